@@ -1,0 +1,44 @@
+#pragma once
+// A program-wide single instance that is created on first use and released once, in the
+// fixed order of the shut-down. Touching it after the release is a programming error.
+#include <QtGlobal>
+#include <memory>
+
+template <class T>
+class GlobalObject {
+public:
+    explicit GlobalObject(const char* name) : m_name(name) {}
+    GlobalObject(const GlobalObject&) = delete;
+    GlobalObject& operator=(const GlobalObject&) = delete;
+
+    T& get()
+    {
+        Q_ASSERT_X(!m_released, m_name, "global object used after its release");
+        if (!m_obj)
+            m_obj = std::make_unique<T>();
+        return *m_obj;
+    }
+    T* operator->() { return &get(); }
+    T& operator*() { return get(); }
+
+    bool exists() const { return m_obj != nullptr; }
+    bool released() const { return m_released; }
+    const char* name() const { return m_name; }
+
+    void release()
+    {
+        m_obj.reset();
+        m_released = true;
+    }
+    // Tests start each case from a program that has not shut down yet.
+    void resetForTests()
+    {
+        m_obj.reset();
+        m_released = false;
+    }
+
+private:
+    const char* m_name;
+    std::unique_ptr<T> m_obj;
+    bool m_released = false;
+};

@@ -1,0 +1,75 @@
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class QtMessageService final : public MessageService {
+public:
+    int show(const QString& prompt, int style, const QString& title) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(prompt);
+        switch (style & 0x70) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct Btn { QMessageBox::StandardButton qt; int answer; };
+        QList<Btn> buttons;
+        switch (style & 0x7) {
+        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+            break;
+        case vbYesNoCancel:
+            buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+            break;
+        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+        }
+        QMessageBox::StandardButtons all;
+        for (const Btn& b : buttons)
+            all |= b.qt;
+        box.setStandardButtons(all);
+        const int defIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+        if (defIndex < buttons.size())
+            box.setDefaultButton(buttons[defIndex].qt);
+        // Escape answers Cancel where there is one, else the only button.
+        for (const Btn& b : buttons)
+            if (b.answer == vbCancel || b.answer == vbNo || buttons.size() == 1)
+                box.setEscapeButton(b.qt);
+        box.exec();
+        const auto clicked = box.standardButton(box.clickedButton());
+        for (const Btn& b : buttons)
+            if (b.qt == clicked)
+                return b.answer;
+        return buttons.size() == 1 ? buttons[0].answer : vbCancel;
+    }
+};
+
+QtMessageService g_qtService;
+MessageService* g_service = nullptr;
+
+} // namespace
+
+MessageService& messageService()
+{
+    return g_service ? *g_service : g_qtService;
+}
+
+void setMessageService(MessageService* service)
+{
+    g_service = service;
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title)
+{
+    return messageService().show(prompt, style, title.isEmpty() ? kAppTitle : title);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Message boxes go through one service so that tests can replace it with a recording,
+// scripted double (tests/support/RecordingMessageService.h). Button and icon flags and the
+// answers keep the numbering the design's code uses.
+#include <QString>
+
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+    vbMsgBoxHelpButton = 16384,
+};
+
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+// The program's default title of a box.
+inline const QString kAppTitle = QStringLiteral("Kobrinta");
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // Shows a box and returns the answer (MsgBoxResult).
+    virtual int show(const QString& prompt, int style, const QString& title) = 0;
+};
+
+// The service in use; a QMessageBox implementation unless a test installed another.
+MessageService& messageService();
+// Installs a service (not owned); nullptr restores the default.
+void setMessageService(MessageService* service);
+
+// Shows a box; an empty title gives the program's default title.
+int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());

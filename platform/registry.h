@@ -1,0 +1,12 @@
+#pragma once
+// The per-user settings store that stands in for the registry: text values under
+// application, section and key, kept in "registry.ini" in the user's config folder
+// ($XDG_CONFIG_HOME/kobrinta4/). The component tester reads the same file.
+#include <QString>
+
+QString GetSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue = QString());
+void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+void DeleteSetting(const QString& app, const QString& section, const QString& key);
+// The file behind the store.
+QString registryFilePath();
