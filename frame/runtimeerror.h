@@ -1,0 +1,21 @@
+#pragma once
+// The one place where an unexpected runtime error of any procedure is reported.
+#include <QString>
+#include <QtGlobal>
+
+// What the failing statement knew about its error.
+struct RuntimeError {
+    qint32 number = 0;
+    QString description;
+    QString source;
+    qint32 lastDllError = 0;
+    QString helpFile;
+    qint32 helpContext = 0;
+    qint32 line = 0;
+};
+
+// Reports the error of procedure procName (with an optional extra text), writes
+// runtime.txt (and runtime2.txt for an extra text) and asks the user whether to go on.
+// Returns when the user goes on; ends the program otherwise.
+void s_HandleRuntimeError(const QString& procName, const QString& extraInfo = QString(),
+                          const RuntimeError& error = RuntimeError());
