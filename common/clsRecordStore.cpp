@@ -120,8 +120,9 @@ bool clsRecordStore::AddField(const QString& name, const QString& value)
 {
     if (!isValidFieldName(name))
         return false;
+    // Case folding here maps one character to one, so names of other lengths never collide.
     for (const Field& f : std::as_const(m_building))
-        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (f.name.size() == name.size() && f.name.compare(name, Qt::CaseInsensitive) == 0)
             return false;
     m_building.append(Field{name, value});
     return true;
@@ -222,6 +223,7 @@ void clsRecordStore::ReadText(const QString& text)
     m_items.clear();
     m_byKey.clear();
     int keylessCounter = 0;
+    QList<QString> names;
     // Lines end in CR LF as written; a hand-edited file may end them in LF alone, which must
     // not run all records into one line.
     for (QStringView line : QStringView(text).split(kLF)) {
@@ -229,20 +231,28 @@ void clsRecordStore::ReadText(const QString& text)
             line.chop(1);
         if (line.isEmpty())
             continue;
-        readLine(line, keylessCounter);
+        readLine(line, keylessCounter, names);
     }
     m_building.clear();
 }
 
-void clsRecordStore::readLine(QStringView line, int& keylessCounter)
+void clsRecordStore::readLine(QStringView line, int& keylessCounter, QList<QString>& names)
 {
     m_building.clear();
     QString key;
+    qsizetype slot = 0;
     for (QStringView piece : line.split(kBar, Qt::SkipEmptyParts)) {
         const qsizetype eq = piece.indexOf(u'=');
         if (eq < 0)
             continue;
-        const QString name = piece.left(eq).toString();
+        // Records of one file share their field names, mostly in the same order: the name of
+        // the line before is reused, so thousands of records hold one copy of each name.
+        const QStringView nameView = piece.left(eq);
+        if (slot == names.size())
+            names.append(nameView.toString());
+        else if (names.at(slot) != nameView)
+            names[slot] = nameView.toString();
+        const QString name = names.at(slot++);
         const QString value = unescapeValue(piece.mid(eq + 1).toString());
         if (!AddField(name, value)) {
             // A second field of the same name keeps the first one's value, for the key too.

@@ -64,7 +64,7 @@ private:
     };
 
     static QString fold(const QString& key) { return key.toCaseFolded(); }
-    void readLine(QStringView line, int& keylessCounter);
+    void readLine(QStringView line, int& keylessCounter, QList<QString>& names);
 
     QString m_keyField;
     QString m_readTextProc;
