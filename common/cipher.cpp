@@ -33,9 +33,9 @@ int hexDigit(QChar c)
     return -1;
 }
 
-// A piece of one or two characters as hex: reading stops at the first non-digit, and a piece
+// A chunk of one or two characters as hex: reading stops at the first non-digit, and a chunk
 // that starts with one reads as 0.
-int readHexPiece(const QString& text, qsizetype from, qsizetype len)
+int readHexChunk(const QString& text, qsizetype from, qsizetype len)
 {
     int value = 0;
     for (qsizetype i = from; i < from + len; ++i) {
@@ -81,8 +81,8 @@ QString f_Decrypt(const QString& cipherText, const QString& key)
     qsizetype n = 0;
     for (qsizetype pos = 0; pos < cipherText.size(); pos += 2, ++n) {
         const qsizetype len = qMin<qsizetype>(2, cipherText.size() - pos);
-        // A lenient piece such as "FFF" cannot occur in a pair, so the value fits a byte.
-        const int c = readHexPiece(cipherText, pos, len) & 0xFF;
+        // A lenient chunk such as "FFF" cannot occur in a pair, so the value fits a byte.
+        const int c = readHexChunk(cipherText, pos, len) & 0xFF;
         int d = c - k.at(n % k.size());
         if (d < 0)
             d += 255;

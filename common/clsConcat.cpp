@@ -17,9 +17,9 @@ void clsConcat::Clear()
     m_writePos = 1;
 }
 
-bool clsConcat::Concat(const QString& piece)
+bool clsConcat::Concat(const QString& chunk)
 {
-    const qint64 n = qint64(piece.size()) * 2;
+    const qint64 n = qint64(chunk.size()) * 2;
     const qint64 newEnd = qint64(m_writePos) + n;
     if (newEnd > kMaxBytes)
         return false;
@@ -31,7 +31,7 @@ bool clsConcat::Concat(const QString& piece)
         m_capacity = static_cast<qint32>(m_buffer.size() * 2);
     }
     if (n > 0)
-        std::copy(piece.constBegin(), piece.constEnd(), m_buffer.data() + (m_writePos - 1) / 2);
+        std::copy(chunk.constBegin(), chunk.constEnd(), m_buffer.data() + (m_writePos - 1) / 2);
     m_writePos = static_cast<qint32>(newEnd);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Collects many small pieces into one text without copying what it already holds on every
-// append: the pieces are written in place into a buffer that grows by more than three times.
+// Collects many small chunks into one text without copying what it already holds on every
+// append: the chunks are written in place into a buffer that grows by more than three times.
 #include <QString>
 #include <QtGlobal>
 
@@ -10,9 +10,9 @@ public:
 
     // Starts again at the front; the buffer is kept for reuse.
     void Clear();
-    // Appends the piece. False, with nothing changed, when the result would outgrow the
+    // Appends the chunk. False, with nothing changed, when the result would outgrow the
     // 32-bit byte positions the builder counts in.
-    bool Concat(const QString& piece);
+    bool Concat(const QString& chunk);
     // Characters held.
     qint32 Length() const;
     // The text held; the builder is not changed.
@@ -24,5 +24,5 @@ public:
 private:
     QString m_buffer;
     qint32 m_capacity = 0; // bytes
-    qint32 m_writePos = 1; // 1-based byte position of the next piece
+    qint32 m_writePos = 1; // 1-based byte position of the next chunk
 };

@@ -241,19 +241,19 @@ void clsRecordStore::readLine(QStringView line, int& keylessCounter, QList<QStri
     m_building.clear();
     QString key;
     qsizetype slot = 0;
-    for (QStringView piece : line.split(kBar, Qt::SkipEmptyParts)) {
-        const qsizetype eq = piece.indexOf(u'=');
+    for (QStringView chunk : line.split(kBar, Qt::SkipEmptyParts)) {
+        const qsizetype eq = chunk.indexOf(u'=');
         if (eq < 0)
             continue;
         // Records of one file share their field names, mostly in the same order: the name of
         // the line before is reused, so thousands of records hold one copy of each name.
-        const QStringView nameView = piece.left(eq);
+        const QStringView nameView = chunk.left(eq);
         if (slot == names.size())
             names.append(nameView.toString());
         else if (names.at(slot) != nameView)
             names[slot] = nameView.toString();
         const QString name = names.at(slot++);
-        const QString value = unescapeValue(piece.mid(eq + 1).toString());
+        const QString value = unescapeValue(chunk.mid(eq + 1).toString());
         if (!AddField(name, value)) {
             // A second field of the same name keeps the first one's value, for the key too.
             s_HandleRuntimeError(m_readTextProc, QString(),

@@ -10,7 +10,7 @@ TEST(Concat, FreshBuilderIsEmpty)
     EXPECT_EQ(c.Capacity(), 0);
 }
 
-TEST(Concat, EmptyPieceGrowsByOneCharacter)
+TEST(Concat, EmptyChunkGrowsByOneCharacter)
 {
     clsConcat c;
     ASSERT_TRUE(c.Concat(QString()));
@@ -22,7 +22,7 @@ TEST(Concat, EmptyPieceGrowsByOneCharacter)
 TEST(Concat, AppendsAndGrowsMoreThanThreefold)
 {
     struct Step {
-        QString piece;
+        QString chunk;
         int length;
         int capacity;
     };
@@ -31,14 +31,14 @@ TEST(Concat, AppendsAndGrowsMoreThanThreefold)
     const Step steps[] = {{"ab", 2, 10}, {"c", 3, 10}, {"defg", 7, 40}};
     clsConcat c;
     for (const Step& s : steps) {
-        ASSERT_TRUE(c.Concat(s.piece));
-        EXPECT_EQ(c.Length(), s.length) << s.piece.toStdString();
-        EXPECT_EQ(c.Capacity(), s.capacity) << s.piece.toStdString();
+        ASSERT_TRUE(c.Concat(s.chunk));
+        EXPECT_EQ(c.Length(), s.length) << s.chunk.toStdString();
+        EXPECT_EQ(c.Capacity(), s.capacity) << s.chunk.toStdString();
     }
     EXPECT_EQ(c.Value(), "abcdefg");
 }
 
-TEST(Concat, PieceEndingAtTheLastByteStillGrows)
+TEST(Concat, ChunkEndingAtTheLastByteStillGrows)
 {
     clsConcat c;
     c.Concat("ab");   // capacity 10 bytes, write position 5
@@ -64,22 +64,22 @@ TEST(Concat, ClearReusesTheBuffer)
 
 TEST(Concat, CopiesEveryCharacterUnchanged)
 {
-    const QString piece = QString(QChar(0)) + QStringLiteral("ä€\u4E2D") + QChar(0xFFFF) + QChar(0xD83D) + QChar(0xDE00);
+    const QString chunk = QString(QChar(0)) + QStringLiteral("ä€\u4E2D") + QChar(0xFFFF) + QChar(0xD83D) + QChar(0xDE00);
     clsConcat c;
-    c.Concat(piece);
-    c.Concat(piece);
-    EXPECT_EQ(c.Value(), piece + piece);
-    EXPECT_EQ(c.Length(), 2 * piece.size());
+    c.Concat(chunk);
+    c.Concat(chunk);
+    EXPECT_EQ(c.Value(), chunk + chunk);
+    EXPECT_EQ(c.Length(), 2 * chunk.size());
 }
 
-TEST(Concat, ManySmallPiecesMakeTheWholeText)
+TEST(Concat, ManySmallChunksMakeTheWholeText)
 {
     clsConcat c;
     QString expected;
     for (int i = 0; i < 5000; ++i) {
-        const QString piece = QString::number(i) + QLatin1Char(',');
-        c.Concat(piece);
-        expected += piece;
+        const QString chunk = QString::number(i) + QLatin1Char(',');
+        c.Concat(chunk);
+        expected += chunk;
     }
     EXPECT_EQ(c.Value(), expected);
     EXPECT_EQ(c.Length(), expected.size());
