@@ -1,7 +1,23 @@
 #pragma once
-// Placeholder for the watch-list record store; its own issue replaces this file with the real class.
+// The watch list: the record store whose key field is "article_no" (file "watch.dat").
+#include "common/clsRecordStore.h"
 
-class clsWatch {
+class clsWatch : protected clsRecordStore {
 public:
-    clsWatch() = default;
+    clsWatch();
+
+    using clsRecordStore::AddField;
+    using clsRecordStore::AddItem;
+    using clsRecordStore::ClearItemsFields;
+    using clsRecordStore::ColValue;
+    bool IsArticleWatched(const QString& articleNo) const { return hasKey(articleNo); }
+    QString ColValueByArticleNo(const QString& articleNo, const QString& fieldName) const
+    {
+        return valueByKey(articleNo, fieldName);
+    }
+    using clsRecordStore::WriteText;
+    using clsRecordStore::DelItem;
+    using clsRecordStore::ItemCount;
+    using clsRecordStore::ModifyItem;
+    using clsRecordStore::ReadText;
 };

@@ -1,0 +1,270 @@
+#include "common/clsRecordStore.h"
+
+#include "common/clsConcat.h"
+#include "frame/runtimeerror.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kEsc(0x1B);
+constexpr QChar kCR(0x0D);
+constexpr QChar kLF(0x0A);
+constexpr QChar kBar(u'|');
+
+// The error a keyed collection raises for a key it already holds.
+RuntimeError duplicateKeyError()
+{
+    RuntimeError e;
+    e.number = 457;
+    e.description = QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet.");
+    return e;
+}
+
+RuntimeError invalidNameError()
+{
+    RuntimeError e;
+    e.number = 5;
+    e.description = QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument");
+    return e;
+}
+
+bool needsEscape(QChar c)
+{
+    return c == kEsc || c == kCR || c == kLF || c == kBar;
+}
+
+} // namespace
+
+clsRecordStore::clsRecordStore(QString keyField, QString readTextProcName)
+    : m_keyField(std::move(keyField)), m_readTextProc(std::move(readTextProcName))
+{
+}
+
+clsRecordStore::~clsRecordStore() = default;
+
+qsizetype clsRecordStore::Record::indexOf(const QString& fieldName) const
+{
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool clsRecordStore::isValidFieldName(const QString& name)
+{
+    for (QChar c : name)
+        if (c == kBar || c == u'=' || c == kCR || c == kLF)
+            return false;
+    return true;
+}
+
+// ESC is escaped too (and first), so that a value holding ESC "0D" and the like comes back as
+// written. Files from before never hold ESC "1B" for anything else: there ESC was only ever
+// written in front of 0D, 0A and 7C, or stood alone in a value.
+QString clsRecordStore::escapeValue(const QString& value)
+{
+    if (std::none_of(value.cbegin(), value.cend(), needsEscape))
+        return value;
+    QString out;
+    out.reserve(value.size() + 16);
+    for (QChar c : value) {
+        if (c == kEsc)
+            out += QLatin1String("\x1B" "1B");
+        else if (c == kCR)
+            out += QLatin1String("\x1B" "0D");
+        else if (c == kLF)
+            out += QLatin1String("\x1B" "0A");
+        else if (c == kBar)
+            out += QLatin1String("\x1B" "7C");
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One pass from the left, so that a decoded ESC can never start a second sequence; upper-case
+// codes only. An ESC before anything else stays as it is.
+QString clsRecordStore::unescapeValue(const QString& value)
+{
+    if (!value.contains(kEsc))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value.at(i);
+        if (c == kEsc && i + 2 < n) {
+            const QStringView code = QStringView(value).mid(i + 1, 2);
+            QChar decoded;
+            if (code == u"0D")
+                decoded = kCR;
+            else if (code == u"0A")
+                decoded = kLF;
+            else if (code == u"7C")
+                decoded = kBar;
+            else if (code == u"1B")
+                decoded = kEsc;
+            if (!decoded.isNull()) {
+                out += decoded;
+                i += 2;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool clsRecordStore::AddField(const QString& name, const QString& value)
+{
+    if (!isValidFieldName(name))
+        return false;
+    // Case folding here maps one character to one, so names of other lengths never collide.
+    for (const Field& f : std::as_const(m_building))
+        if (f.name.size() == name.size() && f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    m_building.append(Field{name, value});
+    return true;
+}
+
+bool clsRecordStore::AddItem(const QString& key)
+{
+    const QString folded = fold(key);
+    if (m_byKey.contains(folded))
+        return false;
+    auto record = std::make_unique<Record>();
+    record->key = key;
+    record->fields = std::move(m_building);
+    m_building = QList<Field>();
+    m_byKey.insert(folded, record.get());
+    m_items.push_back(std::move(record));
+    return true;
+}
+
+void clsRecordStore::ClearItemsFields()
+{
+    m_building.clear();
+}
+
+QString clsRecordStore::ColValue(qint32 index, const QString& fieldName) const
+{
+    if (index < 1 || std::size_t(index) > m_items.size())
+        return QString();
+    const Record& r = *m_items[std::size_t(index) - 1];
+    const qsizetype i = r.indexOf(fieldName);
+    return i < 0 ? QString() : r.fields.at(i).value;
+}
+
+bool clsRecordStore::hasKey(const QString& key) const
+{
+    return m_byKey.contains(fold(key));
+}
+
+QString clsRecordStore::valueByKey(const QString& key, const QString& fieldName) const
+{
+    const Record* r = m_byKey.value(fold(key), nullptr);
+    if (!r)
+        return QString();
+    const qsizetype i = r->indexOf(fieldName);
+    return i < 0 ? QString() : r->fields.at(i).value;
+}
+
+void clsRecordStore::ModifyItem(const QString& key, const QString& fieldName, const QString& value)
+{
+    Record* r = m_byKey.value(fold(key), nullptr);
+    if (!r || !isValidFieldName(fieldName))
+        return;
+    const qsizetype i = r->indexOf(fieldName);
+    if (i >= 0)
+        r->fields.removeAt(i);
+    r->fields.append(Field{fieldName, value});
+    auto it = std::find_if(m_items.begin(), m_items.end(), [r](const auto& p) { return p.get() == r; });
+    std::rotate(it, it + 1, m_items.end());
+}
+
+void clsRecordStore::DelItem(const QString& key)
+{
+    const auto found = m_byKey.constFind(fold(key));
+    if (found == m_byKey.cend())
+        return;
+    Record* r = found.value();
+    m_byKey.erase(found);
+    m_items.erase(std::find_if(m_items.begin(), m_items.end(), [r](const auto& p) { return p.get() == r; }));
+}
+
+qint32 clsRecordStore::ItemCount() const
+{
+    return static_cast<qint32>(m_items.size());
+}
+
+QString clsRecordStore::WriteText() const
+{
+    static const QString bar(kBar);
+    static const QString eq(QLatin1Char('='));
+    static const QString endOfLine = QStringLiteral("|\r\n");
+    clsConcat out;
+    for (const auto& record : m_items) {
+        for (const Field& f : std::as_const(record->fields)) {
+            out.Concat(bar);
+            out.Concat(f.name);
+            out.Concat(eq);
+            out.Concat(escapeValue(f.value));
+        }
+        out.Concat(endOfLine);
+    }
+    return out.Value();
+}
+
+void clsRecordStore::ReadText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_items.clear();
+    m_byKey.clear();
+    int keylessCounter = 0;
+    QList<QString> names;
+    // Lines end in CR LF as written; a hand-edited file may end them in LF alone, which must
+    // not run all records into one line.
+    for (QStringView line : QStringView(text).split(kLF)) {
+        if (line.endsWith(kCR))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        readLine(line, keylessCounter, names);
+    }
+    m_building.clear();
+}
+
+void clsRecordStore::readLine(QStringView line, int& keylessCounter, QList<QString>& names)
+{
+    m_building.clear();
+    QString key;
+    qsizetype slot = 0;
+    for (QStringView chunk : line.split(kBar, Qt::SkipEmptyParts)) {
+        const qsizetype eq = chunk.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        // Records of one file share their field names, mostly in the same order: the name of
+        // the line before is reused, so thousands of records hold one copy of each name.
+        const QStringView nameView = chunk.left(eq);
+        if (slot == names.size())
+            names.append(nameView.toString());
+        else if (names.at(slot) != nameView)
+            names[slot] = nameView.toString();
+        const QString name = names.at(slot++);
+        const QString value = unescapeValue(chunk.mid(eq + 1).toString());
+        if (!AddField(name, value)) {
+            // A second field of the same name keeps the first one's value, for the key too.
+            s_HandleRuntimeError(m_readTextProc, QString(),
+                                 isValidFieldName(name) ? duplicateKeyError() : invalidNameError());
+            continue;
+        }
+        if (name.compare(m_keyField, Qt::CaseInsensitive) == 0)
+            key = value;
+    }
+    if (key.isEmpty())
+        key = QStringLiteral("k") + QString::number(keylessCounter++);
+    if (!AddItem(key))
+        s_HandleRuntimeError(m_readTextProc, QString(), duplicateKeyError());
+}

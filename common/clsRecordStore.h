@@ -1,0 +1,74 @@
+#pragma once
+// The keyed record store behind the watch list and the saved search masks: records of named
+// text fields under unique keys, in insertion order, with a line-based text form that the
+// files "watch.dat" and "search.dat" hold. Keys and field names ignore letter case.
+//
+// Text form: one line per record, "|name=value|name=value|" + CR LF. In values ESC, CR, LF
+// and "|" are written as ESC "1B", ESC "0D", ESC "0A" and ESC "7C".
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class clsRecordStore {
+public:
+    clsRecordStore(const clsRecordStore&) = delete;
+    clsRecordStore& operator=(const clsRecordStore&) = delete;
+
+    // Adds a field to the record under construction. False (nothing added) when a field of
+    // that name, in any case, is already there, or when the name holds "|", "=", CR or LF,
+    // which the text form could not carry.
+    bool AddField(const QString& name, const QString& value);
+    // Files the record under construction under the key at the end and starts a new empty
+    // one. False when the key is taken; the record under construction then stays as it was.
+    bool AddItem(const QString& key);
+    // Discards the record under construction.
+    void ClearItemsFields();
+    // The field's value in the index-th record (1-based); "" when either is missing.
+    QString ColValue(qint32 index, const QString& fieldName) const;
+    // Replaces or adds the field and moves the record to the end, the field last in it.
+    // Nothing happens for a missing key or a field name the text form could not carry.
+    void ModifyItem(const QString& key, const QString& fieldName, const QString& value);
+    // Removes the record; a missing key is ignored.
+    void DelItem(const QString& key);
+    qint32 ItemCount() const;
+    QString WriteText() const;
+    // A non-empty text replaces all records; the empty text leaves them as they are. Faults
+    // of single lines or fields are reported through the runtime-error handler and skipped.
+    void ReadText(const QString& text);
+
+    // Whether a field name can be stored and read back.
+    static bool isValidFieldName(const QString& name);
+    static QString escapeValue(const QString& value);
+    static QString unescapeValue(const QString& value);
+
+protected:
+    clsRecordStore(QString keyField, QString readTextProcName);
+    ~clsRecordStore();
+
+    bool hasKey(const QString& key) const;
+    QString valueByKey(const QString& key, const QString& fieldName) const;
+
+private:
+    struct Field {
+        QString name;
+        QString value;
+    };
+    struct Record {
+        QString key;
+        QList<Field> fields;
+        qsizetype indexOf(const QString& fieldName) const;
+    };
+
+    static QString fold(const QString& key) { return key.toCaseFolded(); }
+    void readLine(QStringView line, int& keylessCounter, QList<QString>& names);
+
+    QString m_keyField;
+    QString m_readTextProc;
+    std::vector<std::unique_ptr<Record>> m_items;
+    QHash<QString, Record*> m_byKey; // folded key
+    QList<Field> m_building;
+};

@@ -1,0 +1,366 @@
+#include "common/xml.h"
+
+#include <QHash>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+using DocPtr = std::shared_ptr<const pugi::xml_document>;
+
+struct StringWriter final : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+QString fromUtf8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+bool isCharacterData(pugi::xml_node_type t)
+{
+    return t == pugi::node_pcdata || t == pugi::node_cdata;
+}
+
+void appendText(const pugi::xml_node& root, std::string& out)
+{
+    const pugi::xml_node_type t = root.type();
+    if (t != pugi::node_element && t != pugi::node_document) {
+        out += root.value();
+        return;
+    }
+    // Depth first without recursion: answers can nest deeper than a stack likes.
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (isCharacterData(n.type()))
+            out += n.value();
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// "a/b/c" of plain element names (a prefix allowed): such paths are walked directly.
+bool splitChildPath(const std::string& path, std::vector<std::string_view>& steps)
+{
+    steps.clear();
+    std::string_view rest(path);
+    while (true) {
+        const size_t slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        if (step.empty() || !isNameStart(step.front()) || step.find("::") != std::string_view::npos)
+            return false;
+        for (char c : step)
+            if (!isNameChar(c))
+                return false;
+        steps.push_back(step);
+        if (slash == std::string_view::npos)
+            return true;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
+void collectChildPath(const pugi::xml_node& from, const std::vector<std::string_view>& steps, size_t depth,
+                      std::vector<pugi::xpath_node>& out, bool firstOnly)
+{
+    for (pugi::xml_node c = from.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || steps[depth] != c.name())
+            continue;
+        if (depth + 1 == steps.size())
+            out.emplace_back(c);
+        else
+            collectChildPath(c, steps, depth + 1, out, firstOnly);
+        if (firstOnly && !out.empty())
+            return;
+    }
+}
+
+// Compiled XPath queries by their text. Answer parsers select the same few paths for every
+// item of a page, so each is compiled once per thread. Null for a text that does not compile.
+const pugi::xpath_query* compiledQuery(const QString& path)
+{
+    thread_local QHash<QString, std::shared_ptr<pugi::xpath_query>> cache;
+    const auto found = cache.constFind(path);
+    if (found != cache.cend())
+        return found.value().get();
+    std::shared_ptr<pugi::xpath_query> query;
+    try {
+        auto q = std::make_shared<pugi::xpath_query>(path.toUtf8().constData());
+        if (q->return_type() == pugi::xpath_type_node_set)
+            query = std::move(q);
+    } catch (const std::exception&) {
+        // An expression that is no node-set path selects nothing.
+    }
+    if (cache.size() > 512)
+        cache.clear();
+    cache.insert(path, query);
+    return query.get();
+}
+
+std::vector<pugi::xpath_node> select(const pugi::xml_node& node, const QString& path, bool firstOnly)
+{
+    std::vector<pugi::xpath_node> out;
+    if (!node || path.isEmpty())
+        return out;
+    const std::string utf8 = path.toStdString();
+    std::vector<std::string_view> steps;
+    if (splitChildPath(utf8, steps)) {
+        collectChildPath(node, steps, 0, out, firstOnly);
+        return out;
+    }
+    const pugi::xpath_query* query = compiledQuery(path);
+    if (!query)
+        return out;
+    try {
+        if (firstOnly) {
+            const pugi::xpath_node first = query->evaluate_node(pugi::xpath_node(node));
+            if (first)
+                out.push_back(first);
+        } else {
+            pugi::xpath_node_set set = query->evaluate_node_set(pugi::xpath_node(node));
+            set.sort();
+            out.assign(set.begin(), set.end());
+        }
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
+QString withLineEnd(const char* reason)
+{
+    return QString::fromUtf8(reason) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+XmlNode::XmlNode(DocPtr doc, pugi::xml_node node) : m_doc(std::move(doc)), m_node(node) {}
+
+XmlNode::XmlNode(DocPtr doc, pugi::xml_attribute attr) : m_doc(std::move(doc)), m_attr(attr) {}
+
+XmlNode::XmlNode(DocPtr doc, const pugi::xpath_node& node)
+    : m_doc(std::move(doc)), m_node(node.attribute() ? pugi::xml_node() : node.node()), m_attr(node.attribute())
+{
+}
+
+bool XmlNode::isNull() const
+{
+    return !m_node && !m_attr;
+}
+
+QString XmlNode::nodeName() const
+{
+    if (m_attr)
+        return fromUtf8(m_attr.name());
+    if (m_node.type() == pugi::node_document)
+        return QStringLiteral("#document");
+    return fromUtf8(m_node.name());
+}
+
+QString XmlNode::text() const
+{
+    if (m_attr)
+        return fromUtf8(m_attr.value());
+    if (!m_node)
+        return QString();
+    std::string out;
+    appendText(m_node, out);
+    return QString::fromStdString(out);
+}
+
+XmlNodeList XmlNode::selectNodes(const QString& path) const
+{
+    if (!m_node)
+        return XmlNodeList();
+    return XmlNodeList(m_doc, select(m_node, path, false));
+}
+
+XmlNode XmlNode::selectSingleNode(const QString& path) const
+{
+    if (!m_node)
+        return XmlNode();
+    const std::vector<pugi::xpath_node> found = select(m_node, path, true);
+    return found.empty() ? XmlNode() : XmlNode(m_doc, found.front());
+}
+
+XmlNamedNodeMap XmlNode::attributes() const
+{
+    if (m_node.type() != pugi::node_element)
+        return XmlNamedNodeMap();
+    return XmlNamedNodeMap(m_doc, m_node);
+}
+
+QString XmlNode::xml() const
+{
+    if (m_attr) {
+        // As the attribute stands in its element: name="value".
+        QString value = fromUtf8(m_attr.value());
+        value.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        return fromUtf8(m_attr.name()) + QStringLiteral("=\"") + value + QLatin1Char('"');
+    }
+    if (!m_node)
+        return QString();
+    StringWriter w;
+    if (m_node.type() == pugi::node_document)
+        m_doc->save(w, "", pugi::format_raw | pugi::format_no_declaration,
+                                                              pugi::encoding_utf8);
+    else
+        m_node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+    return QString::fromStdString(w.out);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+XmlNodeList::XmlNodeList(DocPtr doc, std::vector<pugi::xpath_node> nodes)
+    : m_doc(std::move(doc)), m_nodes(std::move(nodes))
+{
+}
+
+XmlNode XmlNodeList::item(qint32 index) const
+{
+    if (index < 0 || std::size_t(index) >= m_nodes.size())
+        return XmlNode();
+    return XmlNode(m_doc, m_nodes[std::size_t(index)]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+XmlNamedNodeMap::XmlNamedNodeMap(DocPtr doc, pugi::xml_node element) : m_doc(std::move(doc)), m_element(element) {}
+
+qint32 XmlNamedNodeMap::length() const
+{
+    qint32 n = 0;
+    for (pugi::xml_attribute a = m_element.first_attribute(); a; a = a.next_attribute())
+        ++n;
+    return n;
+}
+
+XmlNode XmlNamedNodeMap::getNamedItem(const QString& name) const
+{
+    if (!m_element)
+        return XmlNode();
+    const pugi::xml_attribute a = m_element.attribute(name.toUtf8().constData());
+    return a ? XmlNode(m_doc, a) : XmlNode();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+XmlDocument::XmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
+
+bool XmlDocument::loadXML(const QString& text)
+{
+    // A fresh document each time: nodes handed out earlier keep the old one alive.
+    m_doc = std::make_shared<pugi::xml_document>();
+    m_error = XmlParseError();
+    // The text is decoded already, so whatever encoding its declaration names is history:
+    // the parser is told UTF-8 and reads exactly the characters of the text. Fragment mode
+    // keeps text outside the root, which a document must not have, so it can be refused.
+    const QByteArray utf8 = text.toUtf8();
+    const pugi::xml_parse_result r = m_doc->load_buffer(
+        utf8.constData(), std::size_t(utf8.size()),
+        pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
+
+    QString reason;
+    qint64 offset = -1;
+    if (!r) {
+        reason = withLineEnd(r.description());
+        offset = r.offset;
+    } else {
+        int roots = 0;
+        for (pugi::xml_node c = m_doc->first_child(); c && reason.isEmpty(); c = c.next_sibling()) {
+            if (c.type() == pugi::node_element && ++roots > 1)
+                reason = QStringLiteral("Only one top level element is allowed in an XML document.\r\n");
+            else if (isCharacterData(c.type()))
+                reason = QStringLiteral("Invalid at the top level of the document.\r\n");
+            if (!reason.isEmpty())
+                offset = c.offset_debug();
+        }
+        if (reason.isEmpty() && roots == 0)
+            reason = QStringLiteral("XML document must have a top level element.\r\n");
+    }
+    if (reason.isEmpty())
+        return true;
+    m_error.errorCode = r ? -1 : qint32(r.status);
+    m_error.reason = reason;
+    if (offset >= 0)
+        m_error.filepos = QString::fromUtf8(utf8.constData(), qMin<qint64>(offset, utf8.size())).size() + 1;
+    m_doc = std::make_shared<pugi::xml_document>();
+    return false;
+}
+
+XmlNode XmlDocument::node() const
+{
+    return XmlNode(m_doc, static_cast<pugi::xml_node>(*m_doc));
+}
+
+XmlNode XmlDocument::documentElement() const
+{
+    return XmlNode(m_doc, m_doc->document_element());
+}
+
+XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
+{
+    std::vector<pugi::xpath_node> out;
+    std::vector<std::string> names;
+    for (const QString& part : pattern.split(QLatin1Char('/'))) {
+        if (part.isEmpty())
+            return XmlNodeList(m_doc, {});
+        names.push_back(part.toStdString());
+    }
+    const auto matches = [](const std::string& name, const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && (name == "*" || name == n.name());
+    };
+    // Document order; an element qualifies when it and its ancestors spell the path backwards.
+    pugi::xml_node root = *m_doc;
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (matches(names.back(), n)) {
+            pugi::xml_node a = n.parent();
+            size_t i = names.size() - 1;
+            while (i > 0 && matches(names[i - 1], a)) {
+                a = a.parent();
+                --i;
+            }
+            if (i == 0)
+                out.emplace_back(n);
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return XmlNodeList(m_doc, std::move(out));
+}
+
+QString XmlDocument::xml() const
+{
+    return node().xml();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The XML layer every answer parser reads through: a DOM document, node lists and nodes over
+// pugixml, with the operations and path rules the program relies on.
+//
+// - XmlDocument::loadXML parses the text as UTF-8 whatever its declaration says (the text is
+//   already decoded) and refuses a document without exactly one root element.
+// - getElementsByTagName takes a name or a "/" path of names, the first may carry a namespace
+//   prefix that is matched literally ("ms:errorMessage/error/errorId"); it returns, in document
+//   order, every element ending such a path wherever the path starts. Names are case-sensitive.
+// - selectNodes/selectSingleNode take XPath relative to the node; plain child paths
+//   ("a/b/c") are walked directly, other expressions are compiled once and reused.
+// - text is all descendant character data, concatenated.
+// Nodes and lists keep their document alive, so they stay valid after the document object is
+// gone or has loaded another text. A null node answers every question with "" or nothing.
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
+
+class XmlNodeList;
+class XmlNamedNodeMap;
+
+class XmlNode {
+public:
+    XmlNode() = default;
+
+    bool isNull() const;
+    explicit operator bool() const { return !isNull(); }
+
+    // Element or attribute name as written, prefix included.
+    QString nodeName() const;
+    // Character data of the node and all its descendants; an attribute's value.
+    QString text() const;
+    XmlNodeList selectNodes(const QString& path) const;
+    XmlNode selectSingleNode(const QString& path) const;
+    XmlNamedNodeMap attributes() const;
+    // The node serialised.
+    QString xml() const;
+
+private:
+    friend class XmlDocument;
+    friend class XmlNodeList;
+    friend class XmlNamedNodeMap;
+    XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_node node);
+    XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_attribute attr);
+    XmlNode(std::shared_ptr<const pugi::xml_document> doc, const pugi::xpath_node& node);
+
+    std::shared_ptr<const pugi::xml_document> m_doc;
+    pugi::xml_node m_node;
+    pugi::xml_attribute m_attr;
+};
+
+class XmlNodeList {
+public:
+    XmlNodeList() = default;
+
+    qint32 length() const { return static_cast<qint32>(m_nodes.size()); }
+    // 0-based; a null node outside the list.
+    XmlNode item(qint32 index) const;
+
+private:
+    friend class XmlNode;
+    friend class XmlDocument;
+    XmlNodeList(std::shared_ptr<const pugi::xml_document> doc, std::vector<pugi::xpath_node> nodes);
+
+    std::shared_ptr<const pugi::xml_document> m_doc;
+    std::vector<pugi::xpath_node> m_nodes;
+};
+
+class XmlNamedNodeMap {
+public:
+    XmlNamedNodeMap() = default;
+
+    qint32 length() const;
+    // The attribute of that name (case-sensitive), or a null node.
+    XmlNode getNamedItem(const QString& name) const;
+
+private:
+    friend class XmlNode;
+    XmlNamedNodeMap(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_node element);
+
+    std::shared_ptr<const pugi::xml_document> m_doc;
+    pugi::xml_node m_element;
+};
+
+struct XmlParseError {
+    // 0 after a good load.
+    qint32 errorCode = 0;
+    // The parser's reason for a failed load, ending in CR LF; "" after a good load.
+    QString reason;
+    // 1-based character position of the fault in the text, 0 when unknown.
+    qint64 filepos = 0;
+};
+
+class XmlDocument {
+public:
+    XmlDocument();
+
+    // Parses the text; false, with parseError() telling why, when it is no well-formed
+    // document with exactly one root element. A failed load leaves an empty document.
+    bool loadXML(const QString& text);
+    const XmlParseError& parseError() const { return m_error; }
+
+    // The document as a node (selecting "tag1" from it finds the root element <tag1>).
+    XmlNode node() const;
+    XmlNode documentElement() const;
+    XmlNodeList getElementsByTagName(const QString& pattern) const;
+    XmlNodeList selectNodes(const QString& path) const { return node().selectNodes(path); }
+    XmlNode selectSingleNode(const QString& path) const { return node().selectSingleNode(path); }
+    QString text() const { return node().text(); }
+    // The serialised document, declaration included when the text had one.
+    QString xml() const;
+
+private:
+    std::shared_ptr<pugi::xml_document> m_doc;
+    XmlParseError m_error;
+};

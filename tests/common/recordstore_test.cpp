@@ -1,0 +1,282 @@
+#include "common/clsRecordStore.h"
+#include "common/clsSearchmask.h"
+#include "common/clsWatch.h"
+#include "platform/clock.h"
+#include "support/RecordingMessageService.h"
+
+#include <QStringList>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ESC = QString(QChar(0x1B));
+
+// Files one record built from name/value pairs.
+template <class Store>
+bool addRecord(Store& store, const QString& key, std::initializer_list<std::pair<QString, QString>> fields)
+{
+    store.ClearItemsFields();
+    for (const auto& [name, value] : fields)
+        if (!store.AddField(name, value))
+            return false;
+    return store.AddItem(key);
+}
+
+// The keys of a watch list in order, through its key field.
+QStringList articleNos(const clsWatch& w)
+{
+    QStringList out;
+    for (int i = 1; i <= w.ItemCount(); ++i)
+        out << w.ColValue(i, QStringLiteral("article_no"));
+    return out;
+}
+
+class RecordStore : public ::testing::Test {
+protected:
+    // ReadText reports bad lines through the runtime-error handler; its boxes must not block.
+    RecordingMessageService boxes;
+};
+
+} // namespace
+
+TEST_F(RecordStore, WritesTheWatchRecordVector)
+{
+    clsWatch w;
+    ASSERT_TRUE(addRecord(w, "110", {{"article_no", "110"}, {"title", "A|B\r\nC"}, {"memo", ""}}));
+    EXPECT_EQ(w.WriteText(), QStringLiteral("|article_no=110|title=A\x1B" "7CB\x1B" "0D\x1B" "0AC|memo=|\r\n"));
+}
+
+TEST_F(RecordStore, WritesLinesInRecordAndFieldOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(clsWatch&)> build;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty store", [](clsWatch&) {}, ""},
+        {"record without fields", [](clsWatch& w) { w.AddItem("x"); }, "|\r\n"},
+        {"two records",
+         [](clsWatch& w) {
+             addRecord(w, "1", {{"a", "1"}, {"b", "2"}});
+             addRecord(w, "2", {{"c", "x=y"}});
+         },
+         "|a=1|b=2|\r\n|c=x=y|\r\n"},
+        {"ESC escaped first", [](clsWatch& w) { addRecord(w, "1", {{"v", ESC + "0D|"}}); },
+         "|v=" + ESC + "1B0D" + ESC + "7C|\r\n"},
+        {"names as written", [](clsWatch& w) { addRecord(w, "1", {{"Article_No", "5"}}); }, "|Article_No=5|\r\n"},
+    };
+    for (const Case& c : cases) {
+        clsWatch w;
+        c.build(w);
+        EXPECT_EQ(w.WriteText(), c.text) << c.name;
+    }
+}
+
+TEST_F(RecordStore, ValuesRoundTripWhateverTheyHold)
+{
+    const QString values[] = {
+        "A|B\r\nC",
+        ESC,
+        ESC + "0D" + ESC + "0A" + ESC + "7C" + ESC + "1B",
+        "\r\n|" + ESC + "|\r" + ESC + ESC + "1",
+        ESC + "0d lower case",
+        "ends in ESC" + ESC,
+        "äöü€ \u4E2D = ==",
+        "",
+    };
+    clsWatch w;
+    int n = 0;
+    for (const QString& v : values) {
+        const QString key = QString::number(++n);
+        ASSERT_TRUE(addRecord(w, key, {{"article_no", key}, {"v", v}}));
+    }
+    const QString text = w.WriteText();
+    EXPECT_EQ(text.count("\r\n"), int(std::size(values)));
+
+    clsWatch back;
+    back.ReadText(text);
+    ASSERT_EQ(back.ItemCount(), int(std::size(values)));
+    for (int i = 0; i < int(std::size(values)); ++i)
+        EXPECT_EQ(back.ColValueByArticleNo(QString::number(i + 1), "v"), values[i]) << i;
+    EXPECT_EQ(back.WriteText(), text);
+}
+
+TEST_F(RecordStore, ReadsFilesWrittenBeforeTheSame)
+{
+    // Files written before ESC was escaped: a lone ESC stays, the three codes decode, lower
+    // case codes are not codes.
+    clsWatch w;
+    w.ReadText("|article_no=1|v=a" + ESC + "b" + ESC + "0D" + ESC + "0A" + ESC + "7C" + ESC + "0d" + ESC + "|\r\n");
+    EXPECT_EQ(w.ColValueByArticleNo("1", "v"), "a" + ESC + "b\r\n|" + ESC + "0d" + ESC);
+}
+
+TEST_F(RecordStore, ReadTextKeysAndSkips)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList keys;   // through the key field, "" where the line had none
+        QStringList lookups; // keys that must be found
+    };
+    const Case cases[] = {
+        {"keyless, empty and =-less lines", "|a=1|\r\n\r\n|b=2|\r\n|noequals|\r\n|c=3|\r\n", {"", "", "", ""},
+         {"k0", "k1", "k2", "k3"}},
+        {"keyed lines between keyless ones", "|x=1|\r\n|article_no=7|\r\n|x=2|\r\n", {"", "7", ""}, {"k0", "7", "k1"}},
+        {"key field in any case", "|Article_No=9|t=x|\r\n", {"9"}, {"9"}},
+        {"empty key value gets a k key", "|article_no=|t=x|\r\n", {""}, {"k0"}},
+        {"LF-only line ends", "|article_no=1|\n|article_no=2|\n|article_no=3|", {"1", "2", "3"}, {"1", "2", "3"}},
+        {"mixed line ends", "|article_no=1|\r\n|article_no=2|\n\n|article_no=3|\r\n", {"1", "2", "3"}, {"1", "2", "3"}},
+        {"lone bar line is a record without fields", "|\r\n|article_no=4|\r\n", {"", "4"}, {"k0", "4"}},
+        {"duplicate key line dropped", "|article_no=1|v=a|\r\n|ARTICLE_NO=1|v=b|\r\n|article_no=2|\r\n", {"1", "2"},
+         {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        clsWatch w;
+        w.ReadText(c.text);
+        QStringList keys;
+        for (int i = 1; i <= w.ItemCount(); ++i)
+            keys << w.ColValue(i, "article_no");
+        EXPECT_EQ(keys, c.keys) << c.name;
+        for (const QString& k : c.lookups)
+            EXPECT_TRUE(w.IsArticleWatched(k)) << c.name << " " << k.toStdString();
+    }
+}
+
+TEST_F(RecordStore, ReadTextSplitsFieldsAtFirstEquals)
+{
+    clsSearchmask m;
+    m.ReadText("|KEY=m1|text=a=b=c|empty=|=nameless|\r\n");
+    ASSERT_EQ(m.ItemCount(), 1);
+    EXPECT_TRUE(m.KeyExists("m1"));
+    EXPECT_EQ(m.ColValueByKey("M1", "text"), "a=b=c");
+    EXPECT_EQ(m.ColValueByKey("m1", "key"), "m1");
+    EXPECT_EQ(m.ColValueByKey("m1", ""), "nameless");
+    EXPECT_EQ(m.WriteText(), "|KEY=m1|text=a=b=c|empty=|=nameless|\r\n");
+}
+
+TEST_F(RecordStore, DuplicateKeyFieldKeepsTheFirstValue)
+{
+    clsWatch w;
+    w.ReadText("|article_no=1|title=first|Article_No=2|TITLE=second|memo=m|\r\n");
+    ASSERT_EQ(w.ItemCount(), 1);
+    EXPECT_TRUE(w.IsArticleWatched("1"));
+    EXPECT_FALSE(w.IsArticleWatched("2"));
+    EXPECT_EQ(w.ColValueByArticleNo("1", "article_no"), "1");
+    EXPECT_EQ(w.ColValueByArticleNo("1", "title"), "first");
+    EXPECT_EQ(w.ColValueByArticleNo("1", "memo"), "m");
+}
+
+TEST_F(RecordStore, EmptyTextKeepsRecordsAnyOtherReplaces)
+{
+    clsWatch w;
+    addRecord(w, "1", {{"article_no", "1"}});
+    w.ReadText("");
+    EXPECT_EQ(articleNos(w), QStringList{"1"});
+    w.ReadText("\r\n");
+    EXPECT_EQ(w.ItemCount(), 0);
+    addRecord(w, "1", {{"article_no", "1"}});
+    w.ReadText("|article_no=2|\r\n");
+    EXPECT_EQ(articleNos(w), QStringList{"2"});
+}
+
+TEST_F(RecordStore, ReadTextDropsAHalfBuiltRecord)
+{
+    clsWatch w;
+    w.AddField("left", "over");
+    w.ReadText("|article_no=1|\r\n");
+    ASSERT_TRUE(w.AddItem("2"));
+    EXPECT_EQ(w.ColValueByArticleNo("2", "left"), "");
+    EXPECT_EQ(w.WriteText(), "|article_no=1|\r\n|\r\n");
+}
+
+TEST_F(RecordStore, AddFieldAndAddItemRefuse)
+{
+    clsWatch w;
+    ASSERT_TRUE(w.AddField("a", "1"));
+    EXPECT_FALSE(w.AddField("A", "2"));
+    for (const char* bad : {"x|y", "x=y", "x\ry", "x\ny", "|", "="})
+        EXPECT_FALSE(w.AddField(bad, "v")) << bad;
+    ASSERT_TRUE(w.AddItem("K1"));
+    EXPECT_EQ(w.ColValueByArticleNo("k1", "a"), "1");
+
+    ASSERT_TRUE(w.AddField("b", "3"));
+    EXPECT_FALSE(w.AddItem("k1"));
+    // The refused record is still under construction and can be filed under another key.
+    ASSERT_TRUE(w.AddItem("k2"));
+    EXPECT_EQ(w.ColValueByArticleNo("k2", "b"), "3");
+    EXPECT_EQ(w.ColValueByArticleNo("k1", "b"), "");
+    EXPECT_EQ(w.ItemCount(), 2);
+
+    w.AddField("c", "4");
+    w.ClearItemsFields();
+    ASSERT_TRUE(w.AddItem("k3"));
+    EXPECT_EQ(w.WriteText(), "|a=1|\r\n|b=3|\r\n|\r\n");
+}
+
+TEST_F(RecordStore, LookupsOfMissingThingsAreEmpty)
+{
+    clsSearchmask m;
+    addRecord(m, "a", {{"key", "a"}, {"f", "1"}});
+    EXPECT_EQ(m.ColValue(0, "f"), "");
+    EXPECT_EQ(m.ColValue(2, "f"), "");
+    EXPECT_EQ(m.ColValue(-5, "f"), "");
+    EXPECT_EQ(m.ColValue(1, "g"), "");
+    EXPECT_EQ(m.ColValue(1, "F"), "1");
+    EXPECT_EQ(m.ColValueByKey("b", "f"), "");
+    EXPECT_FALSE(m.KeyExists("b"));
+    EXPECT_TRUE(m.KeyExists("A"));
+}
+
+TEST_F(RecordStore, ModifyItemMovesRecordAndFieldToTheEnd)
+{
+    clsWatch w;
+    addRecord(w, "1", {{"article_no", "1"}, {"a", "x"}, {"b", "y"}});
+    addRecord(w, "2", {{"article_no", "2"}});
+    addRecord(w, "3", {{"article_no", "3"}});
+
+    w.ModifyItem("1", "A", "new");
+    EXPECT_EQ(articleNos(w), (QStringList{"2", "3", "1"}));
+    EXPECT_EQ(w.ColValue(w.ItemCount(), "a"), "new");
+    EXPECT_EQ(w.WriteText(), "|article_no=2|\r\n|article_no=3|\r\n|article_no=1|b=y|A=new|\r\n");
+
+    w.ModifyItem("2", "memo", "m");
+    EXPECT_EQ(articleNos(w), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(w.ColValue(3, "memo"), "m");
+
+    const QString before = w.WriteText();
+    w.ModifyItem("9", "memo", "m");
+    w.ModifyItem("3", "bad|name", "m");
+    w.DelItem("9");
+    EXPECT_EQ(w.WriteText(), before);
+
+    w.DelItem("1");
+    EXPECT_EQ(articleNos(w), (QStringList{"3", "2"}));
+    EXPECT_FALSE(w.IsArticleWatched("1"));
+    ASSERT_TRUE(addRecord(w, "1", {{"article_no", "1"}}));
+    EXPECT_EQ(articleNos(w), (QStringList{"3", "2", "1"}));
+}
+
+TEST_F(RecordStore, FreeKeyIsTheTimeStampAndNeverTaken)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2024, 7, 15), QTime(4, 0), Qt::UTC)); // 06:00 in Berlin
+    clsSearchmask m;
+    const QString first = m.f_GetFreeKey();
+    EXPECT_EQ(first, "45488.25");
+    addRecord(m, first, {{"key", first}});
+    // The clock stands still: the next key must still be a different one.
+    const QString second = m.f_GetFreeKey();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(m.KeyExists(second));
+    EXPECT_NEAR(second.toDouble(), 45488.25, 1e-6);
+    Clock::clearFixed();
+}
+
+TEST(RecordStoreGlobals, StoresAreDefaultConstructible)
+{
+    static_assert(std::is_default_constructible_v<clsWatch>);
+    static_assert(std::is_default_constructible_v<clsSearchmask>);
+    SUCCEED();
+}

@@ -1,0 +1,199 @@
+#include "common/xml.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList texts(const XmlNodeList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.length(); ++i)
+        out << list.item(i).text();
+    return out;
+}
+
+const char* kErrorAnswer =
+    "<?xml version='1.0' encoding='UTF-8'?>"
+    "<ms:errorMessage xmlns:ms=\"http://www.ebay.com/marketplace/services\" "
+    "xmlns=\"http://www.ebay.com/marketplace/search/v1/services\">"
+    "<error><errorId>11002</errorId><domain>Security</domain><severity>Error</severity>"
+    "<message>Authentication failed : Invalid Application: x</message></error>"
+    "<error><errorId>2000</errorId><message>second</message></error>"
+    "</ms:errorMessage>";
+
+} // namespace
+
+TEST(Xml, SelfTestDocumentLoads)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?><tag1>OK</tag1>"));
+    EXPECT_EQ(doc.parseError().reason, "");
+    const XmlNodeList found = doc.selectNodes("tag1");
+    ASSERT_EQ(found.length(), 1);
+    EXPECT_EQ(found.item(0).text(), "OK");
+    EXPECT_EQ(doc.documentElement().nodeName(), "tag1");
+}
+
+TEST(Xml, RefusesWhatIsNoSingleRootedDocument)
+{
+    const char* bad[] = {"", "   ", "<a>", "<a/><b/>", "<a></b>", "text<a/>", "<a/>text", "<a><![CDATA[x]]></a><![CDATA[y]]>",
+                         "<?xml version='1.0'?>"};
+    for (const char* text : bad) {
+        XmlDocument doc;
+        EXPECT_FALSE(doc.loadXML(QString::fromUtf8(text))) << text;
+        EXPECT_FALSE(doc.parseError().reason.isEmpty()) << text;
+        EXPECT_TRUE(doc.parseError().reason.endsWith("\r\n")) << text;
+        EXPECT_TRUE(doc.documentElement().isNull()) << text;
+    }
+}
+
+TEST(Xml, FailedLoadLeavesEarlierNodesValid)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<a><b>kept</b></a>"));
+    const XmlNode b = doc.getElementsByTagName("b").item(0);
+    EXPECT_FALSE(doc.loadXML("<a/><b/>"));
+    EXPECT_EQ(b.text(), "kept");
+    EXPECT_EQ(doc.getElementsByTagName("b").length(), 0);
+    ASSERT_TRUE(doc.loadXML("<c/>"));
+    EXPECT_EQ(doc.parseError().reason, "");
+}
+
+TEST(Xml, ParsesTheTextWhateverItsDeclarationSays)
+{
+    const QString texts[] = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>ä€</a>"),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>ä€</a>"),
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>ä€</a>"),
+        QStringLiteral("\uFEFF<a>ä€</a>"),
+        QStringLiteral("<a>&#228;&#x20AC;</a>"),
+    };
+    for (const QString& t : texts) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadXML(t)) << t.toStdString();
+        EXPECT_EQ(doc.documentElement().text(), QStringLiteral("ä€")) << t.toStdString();
+    }
+}
+
+TEST(Xml, ElementsByTagNameFollowPathsAnywhere)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r><x><a><b>1</b></a></x><a><b>2</b><c><b>no</b></c></a><B>no</B><a><b>3</b><b>4</b></a>"
+                            "<deep><a><a><b>5</b></a></a></deep></r>"));
+    struct Case {
+        QString pattern;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"b", {"1", "2", "no", "3", "4", "5"}},
+        {"a/b", {"1", "2", "3", "4", "5"}},
+        {"x/a/b", {"1"}},
+        {"r/a/b", {"2", "3", "4"}},
+        {"a/a/b", {"5"}},
+        {"B", {"no"}},
+        {"c/b", {"no"}},
+        {"A/b", {}},
+        {"nothing", {}},
+        {"", {}},
+        {"a//b", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(doc.getElementsByTagName(c.pattern)), c.texts) << c.pattern.toStdString();
+}
+
+TEST(Xml, NamespacePrefixIsMatchedLiterally)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(kErrorAnswer));
+    EXPECT_EQ(texts(doc.getElementsByTagName("ms:errorMessage/error/errorId")), (QStringList{"11002", "2000"}));
+    EXPECT_EQ(doc.getElementsByTagName("ms:errorMessage/error/message").item(0).text(),
+              "Authentication failed : Invalid Application: x");
+    EXPECT_EQ(doc.getElementsByTagName("errorMessage/error").length(), 0);
+    EXPECT_EQ(doc.getElementsByTagName("error/errorId").length(), 2);
+
+    // The normal answer: default namespace only, errorMessage as a plain element.
+    ASSERT_TRUE(doc.loadXML("<findItemsAdvancedResponse xmlns=\"http://www.ebay.com/marketplace/search/v1/services\">"
+                            "<ack>Failure</ack><errorMessage><error><errorId>3</errorId></error></errorMessage>"
+                            "</findItemsAdvancedResponse>"));
+    EXPECT_EQ(texts(doc.getElementsByTagName("errorMessage/error")), QStringList{"3"});
+    EXPECT_EQ(doc.getElementsByTagName("ms:errorMessage/error/errorId").length(), 0);
+}
+
+TEST(Xml, SelectNodesTakesChildPathsRelativeToTheNode)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r><item id='1'><t>one</t><p><v>1.5</v><v>2</v></p></item>"
+                            "<item id='2'><t>two</t><p><v>3</v></p><p><v>4</v></p></item></r>"));
+    const XmlNode r = doc.documentElement();
+    struct Case {
+        QString path;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"item", {"one1.52", "two34"}},
+        {"item/t", {"one", "two"}},
+        {"item/p/v", {"1.5", "2", "3", "4"}},
+        {"t", {}},
+        {"item[@id='2']/p/v", {"3", "4"}},
+        {"item/@id", {"1", "2"}},
+        {"//v", {"1.5", "2", "3", "4"}},
+        {"count(item)", {}},
+        {"item[", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts(r.selectNodes(c.path)), c.texts) << c.path.toStdString();
+        EXPECT_EQ(r.selectSingleNode(c.path).text(), c.texts.value(0)) << c.path.toStdString();
+    }
+    EXPECT_EQ(texts(doc.selectNodes("r/item/t")), (QStringList{"one", "two"}));
+    const XmlNode second = r.selectNodes("item").item(1);
+    EXPECT_EQ(texts(second.selectNodes("p/v")), (QStringList{"3", "4"}));
+    EXPECT_TRUE(second.selectSingleNode("missing").isNull());
+}
+
+TEST(Xml, TextIsAllDescendantCharacterData)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<a>x<b>y<c>z</c></b><![CDATA[<w>]]>&amp;<!-- no --><?pi no?></a>"));
+    EXPECT_EQ(doc.documentElement().text(), "xyz<w>&");
+    EXPECT_EQ(doc.text(), "xyz<w>&");
+    EXPECT_EQ(XmlNode().text(), "");
+}
+
+TEST(Xml, AttributesByName)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r><price currencyId=\"EUR\" Id='x &amp; y'>1.00</price></r>"));
+    const XmlNode price = doc.getElementsByTagName("price").item(0);
+    EXPECT_EQ(price.attributes().getNamedItem("currencyId").text(), "EUR");
+    EXPECT_EQ(price.attributes().getNamedItem("Id").text(), "x & y");
+    EXPECT_TRUE(price.attributes().getNamedItem("currencyid").isNull());
+    EXPECT_TRUE(price.attributes().getNamedItem("none").isNull());
+    EXPECT_EQ(price.attributes().length(), 2);
+    EXPECT_TRUE(XmlNode().attributes().getNamedItem("x").isNull());
+}
+
+TEST(Xml, SerialisesTheDocument)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a x=\"1\">\r\n  <b>t &amp; ä</b>\r\n</a>"));
+    EXPECT_EQ(doc.xml(), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a x=\"1\"><b>t &amp; ä</b></a>"));
+    EXPECT_EQ(doc.getElementsByTagName("b").item(0).xml(), QStringLiteral("<b>t &amp; ä</b>"));
+    XmlDocument fresh;
+    EXPECT_EQ(fresh.xml(), "");
+}
+
+TEST(Xml, NodesOutliveTheirDocumentObject)
+{
+    XmlNodeList list;
+    {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadXML("<r><i>1</i><i>2</i></r>"));
+        list = doc.getElementsByTagName("i");
+    }
+    EXPECT_EQ(texts(list), (QStringList{"1", "2"}));
+    EXPECT_TRUE(list.item(2).isNull());
+    EXPECT_TRUE(list.item(-1).isNull());
+}
