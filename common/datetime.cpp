@@ -103,7 +103,8 @@ std::optional<DateValue> buildChecked(const QString (&pieces)[6], const QString&
     const QTime time(fields[3], fields[4], fields[5]);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return datevalue::fromDateTime(QDateTime(date, time));
+    // Carried as UTC so that a local wall-clock gap does not void a valid stamp.
+    return datevalue::fromDateTime(QDateTime(date, time, Qt::UTC));
 }
 
 // The date value's fields read as UTC. Taken field by field, so that a time that does not
