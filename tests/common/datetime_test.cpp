@@ -106,6 +106,15 @@ TEST_F(DateTimeTest, EbayNowIsGermanTimeInEveryZone)
     }
 }
 
+TEST_F(DateTimeTest, EbayNowStepsBySinglePrecisionHours)
+{
+    // Stored eBay times were made with this step; the exact 1/24 would differ in the last digits.
+    Clock::setFixedUtc(utc(2024, 1, 15, 12, 0));
+    EXPECT_EQ(f_GetEbayNow(), datevalue::make(2024, 1, 15, 12, 0, 0) + kEbayHourStep);
+    Clock::setFixedUtc(utc(2024, 7, 15, 12, 0));
+    EXPECT_EQ(f_GetEbayNow(), datevalue::make(2024, 7, 15, 12, 0, 0) + kEbayHourStep + kEbayHourStep);
+}
+
 TEST_F(DateTimeTest, EbayNowAddsTheClockCorrection)
 {
     ScopedTz tz("America/New_York");
