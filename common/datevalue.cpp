@@ -47,7 +47,9 @@ DateValue make(int year, int month, int day, int hour, int minute, int second)
     const QTime t(hour, minute, second);
     if (!d.isValid() || !t.isValid())
         return 0.0;
-    return fromDateTime(QDateTime(d, t));
+    // Carried as UTC: a date value has no zone, and a wall-clock time that the local zone
+    // skips (02:30 on the spring switch) is still a valid value.
+    return fromDateTime(QDateTime(d, t, Qt::UTC));
 }
 
 } // namespace datevalue

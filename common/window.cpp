@@ -1,0 +1,356 @@
+#include "common/window.h"
+
+#include "frame/runtimeerror.h"
+#include "mainwindow/frmMain.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+QScreen* primaryScreen()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
+                                                                        : nullptr;
+}
+
+double twipsPerPixel(bool horizontal)
+{
+    const QScreen* screen = primaryScreen();
+    const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY())
+                              : 96.0;
+    return dpi > 0 ? kTwipsPerInch / dpi : 15.0;
+}
+
+QScreen* screenFor(const QPoint& point, const QWidget* fallback)
+{
+    if (!primaryScreen())
+        return nullptr;
+    if (QScreen* s = QGuiApplication::screenAt(point))
+        return s;
+    if (fallback && fallback->screen())
+        return fallback->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+QRect centredIn(const QRect& area, const QSize& size)
+{
+    return QRect(QPoint(area.left() + (area.width() - size.width()) / 2,
+                        area.top() + (area.height() - size.height()) / 2),
+                 size);
+}
+
+// The outer size of a window; before it was ever shown there is no frame yet.
+QSize outerSize(const QWidget* w)
+{
+    const QRect frame = w->frameGeometry();
+    return frame.isValid() ? frame.size() : w->size();
+}
+
+TaskbarInfo primaryTaskbar()
+{
+    const QScreen* screen = primaryScreen();
+    if (!screen)
+        return TaskbarInfo();
+    return f_TaskbarFromScreen(screen->geometry(), screen->availableGeometry());
+}
+
+// Units of a scale mode in pixels.
+double toPixels(double value, int mode, bool horizontal)
+{
+    const double tpp = twipsPerPixel(horizontal);
+    switch (mode) {
+    case kScaleTwips: return value / tpp;
+    case kScalePoints: return value * 20.0 / tpp;
+    case kScaleCharacters: return value * (horizontal ? 120.0 : 240.0) / tpp;
+    case kScaleInches: return value * kTwipsPerInch / tpp;
+    case kScaleMillimeters: return value * kTwipsPerInch / 25.4 / tpp;
+    case kScaleCentimeters: return value * kTwipsPerInch / 2.54 / tpp;
+    case kScaleHimetric: return value * kTwipsPerInch / 2540.0 / tpp;
+    default: return value; // pixels, and the user scale that the program never draws with
+    }
+}
+
+const char kPictureMagic[4] = {'K', 'P', 'I', 'C'};
+constexpr char kPictureVersion = 1;
+
+} // namespace
+
+double f_TwipsPerPixelX()
+{
+    return twipsPerPixel(true);
+}
+
+double f_TwipsPerPixelY()
+{
+    return twipsPerPixel(false);
+}
+
+void s_SafeSetFocus(QWidget* control)
+{
+    if (control && control->isEnabled() && control->isVisible())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+QRect f_KeepInside(const QRect& window, const QRect& area)
+{
+    if (!area.isValid())
+        return window;
+    QRect r = window;
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r;
+}
+
+void s_CenterFormOnMain(QWidget* form)
+{
+    if (!form || !primaryScreen())
+        return;
+    const QSize size = outerSize(form);
+    const frmMain* main = mainWindow();
+    QRect target;
+    QScreen* screen = nullptr;
+    auto onScreen = [&](QScreen* s) {
+        screen = s;
+        target = centredIn(s->geometry(), size);
+    };
+    if (!main) {
+        onScreen(QGuiApplication::primaryScreen());
+    } else if (!main->isMinimized()) {
+        target = centredIn(main->frameGeometry(), size);
+    } else if (f_IsWindowMinimized(main)) {
+        onScreen(main->screen() ? main->screen() : QGuiApplication::primaryScreen());
+    } else {
+        // Hidden in the tray: over the place where it will come back.
+        target = centredIn(main->normalGeometry(), size);
+    }
+    if (!screen)
+        screen = screenFor(target.center(), main);
+    // A dialog half off the screen cannot be moved back by the user when its title bar is
+    // the part outside; the main window may sit partly outside, the dialog may not.
+    if (screen)
+        target = f_KeepInside(target, screen->availableGeometry());
+    form->move(target.topLeft());
+}
+
+bool f_IsWindowMinimized(const QWidget* window)
+{
+    return window && window->isMinimized() && window->isVisible();
+}
+
+void s_GetWorkArea(const QWidget* window, float& left, float& top, float& width, float& height)
+{
+    if (!window)
+        return;
+    QRect normal = window->normalGeometry();
+    if (!normal.isValid())
+        normal = window->geometry();
+    // Qt reports screen coordinates already, so a panel at the top or left needs no shift.
+    const QPoint frameOffset = window->frameGeometry().topLeft() - window->geometry().topLeft();
+    const double tx = f_TwipsPerPixelX();
+    const double ty = f_TwipsPerPixelY();
+    left = float((normal.left() + frameOffset.x()) * tx);
+    top = float((normal.top() + frameOffset.y()) * ty);
+    width = float(normal.width() * tx);
+    height = float(normal.height() * ty);
+}
+
+TaskbarInfo f_TaskbarFromScreen(const QRect& screen, const QRect& available)
+{
+    TaskbarInfo info;
+    if (!screen.isValid() || !available.isValid() || available == screen)
+        return info;
+    info.reserved = true;
+    if (available.top() > screen.top())
+        info.rect = QRect(screen.left(), screen.top(), screen.width(), available.top() - screen.top());
+    else if (available.bottom() < screen.bottom())
+        info.rect = QRect(screen.left(), available.bottom() + 1, screen.width(),
+                          screen.bottom() - available.bottom());
+    else if (available.left() > screen.left())
+        info.rect = QRect(screen.left(), screen.top(), available.left() - screen.left(), screen.height());
+    else if (available.right() < screen.right())
+        info.rect = QRect(available.right() + 1, screen.top(), screen.right() - available.right(),
+                          screen.height());
+    else
+        info.reserved = false;
+    return info;
+}
+
+int f_TaskbarEdgeOf(const QRect& bar, const QRect& screen)
+{
+    if (screen.height() > bar.height())
+        return bar.top() > screen.top() ? kTaskbarBottom : kTaskbarTop;
+    return bar.left() > screen.left() ? kTaskbarRight : kTaskbarLeft;
+}
+
+bool f_IsTaskbarAlwaysOnTop()
+{
+    return primaryTaskbar().reserved;
+}
+
+int f_GetTaskbarEdge()
+{
+    const QScreen* screen = primaryScreen();
+    const TaskbarInfo bar = primaryTaskbar();
+    if (!screen || !bar.reserved)
+        return kTaskbarBottom;
+    return f_TaskbarEdgeOf(bar.rect, screen->geometry());
+}
+
+int f_GetTaskbarHeight()
+{
+    const TaskbarInfo bar = primaryTaskbar();
+    return bar.reserved ? bar.rect.height() : 0;
+}
+
+int f_GetTaskbarWidth()
+{
+    const TaskbarInfo bar = primaryTaskbar();
+    return bar.reserved ? bar.rect.width() : 0;
+}
+
+int f_CountLoadedForms(const QString& name)
+{
+    if (name.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return 0;
+    const QString wanted = name.toLower();
+    int count = 0;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* w : windows) {
+        if (w->objectName().toLower() == wanted)
+            ++count;
+    }
+    return count;
+}
+
+bool f_IsFormLoaded(const QString& name)
+{
+    return f_CountLoadedForms(name) > 0;
+}
+
+void s_SetRedraw(QWidget* window, bool redraw)
+{
+    if (window)
+        window->setUpdatesEnabled(redraw);
+}
+
+void s_KillTree(QTreeWidget* tree)
+{
+    if (!tree) {
+        RuntimeError err;
+        err.number = 91;
+        err.description = QStringLiteral("Objektvariable oder With-Blockvariable nicht festgelegt");
+        s_HandleRuntimeError(QStringLiteral("s_KillTree"), QString(), err);
+        return;
+    }
+    s_SetRedraw(tree, false);
+    // One clear drops the whole model at once; removing node by node would notify per node.
+    tree->clear();
+    s_SetRedraw(tree, true);
+}
+
+bool f_CategoryNodeExists(qint32 categoryId)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString key = QStringLiteral("f") + QString::number(categoryId);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* w : windows) {
+        if (w->objectName().compare(QLatin1String("frmCategory"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QTreeWidget* tree = w->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+        if (!tree)
+            return false;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+            if ((*it)->data(0, kTreeKeyRole).toString() == key)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Bytes: "KPIC", a version byte, the property name (16-bit big-endian length, UTF-8), the
+// image format (32-bit big-endian) and the picture as PNG, which keeps every pixel.
+QByteArray f_PictureToBytes(const QImage& picture, const QString& propertyName)
+{
+    if (picture.isNull())
+        return QByteArray();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        return QByteArray();
+    const QByteArray name = propertyName.toUtf8().left(0xFFFF);
+    QByteArray out;
+    out.reserve(4 + 1 + 2 + name.size() + 4 + png.size());
+    out.append(kPictureMagic, 4);
+    out.append(kPictureVersion);
+    char len[2];
+    qToBigEndian<quint16>(quint16(name.size()), len);
+    out.append(len, 2);
+    out.append(name);
+    char format[4];
+    qToBigEndian<quint32>(quint32(picture.format()), format);
+    out.append(format, 4);
+    out.append(png);
+    return out;
+}
+
+QImage f_BytesToPicture(const QByteArray& bytes, const QString& propertyName)
+{
+    if (bytes.size() < 7 || !bytes.startsWith(QByteArray(kPictureMagic, 4)) || bytes[4] != kPictureVersion)
+        return QImage();
+    const int nameLen = qFromBigEndian<quint16>(bytes.constData() + 5);
+    const qsizetype formatAt = 7 + qsizetype(nameLen);
+    if (bytes.size() < formatAt + 4)
+        return QImage();
+    // Property names are matched as the property bag matched them: ignoring case.
+    const QString stored = QString::fromUtf8(bytes.mid(7, nameLen));
+    if (stored.compare(propertyName, Qt::CaseInsensitive) != 0)
+        return QImage();
+    const quint32 format = qFromBigEndian<quint32>(bytes.constData() + formatAt);
+    QImage image;
+    if (!image.loadFromData(bytes.mid(formatAt + 4), "PNG"))
+        return QImage();
+    if (format > quint32(QImage::Format_Invalid) && format < quint32(QImage::NImageFormats)
+        && image.format() != QImage::Format(format))
+        image = image.convertToFormat(QImage::Format(format));
+    return image;
+}
+
+void s_RenderPicture(const QImage& picture, QPainter* painter, double x, double y, double width,
+                     double height, double srcX, double srcY, double srcWidth, double srcHeight,
+                     int scaleMode, int srcScaleMode)
+{
+    if (!painter || picture.isNull() || !painter->isActive())
+        return;
+    double dx = toPixels(x, scaleMode, true);
+    double dy = toPixels(y, scaleMode, false);
+    double dw = width == 0 ? picture.width() : toPixels(width, scaleMode, true);
+    double dh = height == 0 ? picture.height() : toPixels(height, scaleMode, false);
+    const double sx = toPixels(srcX, srcScaleMode, true);
+    const double sy = toPixels(srcY, srcScaleMode, false);
+    const double sw = srcWidth == 0 ? picture.width() : toPixels(srcWidth, srcScaleMode, true);
+    const double sh = srcHeight == 0 ? picture.height() : toPixels(srcHeight, srcScaleMode, false);
+    if (!std::isfinite(dx + dy + dw + dh + sx + sy + sw + sh) || dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
+        return;
+    painter->drawImage(QRectF(dx, dy, dw, dh), picture, QRectF(sx, sy, sw, sh));
+}

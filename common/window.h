@@ -1,0 +1,90 @@
+#pragma once
+// Helpers around windows: focus, placing dialogs over the main window, the panel ("taskbar")
+// that the desktop reserves, a window's restored rectangle, the loaded-window registry,
+// fast clearing of trees, and pictures to bytes and onto a painter.
+//
+// Positions the program saves are twips (1/1440 inch) as the windows were designed; Qt works
+// in device-independent pixels, converted with f_TwipsPerPixelX/Y.
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+class QPainter;
+class QTreeWidget;
+class QWidget;
+
+// Edge codes of the reserved panel, the program's own numbering.
+inline constexpr int kTaskbarLeft = 0;
+inline constexpr int kTaskbarRight = 1;
+inline constexpr int kTaskbarTop = 2;
+inline constexpr int kTaskbarBottom = 3;
+
+// The role under which a tree node keeps its key (column 0), e.g. "f" + category id.
+inline constexpr int kTreeKeyRole = Qt::UserRole;
+
+// Scale modes of the drawing helpers.
+inline constexpr int kScaleTwips = 1;
+inline constexpr int kScalePoints = 2;
+inline constexpr int kScalePixels = 3;
+inline constexpr int kScaleCharacters = 4;
+inline constexpr int kScaleInches = 5;
+inline constexpr int kScaleMillimeters = 6;
+inline constexpr int kScaleCentimeters = 7;
+inline constexpr int kScaleHimetric = 8;
+
+double f_TwipsPerPixelX();
+double f_TwipsPerPixelY();
+
+// Focus only to an enabled, visible control; never fails.
+void s_SafeSetFocus(QWidget* control);
+// Centres a window over the main window (or the screen before the main window exists, or
+// while it shows minimised) and keeps it inside the screen's available area. Size unchanged.
+void s_CenterFormOnMain(QWidget* form);
+// The rectangle a window of the given size gets when pushed inside area: moved, never
+// resized; a window larger than the area keeps its top-left corner at the area's.
+QRect f_KeepInside(const QRect& window, const QRect& area);
+// True while the window shows minimised (a hidden, minimised window, e.g. in the tray, is not).
+bool f_IsWindowMinimized(const QWidget* window);
+// The window's normal (not minimised, not maximised) rectangle in screen twips, whatever its
+// state: left/top of the outer frame (what move() takes), width/height of the client area
+// (what resize() takes), so a saved rectangle restores exactly.
+void s_GetWorkArea(const QWidget* window, float& left, float& top, float& width, float& height);
+
+// The reserved panel of the primary screen, from what the screen keeps out of its available
+// area. With no reserved strip there is no panel in the way (an auto-hide bar, or none).
+struct TaskbarInfo {
+    QRect rect;           // screen pixels; empty when nothing is reserved
+    bool reserved = false;
+};
+TaskbarInfo f_TaskbarFromScreen(const QRect& screen, const QRect& available);
+// The edge of a panel rectangle on a screen: a bar lower than the screen is horizontal and
+// sits at the bottom when it starts below the screen's top, else at the top; a full-height
+// bar sits at the right when it starts right of the screen's left, else at the left.
+int f_TaskbarEdgeOf(const QRect& bar, const QRect& screen);
+bool f_IsTaskbarAlwaysOnTop();
+int f_GetTaskbarEdge();
+int f_GetTaskbarHeight();
+int f_GetTaskbarWidth();
+
+// Loaded (existing, shown or hidden) windows by name, names compared lower-cased.
+bool f_IsFormLoaded(const QString& name);
+int f_CountLoadedForms(const QString& name);
+
+void s_SetRedraw(QWidget* window, bool redraw);
+// Removes every node with drawing off; the category tree holds tens of thousands.
+void s_KillTree(QTreeWidget* tree);
+// True when the category window's tree has a node keyed "f" + id; selects nothing.
+bool f_CategoryNodeExists(qint32 categoryId);
+
+// A picture as bytes under a property name, and back; the name must match to read it.
+// The bytes are stored as hex text in the watch list, so the format stays stable.
+QByteArray f_PictureToBytes(const QImage& picture, const QString& propertyName);
+QImage f_BytesToPicture(const QByteArray& bytes, const QString& propertyName);
+// Draws the picture (or its source rectangle) into the destination rectangle. A width or
+// height of 0 means the picture's own; source width/height 0 means the whole picture.
+// Errors draw nothing.
+void s_RenderPicture(const QImage& picture, QPainter* painter, double x, double y, double width,
+                     double height, double srcX, double srcY, double srcWidth, double srcHeight,
+                     int scaleMode, int srcScaleMode);
