@@ -66,7 +66,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 QStringList splitLines(const QByteArray& bytes)
 {
     QStringList lines = cp1252::decode(bytes).split(QLatin1Char('\n'));
-    // A final line end leaves one empty piece that is not a line.
+    // A final line end leaves one empty string behind it that is not a line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString& l : lines)
@@ -154,7 +154,7 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
     const auto breaksLine = [](const QString& s) {
         return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
     };
-    // A line break in any part would write keys or sections the caller never meant.
+    // A line break in a name or value would write keys or sections the caller never meant.
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty() || breaksLine(section)
         || breaksLine(key) || breaksLine(value) || key.contains(QLatin1Char('='))
         || section.contains(QLatin1Char(']')))
