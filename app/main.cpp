@@ -1,7 +1,12 @@
+#include "frame/startup.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("kobrinta"));
+    if (Main(commandLineOf(QApplication::arguments())) != MainStatus::Running)
+        return 0;
+    return QApplication::exec();
 }

@@ -1,0 +1,74 @@
+#pragma once
+// File helpers of the whole program: settings-file values, whole files, the transfer log
+// "inet.log", time-stamped backup copies, file existence and deletion, path splitting,
+// file times, the system library folder and version records. Every other subsystem goes
+// through these instead of touching files itself.
+//
+// Paths use "/"; a folder text ends with "/". Every file is Windows-1252 text, one byte a
+// character, no byte-order mark.
+#include "common/datevalue.h"
+
+#include <QString>
+#include <functional>
+
+// --- settings files (ini) -------------------------------------------------------------
+// Section and key names compare ignoring case; values keep everything between the "=" and
+// the line end except surrounding blanks (quotes stay). A missing file, section or key
+// reads as "". Values longer than 8191 characters are cut.
+QString f_ReadINIValue(const QString& file, const QString& section, const QString& key);
+// Changes the one line of the key in place (or adds the key at the end of its section, or
+// the section at the end of the file) and keeps every other line and its order. The file is
+// replaced atomically. False when the file cannot be written, or when a name or the value
+// would break the line structure (CR/LF anywhere, "=" in the key, "]" in the section).
+bool f_WriteINIValue(const QString& section, const QString& key, const QString& value, const QString& file);
+
+// --- whole files ----------------------------------------------------------------------
+// The whole file as text; "" when it does not exist. A read failure is reported through the
+// runtime-error handler under "f_ReadFile".
+QString f_ReadFile(const QString& path);
+// Replaces the file with the text. Written to a temporary file beside it and renamed over
+// the old one, so a failed write leaves the old file whole. False on any failure.
+bool f_WriteFile(const QString& path, const QString& text);
+
+// --- transfer log ---------------------------------------------------------------------
+// Appends "dd.mm.yy hh:nn:ss <text> busy=<n>" + CRLF to g_DataPath + "inet.log" while
+// g_InetLog is on; touches no file otherwise.
+void f_AddLogFile(const QString& text);
+// Where f_AddLogFile gets the number of busy HTTP channels. The transfer engine installs
+// its counter; until then (or with an empty function) the count is 0.
+void setBusyChannelCounter(std::function<int()> counter);
+
+// --- existence, deletion, folders, names ----------------------------------------------
+// True for existing files and folders; False for "".
+bool f_FileExists(const QString& path);
+// Deletes one file; never a path with "*" or "?". Errors are ignored.
+void s_KillFile(const QString& path);
+// Creates one folder level; False for an empty path, an existing folder or any failure.
+bool f_CreateFolder(const QString& path);
+// The path up to and including its last "/"; "" when it has none.
+QString f_GetFolder(const QString& path);
+// The path behind its last "/"; "" when it has none (so a bare file name gives "").
+QString f_GetFileName(const QString& path);
+
+// --- backups --------------------------------------------------------------------------
+// Renames an existing file to base_yyyymmddhhnnss[_NN].ext in its folder (NN two upper-case
+// hex digits for clashes within one second), then prunes the oldest copy beyond ten.
+void s_BackupFileWithTimeStamp(const QString& path);
+// pattern = folder + prefix + "*" + suffix, where "*" stands for the 14-digit time stamp
+// (with an optional "_NN" clash suffix) of a backup copy. When more than ten names of
+// exactly that form exist, the smallest one (the oldest) is deleted: one file per call.
+// Names of any other form are never counted or deleted.
+void s_DeleteOldestRunTime(const QString& folder, const QString& pattern);
+
+// --- file times, system folder, versions ----------------------------------------------
+// Creation (the change time where the file system keeps no birth time), last access and
+// last write time as local date values, whole seconds. False when the file cannot be read.
+bool ReadFileTime(const QString& path, DateValue& created, DateValue& accessed, DateValue& written);
+// The folder of the system's shared libraries, with a trailing "/".
+QString f_GetSystemDirectory();
+// The version record our build embeds in its programs, as "a.b.c.d"; "" for a readable file
+// without one; "Error on GetFileVersion on " + path when the file cannot be read.
+QString f_GetFileVersion(const QString& path);
+// The version of the library behind our HTTP component (Qt Network) as "a.b.c.0"; what the
+// reports show where they name the HTTP component's version.
+QString f_GetHTTPComponentVersion();

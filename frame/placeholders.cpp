@@ -1,0 +1,140 @@
+#include "frame/placeholders.h"
+
+#include "platform/opener.h"
+
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace pending {
+namespace {
+
+QStringList& log()
+{
+    static QStringList entries;
+    return entries;
+}
+
+std::function<void(const QString&)>& observer()
+{
+    static std::function<void(const QString&)> o;
+    return o;
+}
+
+void note(const QString& entry)
+{
+    log() << entry;
+    if (observer())
+        observer()(entry);
+}
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+void s_FixXMLDriver()
+{
+    note(QStringLiteral("s_FixXMLDriver"));
+}
+
+bool f_ReadSM()
+{
+    note(QStringLiteral("f_ReadSM"));
+    return false;
+}
+
+void s_SMfileAlarm()
+{
+    note(QStringLiteral("s_SMfileAlarm"));
+}
+
+void s_FillCombos()
+{
+    note(QStringLiteral("s_FillCombos"));
+}
+
+void s_FillCatCombo(int selectID)
+{
+    note(QStringLiteral("s_FillCatCombo(%1)").arg(selectID));
+}
+
+bool f_ReadProgramSettings()
+{
+    note(QStringLiteral("f_ReadProgramSettings"));
+    return false;
+}
+
+void s_WriteProgramSettings()
+{
+    note(QStringLiteral("s_WriteProgramSettings"));
+}
+
+void s_WatchReadText(const QString& text)
+{
+    note(QStringLiteral("g_Watch.ReadText(%1 characters)").arg(text.size()));
+}
+
+void s_SaveWatchDB(bool checkSize)
+{
+    note(QStringLiteral("s_SaveWatchDB(%1)").arg(boolText(checkSize)));
+}
+
+void s_STOPAllInetTranfer(bool showStatus)
+{
+    note(QStringLiteral("s_STOPAllInetTranfer(%1)").arg(boolText(showStatus)));
+}
+
+void s_CheckProgramVersion()
+{
+    note(QStringLiteral("s_CheckProgramVersion"));
+}
+
+QString f_GetHTMLkeyResult(int key, const QString& input)
+{
+    note(QStringLiteral("f_GetHTMLkeyResult(%1,\"%2\")").arg(key).arg(input));
+    return QString();
+}
+
+void s_KillTree(QTreeWidget* tree)
+{
+    note(QStringLiteral("s_KillTree"));
+    if (tree)
+        tree->clear();
+}
+
+void s_SetFlexListControlItems()
+{
+    note(QStringLiteral("s_SetFlexListControlItems"));
+}
+
+void s_StartBrowser(const QString& url)
+{
+    note(QStringLiteral("s_StartBrowser(%1)").arg(url));
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        opener().openUrl(url);
+}
+
+void s_ReleaseMainTooltips()
+{
+    note(QStringLiteral("s_ReleaseMainTooltips"));
+}
+
+QStringList callLog()
+{
+    return log();
+}
+
+void clearCallLog()
+{
+    log().clear();
+}
+
+void setCallObserver(std::function<void(const QString&)> o)
+{
+    observer() = std::move(o);
+}
+
+} // namespace pending

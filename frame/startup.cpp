@@ -1,0 +1,317 @@
+#include "frame/startup.h"
+
+#include "buildinfo.h"
+#include "common/files.h"
+#include "frame/globalobjects.h"
+#include "frame/globals.h"
+#include "frame/placeholders.h"
+#include "frame/runtimeerror.h"
+#include "mainwindow/frmMain.h"
+#include "platform/instancelock.h"
+#include "platform/messagebox.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "search/frmCategory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace {
+
+// The number test of settings and switches: blanks around an optional "+" and decimal
+// digits, within 0..2147483647. Narrower than the program's locale-aware number test
+// (common/text), which takes its place once it is there.
+bool isNonNegativeLong(const QString& text, int& value)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok || v > 2147483647LL)
+        return false;
+    value = int(v);
+    return true;
+}
+
+// Start-up goes on when a step fails; only the main window's load reports.
+template <class Step>
+void runStep(Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void ensureTrailingSlash(QString& path)
+{
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+}
+
+} // namespace
+
+SingleInstanceLock& programInstanceLock()
+{
+    static SingleInstanceLock lock;
+    return lock;
+}
+
+QString commandLineOf(const QStringList& arguments)
+{
+    return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+void s_DefineGlobalPaths()
+{
+    g_AppPath = QCoreApplication::applicationDirPath();
+    ensureTrailingSlash(g_AppPath);
+
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ensureTrailingSlash(base);
+    g_DataPath = base + QStringLiteral("kobrinta4/");
+
+    // On a fresh account even the parent folders may be missing.
+    if (!QFileInfo(g_DataPath).isDir() && !QDir().mkpath(g_DataPath)) {
+        RuntimeError e;
+        e.number = 75;
+        e.description = QStringLiteral("Path/File access error: ") + g_DataPath;
+        e.source = QStringLiteral("Kobrinta");
+        s_HandleRuntimeError(QStringLiteral("s_DefineGlobalPaths"), QString(), e);
+    }
+
+    g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+    g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
+    g_CatFile = g_DataPath + QStringLiteral("cat.dat");
+    g_WatchFile = g_DataPath + QStringLiteral("watch.dat");
+    g_SearchFile = g_DataPath + QStringLiteral("search.dat");
+}
+
+void s_ReadLogSwitches(const QString& commandLine)
+{
+    const QString lower = commandLine.toLower();
+    g_InetLog = lower.contains(QLatin1String("/inetlog"));
+    g_HtmlLog = lower.contains(QLatin1String("/htmllog"));
+}
+
+int f_SponsorIdFromCommandLine(const QString& commandLine, int current)
+{
+    const qsizetype p = commandLine.indexOf(QLatin1String("/id"), 0, Qt::CaseSensitive);
+    if (p < 0)
+        return current;
+    QString t = commandLine.mid(p + 3);
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        t = t.left(blank);
+    int value = 0;
+    return isNonNegativeLong(t, value) ? value : current;
+}
+
+void s_ChooseSponsorBanner()
+{
+    frmMain* main = mainWindow();
+    if (!main)
+        return;
+    QLabel* source = main->imgLumarek;
+    int key = 24;
+    if (g_SponsorID == 1) {
+        source = main->imgMoltaro;
+        key = 13;
+    } else if (g_SponsorID == 2) {
+        source = main->imgFennrik;
+        key = 14;
+    }
+    main->imgSponsor->setPixmap(source->pixmap());
+    main->lblSponsorFrame->setProperty("Tag", pending::f_GetHTMLkeyResult(key, QString()));
+}
+
+MainStatus Main(const QString& commandLine)
+{
+    // 1
+    runStep([] { s_DefineGlobalPaths(); });
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 2. Without a data folder there is nothing to lock and nobody to find: go on.
+    if (QFileInfo(g_DataPath).isDir() && !programInstanceLock().tryAcquire(g_DataPath)) {
+        MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly);
+        return MainStatus::AlreadyRunning;
+    }
+
+    // 3
+    runStep([] { pending::s_FixXMLDriver(); });
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 4, 5
+    g_UserCancel = false;
+    g_SMCheckPending = true;
+    g_VersionString = QStringLiteral("%1.%2.%3 FINAL")
+                          .arg(KOB_VERSION_MAJOR)
+                          .arg(KOB_VERSION_MINOR)
+                          .arg(KOB_VERSION_REVISION);
+
+    // 6
+    s_ReadLogSwitches(commandLine);
+
+    // 7
+    runStep([] {
+        const QString app = QStringLiteral("qv9 eBay-Tools");
+        const QString key = QStringLiteral("InstallDir");
+        g_MoltaroPlusInstalled = !GetSetting(app, QStringLiteral("Moltaro+"), key, QString()).isEmpty();
+        g_MoltaroProInstalled = !GetSetting(app, QStringLiteral("MoltaroPro"), key, QString()).isEmpty();
+    });
+
+    // 8
+    g_BuyTypeNames = {QString(),
+                      QStringLiteral("Auktion"),
+                      QStringLiteral("Shop"),
+                      QStringLiteral("Festpreis"),
+                      QStringLiteral("Multi"),
+                      QStringLiteral("Anzeige"),
+                      QStringLiteral("Angebot an Unterlegene")};
+    g_ConditionNames = {QStringLiteral("Unbekannt"), QStringLiteral("Neu"), QStringLiteral("Gebraucht")};
+    g_WeekdayNames = {QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"), QStringLiteral("Do"),
+                      QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
+
+    // 9
+    g_MaxRetries = 3;
+    g_FastTooltips = true;
+    g_RequestDelayMs = 1;
+    g_SponsorID = 0;
+
+    // 10
+    runStep([] {
+        int value = 0;
+        if (isNonNegativeLong(GetSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"),
+                                         QStringLiteral("spnid"), QString()),
+                              value))
+            g_SponsorID = value;
+    });
+
+    // 11
+    try {
+        auto* main = new frmMain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+    } catch (const std::exception& ex) {
+        RuntimeError e;
+        e.number = 7;
+        e.description = QString::fromLocal8Bit(ex.what());
+        s_HandleRuntimeError(QStringLiteral("Main"), QString(), e);
+    } catch (...) {
+        RuntimeError e;
+        e.number = 7;
+        e.description = QStringLiteral("Out of memory");
+        s_HandleRuntimeError(QStringLiteral("Main"), QString(), e);
+    }
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 12
+    runStep([] {
+        if (!pending::f_ReadSM())
+            pending::s_SMfileAlarm();
+    });
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 13
+    runStep([] { pending::s_FillCombos(); });
+    runStep([] { pending::s_FillCatCombo(0); });
+    // 14
+    runStep([] { pending::f_ReadProgramSettings(); });
+    // 15: a missing file reads as "" and gives an empty list.
+    runStep([] { pending::s_WatchReadText(f_ReadFile(g_WatchFile)); });
+    // 16
+    runStep([] { pending::s_SetFlexListControlItems(); });
+    // 17
+    runStep([] { s_SetStopButton(false); });
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 18
+    g_SponsorID = f_SponsorIdFromCommandLine(commandLine, g_SponsorID);
+    // 19
+    runStep([] { s_ChooseSponsorBanner(); });
+
+    frmMain* main = mainWindow();
+    // 20, 21
+    if (main) {
+        runStep([main] { main->Timer_Reminder->start(); });
+        runStep([main] { main->show(); });
+    }
+    // 22: loaded, owned by the main window, and hidden at once.
+    runStep([] {
+        frmCategory* cat = loadCategoryWindow();
+        cat->show();
+        cat->hide();
+    });
+    if (g_Closing)
+        return MainStatus::Ended;
+
+    // 23
+    runStep([] { pending::s_CheckProgramVersion(); });
+    return g_Closing ? MainStatus::Ended : MainStatus::Running;
+}
+
+void s_UnloadAllForms()
+{
+    const auto unload = [](QWidget* w) {
+        if (w && w->close())
+            w->deleteLater();
+    };
+    const auto byName = [](const QString& name) {
+        QList<QPointer<QWidget>> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name)
+                found << w;
+        return found;
+    };
+    for (const char* name : {"frmMonitor", "frmErrorLog", "frmCategory"})
+        for (const QPointer<QWidget>& w : byName(QString::fromLatin1(name)))
+            unload(w.data());
+
+    // Only the program's own windows: message boxes and pop-ups belong to whoever opened them.
+    QList<QPointer<QWidget>> rest;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QString name = w->objectName().toLower();
+        if (name.startsWith(QLatin1String("frm")) && name != QLatin1String("frmmain"))
+            rest << w;
+    }
+    for (const QPointer<QWidget>& w : rest)
+        unload(w.data());
+}
+
+void s_EndProgram()
+{
+    // First, so that the category window lets itself be unloaded.
+    g_Closing = true;
+    if (frmMain* main = mainWindow()) {
+        main->Timer_Countdown->stop();
+        main->Timer_Reminder->stop();
+        main->Timer_ThumbLoadScrollDelay->stop();
+    }
+    try {
+        pending::s_STOPAllInetTranfer(false);
+    } catch (...) {
+    }
+    if (frmCategory* cat = categoryWindow())
+        pending::s_KillTree(cat->Tree);
+    s_ReleaseGlobalObjects();
+    s_UnloadAllForms();
+    endProcess(0);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Start-up and the two ways the program ends.
+#include <QString>
+#include <QStringList>
+
+class SingleInstanceLock;
+
+enum class MainStatus {
+    Running,         // the main window is shown; the caller runs the event loop
+    AlreadyRunning,  // another copy runs; nothing was loaded, read or written
+    Ended,           // the program ended during start-up (s_EndProgram ran)
+};
+
+// Starts the program: data paths, single instance, flags, main window, language module,
+// settings, watch list, banner, category window, version notice. commandLine is the text
+// after the program name, as the user gave it.
+MainStatus Main(const QString& commandLine);
+
+// g_AppPath, g_DataPath and the five file paths; creates the data folder with any missing
+// parents. A folder that cannot be created is reported (the rest of the program would fail
+// quietly without it).
+void s_DefineGlobalPaths();
+
+// The immediate end: closing flag, timers, transfers, category tree, global objects,
+// windows, then the process ends. Writes no file. Returns only under a test's process-end
+// hook.
+void s_EndProgram();
+
+// Unloads every window of the program but the main window: the transfer monitor, the event
+// log and the category window first, then the rest.
+void s_UnloadAllForms();
+
+// Parts of start-up that work on their own.
+// Step 6: g_InetLog and g_HtmlLog from "/inetlog" and "/htmllog" in any case.
+void s_ReadLogSwitches(const QString& commandLine);
+// Step 18: the sponsor id from "/id<n>" (case-sensitive, up to the first blank), or current
+// when the switch is missing or its value unusable.
+int f_SponsorIdFromCommandLine(const QString& commandLine, int current);
+// Step 19: the banner picture and its address (HTML key 13, 14 or 24) by g_SponsorID.
+void s_ChooseSponsorBanner();
+
+// The command line as Main expects it: the arguments after the program name, joined by blanks.
+QString commandLineOf(const QStringList& arguments);
+// The lock that makes this process the running copy.
+SingleInstanceLock& programInstanceLock();

@@ -1,0 +1,385 @@
+#include "common/files.h"
+
+#include "support/RecordingMessageService.h"
+#include "frame/globals.h"
+#include "platform/clock.h"
+#include "platform/versionrecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + QLatin1Char('/');
+        Clock::setFixedUtc(QDateTime(QDate(2024, 7, 15), QTime(10, 0, 0), Qt::UTC));
+    }
+    void TearDown() override
+    {
+        Clock::clearFixed();
+        g_InetLog = false;
+        g_DataPath.clear();
+        setBusyChannelCounter(nullptr);
+    }
+    QString path(const QString& name) const { return m_root + name; }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+// --- ini layer ------------------------------------------------------------------------
+
+TEST_F(FilesTest, IniRoundTripKeepsUmlautsAsCp1252BytesWithCrLf)
+{
+    const QString ini = path(QStringLiteral("k.ini"));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("general"), QStringLiteral("name"), QStringLiteral("Müller € Straße"), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("general"), QStringLiteral("city"), QStringLiteral("Köln"), ini));
+    EXPECT_EQ(readBytes(ini), QByteArray("[general]\r\nname=M\xFCller \x80 Stra\xDF" "e\r\ncity=K\xF6ln\r\n"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("name")), QStringLiteral("Müller € Straße"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("GENERAL"), QStringLiteral("City")), QStringLiteral("Köln"));
+}
+
+TEST_F(FilesTest, IniMissingFileSectionKeyOrEmptyValueReadsEmpty)
+{
+    const QString ini = path(QStringLiteral("m.ini"));
+    writeBytes(ini, "[a]\r\nx=1\r\nempty=\r\n[b]\r\ny=2\r\n");
+    struct Case { QString file, section, key; };
+    const Case cases[] = {
+        {path(QStringLiteral("nope.ini")), QStringLiteral("a"), QStringLiteral("x")},
+        {ini, QStringLiteral("c"), QStringLiteral("x")},
+        {ini, QStringLiteral("a"), QStringLiteral("y")},  // y lives in another section
+        {ini, QStringLiteral("a"), QStringLiteral("empty")},
+        {QString(), QStringLiteral("a"), QStringLiteral("x")},
+    };
+    for (const Case& c : cases) {
+        const QString v = f_ReadINIValue(c.file, c.section, c.key);
+        EXPECT_TRUE(v.isEmpty()) << c.section.toStdString() << "/" << c.key.toStdString() << " -> " << v.toStdString();
+    }
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral(" b "), QStringLiteral("Y")), QStringLiteral("2"));
+}
+
+TEST_F(FilesTest, IniRewriteChangesOneLineAndKeepsEveryOtherInOrder)
+{
+    const QString ini = path(QStringLiteral("r.ini"));
+    writeBytes(ini, "; made by hand\r\n[General]\r\nAlpha=1\r\nbeta = 2\r\n\r\n[screen]\r\nbeta=9\r\nodd line\r\n");
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("general"), QStringLiteral("BETA"), QStringLiteral("3"), ini));
+    EXPECT_EQ(readBytes(ini),
+              QByteArray("; made by hand\r\n[General]\r\nAlpha=1\r\nBETA=3\r\n\r\n[screen]\r\nbeta=9\r\nodd line\r\n"));
+
+    // A new key goes to the end of its section (before the blank line), a new section to the end.
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("general"), QStringLiteral("gamma"), QStringLiteral("4"), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("cols"), QStringLiteral("a,b"), ini));
+    EXPECT_EQ(readBytes(ini), QByteArray("; made by hand\r\n[General]\r\nAlpha=1\r\nBETA=3\r\ngamma=4\r\n\r\n"
+                                         "[screen]\r\nbeta=9\r\nodd line\r\n[grid]\r\ncols=a,b\r\n"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("beta")), QStringLiteral("9"));
+}
+
+TEST_F(FilesTest, IniValuesKeepTheirQuotesAndEqualsSigns)
+{
+    const QString ini = path(QStringLiteral("q.ini"));
+    const QString phrase = QStringLiteral("\"lego technik\" -defekt");
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_1"), phrase, ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("\"a\""), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_3"), QStringLiteral("a=b"), ini));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_1")), phrase);
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_2")), QStringLiteral("\"a\""));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_3")), QStringLiteral("a=b"));
+}
+
+TEST_F(FilesTest, IniRefusesTextThatWouldBreakTheLineStructure)
+{
+    const QString ini = path(QStringLiteral("x.ini"));
+    writeBytes(ini, "[a]\r\nk=1\r\n");
+    EXPECT_FALSE(f_WriteINIValue(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2\r\n[evil]\r\nz=1"), ini));
+    EXPECT_FALSE(f_WriteINIValue(QStringLiteral("a"), QStringLiteral("k=j"), QStringLiteral("2"), ini));
+    EXPECT_FALSE(f_WriteINIValue(QStringLiteral("a]x"), QStringLiteral("k"), QStringLiteral("2"), ini));
+    EXPECT_FALSE(f_WriteINIValue(QStringLiteral("a"), QStringLiteral("k"), QStringLiteral("2"),
+                                 path(QStringLiteral("no/such/folder.ini"))));
+    EXPECT_EQ(readBytes(ini), QByteArray("[a]\r\nk=1\r\n"));
+}
+
+TEST_F(FilesTest, IniCutsLongValues)
+{
+    const QString ini = path(QStringLiteral("l.ini"));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("a"), QStringLiteral("k"), QString(9000, QLatin1Char('x')), ini));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("a"), QStringLiteral("k")).size(), 8191);
+}
+
+// --- whole files ----------------------------------------------------------------------
+
+TEST_F(FilesTest, WriteFileAndReadFileRoundTripCp1252Bytes)
+{
+    const QString p = path(QStringLiteral("w.txt"));
+    ASSERT_TRUE(f_WriteFile(p, QStringLiteral("äöü€\r\nzwei")));
+    EXPECT_EQ(readBytes(p), QByteArray("\xE4\xF6\xFC\x80\r\nzwei"));
+    EXPECT_EQ(f_ReadFile(p), QStringLiteral("äöü€\r\nzwei"));
+    EXPECT_EQ(f_ReadFile(path(QStringLiteral("missing.txt"))), QString());
+    EXPECT_FALSE(f_WriteFile(QString(), QStringLiteral("x")));
+    EXPECT_FALSE(f_WriteFile(path(QStringLiteral("no/such/dir.txt")), QStringLiteral("x")));
+}
+
+TEST_F(FilesTest, WriteFileReplacesByRenameNotInPlace)
+{
+    const QString p = path(QStringLiteral("a.txt"));
+    const QString link = path(QStringLiteral("old-view.txt"));
+    writeBytes(p, "old content");
+    // A hard link keeps seeing the old file when the new one is renamed over the name.
+    ASSERT_EQ(::link(QFile::encodeName(p).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(f_WriteFile(p, QStringLiteral("new")));
+    EXPECT_EQ(readBytes(p), QByteArray("new"));
+    EXPECT_EQ(readBytes(link), QByteArray("old content"));
+}
+
+TEST_F(FilesTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString p = path(QStringLiteral("settings.dat"));
+    writeBytes(p, "old content");
+    const QStringList before = namesIn(m_root);
+
+    // A file-size limit makes the write itself fail half-way, whoever runs the test.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = f_WriteFile(p, QString(100000, QLatin1Char('n')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readBytes(p), QByteArray("old content"));
+    EXPECT_EQ(namesIn(m_root), before);
+}
+
+// --- transfer log ---------------------------------------------------------------------
+
+TEST_F(FilesTest, AddLogFileWritesTheExactLineOnlyWhileSwitchedOn)
+{
+    g_DataPath = m_root;
+    g_InetLog = false;
+    f_AddLogFile(QStringLiteral("nothing"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("inet.log"))));
+
+    g_InetLog = true;
+    f_AddLogFile(QStringLiteral("START k1 Größe"));
+    int busy = 3;
+    setBusyChannelCounter([&busy] { return busy; });
+    Clock::advanceSeconds(61);
+    f_AddLogFile(QStringLiteral("second"));
+    EXPECT_EQ(readBytes(path(QStringLiteral("inet.log"))),
+              QByteArray("15.07.24 12:00:00 START k1 Gr\xF6\xDF" "e busy=0\r\n15.07.24 12:01:01 second busy=3\r\n"));
+}
+
+TEST_F(FilesTest, AddLogFileReportsAnUnwritableLog)
+{
+    RecordingMessageService boxes;
+    g_DataPath = path(QStringLiteral("not-there/"));
+    g_InetLog = true;
+    f_AddLogFile(QStringLiteral("x"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
+}
+
+// --- existence, deletion, folders, names ----------------------------------------------
+
+TEST_F(FilesTest, ExistsKillAndCreateFolder)
+{
+    const QString f = path(QStringLiteral("f.txt"));
+    writeBytes(f, "x");
+    EXPECT_TRUE(f_FileExists(f));
+    EXPECT_TRUE(f_FileExists(m_root));
+    EXPECT_FALSE(f_FileExists(QString()));
+    EXPECT_FALSE(f_FileExists(path(QStringLiteral("nope"))));
+
+    s_KillFile(path(QStringLiteral("*.txt")));
+    s_KillFile(path(QStringLiteral("f.tx?")));
+    EXPECT_TRUE(f_FileExists(f));
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    s_KillFile(f);
+    EXPECT_FALSE(f_FileExists(f));
+    s_KillFile(f);  // a missing file is no error
+
+    EXPECT_FALSE(f_CreateFolder(QStringLiteral("  ")));
+    EXPECT_TRUE(f_CreateFolder(path(QStringLiteral("sub"))));
+    EXPECT_FALSE(f_CreateFolder(path(QStringLiteral("sub"))));  // exists
+    EXPECT_FALSE(f_CreateFolder(path(QStringLiteral("x/y/z"))));  // one level only
+}
+
+TEST_F(FilesTest, FolderAndFileNameOfAPath)
+{
+    struct Case { const char* path; const char* folder; const char* name; };
+    const Case cases[] = {
+        {"/home/u/data/run.log", "/home/u/data/", "run.log"},
+        {"run.log", "", ""},
+        {"/data/", "/data/", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f_GetFolder(QString::fromLatin1(c.path)), QString::fromLatin1(c.folder)) << c.path;
+        EXPECT_EQ(f_GetFileName(QString::fromLatin1(c.path)), QString::fromLatin1(c.name)) << c.path;
+    }
+}
+
+// --- backups --------------------------------------------------------------------------
+
+TEST_F(FilesTest, BackupsWithinOneSecondGetAClashSuffix)
+{
+    const QString log = path(QStringLiteral("run.log"));
+    writeBytes(log, "1");
+    s_BackupFileWithTimeStamp(log);
+    EXPECT_FALSE(QFile::exists(log));
+    writeBytes(log, "2");
+    s_BackupFileWithTimeStamp(log);
+    EXPECT_EQ(namesIn(m_root), (QStringList{QStringLiteral("run_20240715120000.log"), QStringLiteral("run_20240715120000_01.log")}));
+    EXPECT_EQ(readBytes(path(QStringLiteral("run_20240715120000.log"))), QByteArray("1"));
+    EXPECT_EQ(readBytes(path(QStringLiteral("run_20240715120000_01.log"))), QByteArray("2"));
+    s_BackupFileWithTimeStamp(log);  // gone: nothing happens
+    EXPECT_EQ(namesIn(m_root).size(), 2);
+}
+
+TEST_F(FilesTest, BackupOfANameWithTwoDotsSplitsAtTheFirst)
+{
+    const QString p = path(QStringLiteral("a.b.txt"));
+    writeBytes(p, "x");
+    s_BackupFileWithTimeStamp(p);
+    EXPECT_EQ(namesIn(m_root), QStringList{QStringLiteral("a_20240715120000.b.txt")});
+}
+
+TEST_F(FilesTest, PruningKeepsTenAndDeletesOneOldestPerCall)
+{
+    const QString log = path(QStringLiteral("run.log"));
+    for (int i = 0; i < 10; ++i) {
+        writeBytes(log, QByteArray::number(i));
+        s_BackupFileWithTimeStamp(log);
+        Clock::advanceSeconds(1);
+    }
+    ASSERT_EQ(namesIn(m_root).size(), 10);
+    writeBytes(log, "new");
+    s_BackupFileWithTimeStamp(log);
+    const QStringList names = namesIn(m_root);
+    EXPECT_EQ(names.size(), 10);
+    EXPECT_FALSE(names.contains(QStringLiteral("run_20240715120000.log")));
+    EXPECT_TRUE(names.contains(QStringLiteral("run_20240715120010.log")));
+
+    // With twelve copies already there, one backup adds one and deletes one.
+    writeBytes(path(QStringLiteral("run_20230101000000.log")), "a");
+    writeBytes(path(QStringLiteral("run_20230101000001.log")), "b");
+    writeBytes(log, "newer");
+    Clock::advanceSeconds(1);
+    s_BackupFileWithTimeStamp(log);
+    EXPECT_EQ(namesIn(m_root).size(), 12);
+    EXPECT_FALSE(f_FileExists(path(QStringLiteral("run_20230101000000.log"))));
+}
+
+TEST_F(FilesTest, PruningTouchesOnlyNamesOfTheExactBackupForm)
+{
+    for (int i = 0; i < 11; ++i)
+        writeBytes(path(QStringLiteral("runtime_2024071512%1.txt").arg(i + 10, 4, 10, QLatin1Char('0'))), "x");
+    // Names that a plain "runtime_*.txt" listing would also match, smaller than every copy.
+    const QStringList strangers = {
+        QStringLiteral("runtime_.txt"), QStringLiteral("runtime_0.txt"), QStringLiteral("runtime_important.txt"),
+        QStringLiteral("runtime_2024071512001.txt"), QStringLiteral("runtime_20240715120010_1.txt"),
+        QStringLiteral("runtime_20240715120010_ab.txt"), QStringLiteral("runtime_00000000000000.txt.bak"),
+    };
+    for (const QString& s : strangers)
+        writeBytes(path(s), "keep");
+    const QString smallestCopy = QStringLiteral("runtime_20240715120010.txt");
+    ASSERT_TRUE(f_FileExists(path(smallestCopy)));
+    const auto copies = [&] {
+        int n = 0;
+        for (const QString& name : namesIn(m_root))
+            n += QRegularExpression(QStringLiteral("^runtime_[0-9]{14}\\.txt$")).match(name).hasMatch();
+        return n;
+    };
+    ASSERT_EQ(copies(), 11);
+
+    for (int i = 0; i < 3; ++i)
+        s_DeleteOldestRunTime(m_root, m_root + QStringLiteral("runtime_*.txt"));
+    for (const QString& s : strangers)
+        EXPECT_TRUE(f_FileExists(path(s))) << s.toStdString();
+    // Eleven copies become ten; later calls find ten and delete nothing.
+    EXPECT_FALSE(f_FileExists(path(smallestCopy)));
+    EXPECT_EQ(copies(), 10);
+
+    // One more copy: with "*" standing for the time stamp only, "*" alone or no pattern prunes nothing.
+    writeBytes(path(QStringLiteral("runtime_20240715120099.txt")), "x");
+    s_DeleteOldestRunTime(m_root, QString());
+    s_DeleteOldestRunTime(m_root, m_root + QStringLiteral("*"));
+    EXPECT_EQ(copies(), 11);
+}
+
+// --- file times, system folder, versions ----------------------------------------------
+
+TEST_F(FilesTest, ReadFileTimeGivesLocalWholeSeconds)
+{
+    const QString p = path(QStringLiteral("t.txt"));
+    writeBytes(p, "x");
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QDateTime when(QDate(2023, 3, 26), QTime(1, 30, 15, 500), Qt::UTC);  // 03:30:15 in Berlin
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileAccessTime));
+    f.close();
+    DateValue created = 0, accessed = 0, written = 0;
+    ASSERT_TRUE(ReadFileTime(p, created, accessed, written));
+    EXPECT_DOUBLE_EQ(written, datevalue::make(2023, 3, 26, 3, 30, 15));
+    EXPECT_DOUBLE_EQ(accessed, datevalue::make(2023, 3, 26, 3, 30, 15));
+    EXPECT_GT(created, 0.0);
+    EXPECT_FALSE(ReadFileTime(path(QStringLiteral("none")), created, accessed, written));
+}
+
+TEST_F(FilesTest, SystemDirectoryEndsWithSlash)
+{
+    const QString dir = f_GetSystemDirectory();
+    EXPECT_TRUE(dir.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo(dir).isDir()) << dir.toStdString();
+}
+
+TEST_F(FilesTest, FileVersionReadsTheEmbeddedRecord)
+{
+    const VersionNumbers v = embeddedVersion();
+    const QString expected = QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+    EXPECT_EQ(f_GetFileVersion(QCoreApplication::applicationFilePath()), expected);
+
+    const QString plain = path(QStringLiteral("plain.bin"));
+    writeBytes(plain, "no record in here");
+    EXPECT_EQ(f_GetFileVersion(plain), QString());
+    const QString missing = path(QStringLiteral("wodhttp.dll"));
+    EXPECT_EQ(f_GetFileVersion(missing), QStringLiteral("Error on GetFileVersion on ") + missing);
+    EXPECT_EQ(f_GetHTTPComponentVersion().count(QLatin1Char('.')), 3);
+    EXPECT_TRUE(f_GetHTTPComponentVersion().startsWith(QString::fromLatin1(qVersion())));
+}
+
+} // namespace

@@ -1,0 +1,470 @@
+#include "frame/startup.h"
+
+#include "buildinfo.h"
+#include "frame/globalobjects.h"
+#include "frame/globals.h"
+#include "frame/placeholders.h"
+#include "mainwindow/frmMain.h"
+#include "platform/clock.h"
+#include "platform/instancelock.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "search/frmCategory.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString dataFolder()
+{
+    return dataHome() + QStringLiteral("/kobrinta4/");
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every file under the user's data and config folders with its size, time and content.
+QStringList snapshotUserFiles()
+{
+    QStringList out;
+    for (const QString& root : {dataHome(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)}) {
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo fi = it.fileInfo();
+            out << fi.filePath() + QLatin1Char(' ') + QString::number(fi.size()) + QLatin1Char(' ')
+                       + fi.lastModified().toString(Qt::ISODateWithMs) + QLatin1Char(' ')
+                       + QString::fromLatin1(readBytes(fi.filePath()).toHex());
+        }
+    }
+    out.sort();
+    return out;
+}
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+bool samePicture(const QLabel* a, const QLabel* b)
+{
+    return !a->pixmap().isNull() && a->pixmap().toImage() == b->pixmap().toImage();
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        freshProgram();
+        QDir(dataHome()).removeRecursively();
+        QFile::remove(registryFilePath());
+        Clock::setFixedUtc(QDateTime(QDate(2024, 7, 15), QTime(10, 0, 0), Qt::UTC));
+        setProcessEndHook([this](int code) { m_ends << code; });
+    }
+    void TearDown() override
+    {
+        unloadWindows();
+        setProcessEndHook(nullptr);
+        pending::setCallObserver(nullptr);
+        Clock::clearFixed();
+        freshProgram();
+    }
+
+    // A process that has not started or ended yet.
+    void freshProgram()
+    {
+        unloadWindows();
+        programInstanceLock().release();
+        resetGlobalObjectsForTests();
+        pending::clearCallLog();
+        g_Closing = false;
+        g_UserCancel = false;
+        g_InetLog = false;
+        g_HtmlLog = false;
+        g_SponsorID = 0;
+        g_DataPath.clear();
+    }
+    void unloadWindows()
+    {
+        delete categoryWindow();
+        delete mainWindow();
+        processDeferredDeletes();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+
+    QList<int> m_ends;
+    RecordingMessageService m_boxes;
+};
+
+TEST_F(StartupTest, CommandLineSwitchesAndRegistrySponsorId)
+{
+    struct Case {
+        const char* commandLine;
+        const char* registrySpnid;  // nullptr: no value stored
+        int sponsor;
+        bool inetLog;
+        bool htmlLog;
+    };
+    const Case cases[] = {
+        {"/INETLOG", nullptr, 0, true, false},
+        {"/ID5", nullptr, 0, false, false},
+        {"/ID5", "3", 3, false, false},
+        {"/id5", nullptr, 5, false, false},
+        {"/id5", "3", 5, false, false},
+        {"/id7 /inetlog", nullptr, 7, true, false},
+        {"/idabc", nullptr, 0, false, false},
+        {"/idabc", "4", 4, false, false},
+        {"/id-3", nullptr, 0, false, false},
+        {"/id-3", "4", 4, false, false},
+        {"", "2", 2, false, false},
+        {"", "x2", 0, false, false},
+        {"/HtmlLog /id12", nullptr, 12, false, true},
+        {"/id 5", nullptr, 0, false, false},
+        {"/InetLog /HTMLLOG /id0", "9", 0, true, true},
+        {"/id99999999999", "1", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.commandLine) + " / " + (c.registrySpnid ? c.registrySpnid : "-"));
+        freshProgram();
+        QFile::remove(registryFilePath());
+        if (c.registrySpnid)
+            SaveSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"), QStringLiteral("spnid"),
+                        QString::fromLatin1(c.registrySpnid));
+        ASSERT_EQ(Main(QString::fromLatin1(c.commandLine)), MainStatus::Running);
+        EXPECT_EQ(g_SponsorID, c.sponsor);
+        EXPECT_EQ(g_InetLog, c.inetLog);
+        EXPECT_EQ(g_HtmlLog, c.htmlLog);
+    }
+}
+
+TEST_F(StartupTest, BannerFollowsTheSponsorId)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmMain* main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    struct Case { int sponsor; QLabel* picture; int key; };
+    const Case cases[] = {
+        {1, main->imgMoltaro, 13}, {2, main->imgFennrik, 14}, {0, main->imgLumarek, 24},
+        {3, main->imgLumarek, 24}, {-1, main->imgLumarek, 24}, {77, main->imgLumarek, 24},
+    };
+    for (const Case& c : cases) {
+        pending::clearCallLog();
+        g_SponsorID = c.sponsor;
+        s_ChooseSponsorBanner();
+        EXPECT_TRUE(samePicture(main->imgSponsor, c.picture)) << c.sponsor;
+        EXPECT_EQ(pending::callLog(), QStringList{QStringLiteral("f_GetHTMLkeyResult(%1,\"\")").arg(c.key)}) << c.sponsor;
+    }
+    // The three pictures differ, so the comparisons above tell them apart.
+    EXPECT_FALSE(samePicture(main->imgMoltaro, main->imgFennrik));
+    EXPECT_FALSE(samePicture(main->imgFennrik, main->imgLumarek));
+    EXPECT_TRUE(main->imgSponsor->isVisibleTo(main));
+    EXPECT_FALSE(main->imgMoltaro->isVisibleTo(main));
+}
+
+TEST_F(StartupTest, SwitchChoosesTheBannerAtStart)
+{
+    ASSERT_EQ(Main(QStringLiteral("/id2")), MainStatus::Running);
+    EXPECT_TRUE(samePicture(mainWindow()->imgSponsor, mainWindow()->imgFennrik));
+    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("f_GetHTMLkeyResult(14,\"\")")));
+}
+
+TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
+{
+    SaveSetting(QStringLiteral("qv9 eBay-Tools"), QStringLiteral("MoltaroPro"), QStringLiteral("InstallDir"), QStringLiteral("/opt/mp"));
+    ASSERT_FALSE(QFileInfo::exists(dataHome()));  // even the parent folder is missing
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+
+    EXPECT_TRUE(QFileInfo(dataFolder()).isDir());
+    EXPECT_EQ(g_DataPath, dataFolder());
+    EXPECT_EQ(g_INIFile, dataFolder() + QStringLiteral("kobrinta.ini"));
+    EXPECT_EQ(g_SMFile, dataFolder() + QStringLiteral("kobsm4.lng"));
+    EXPECT_EQ(g_CatFile, dataFolder() + QStringLiteral("cat.dat"));
+    EXPECT_EQ(g_WatchFile, dataFolder() + QStringLiteral("watch.dat"));
+    EXPECT_EQ(g_SearchFile, dataFolder() + QStringLiteral("search.dat"));
+    EXPECT_TRUE(g_AppPath.endsWith(QLatin1Char('/')));
+
+    EXPECT_EQ(pending::callLog(), (QStringList{
+                                      QStringLiteral("s_FixXMLDriver"),
+                                      QStringLiteral("f_ReadSM"),
+                                      QStringLiteral("s_SMfileAlarm"),
+                                      QStringLiteral("s_FillCombos"),
+                                      QStringLiteral("s_FillCatCombo(0)"),
+                                      QStringLiteral("f_ReadProgramSettings"),
+                                      QStringLiteral("g_Watch.ReadText(0 characters)"),
+                                      QStringLiteral("s_SetFlexListControlItems"),
+                                      QStringLiteral("f_GetHTMLkeyResult(24,\"\")"),
+                                      QStringLiteral("s_CheckProgramVersion"),
+                                  }));
+
+    EXPECT_EQ(g_VersionString, QStringLiteral("%1.%2.%3 FINAL").arg(KOB_VERSION_MAJOR).arg(KOB_VERSION_MINOR).arg(KOB_VERSION_REVISION));
+    EXPECT_FALSE(g_MoltaroPlusInstalled);
+    EXPECT_TRUE(g_MoltaroProInstalled);
+    EXPECT_EQ(g_BuyTypeNames[0], QString());
+    EXPECT_EQ(g_BuyTypeNames[6], QStringLiteral("Angebot an Unterlegene"));
+    EXPECT_EQ(g_ConditionNames[2], QStringLiteral("Gebraucht"));
+    EXPECT_EQ(g_WeekdayNames[0], QStringLiteral("Mo"));
+    EXPECT_EQ(g_WeekdayNames[6], QStringLiteral("So"));
+    EXPECT_EQ(g_MaxRetries, 3);
+    EXPECT_TRUE(g_FastTooltips);
+    EXPECT_EQ(g_RequestDelayMs, 1);
+    EXPECT_TRUE(g_SMCheckPending);
+    EXPECT_FALSE(g_Closing);
+
+    frmMain* main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->Timer_Reminder->isActive());
+    EXPECT_FALSE(main->Timer_Countdown->isActive());
+    EXPECT_FALSE(main->stopButton()->isEnabled());
+    EXPECT_EQ(main->stopButton()->objectName(), QStringLiteral("stop"));
+
+    frmCategory* cat = categoryWindow();
+    ASSERT_NE(cat, nullptr);
+    EXPECT_FALSE(cat->isVisible());
+    EXPECT_EQ(cat->parentWidget(), main);
+    EXPECT_TRUE(cat->isWindow());
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+TEST_F(StartupTest, WatchListTextIsHandedToTheStore)
+{
+    QDir().mkpath(dataFolder());
+    writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=110|title=\xE4|\r\n");
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("g_Watch.ReadText(26 characters)")));
+}
+
+TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
+{
+    QDir().mkpath(dataFolder());
+    writeBytes(dataFolder() + QStringLiteral("kobrinta.ini"), "[general]\r\nx=1\r\n");
+    writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+    SingleInstanceLock running;
+    ASSERT_TRUE(running.tryAcquire(dataFolder()));
+    const QStringList before = snapshotUserFiles();
+
+    EXPECT_EQ(Main(QStringLiteral("/inetlog")), MainStatus::AlreadyRunning);
+
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Kobrinta ist bereits gestartet!"));
+    EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
+    EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Kobrinta"));
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(categoryWindow(), nullptr);
+    EXPECT_TRUE(pending::callLog().isEmpty());
+    EXPECT_EQ(snapshotUserFiles(), before);
+    EXPECT_TRUE(running.held());
+}
+
+TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
+{
+    ASSERT_EQ(Main(QStringLiteral("/inetlog")), MainStatus::Running);
+    frmMain* main = mainWindow();
+    main->Timer_Countdown->start();
+    main->Timer_ThumbLoadScrollDelay->start();
+    loadCategoryWindow()->Tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Alle")}));
+    pending::clearCallLog();
+    const QStringList before = snapshotUserFiles();
+
+    s_EndProgram();
+
+    EXPECT_EQ(m_ends, QList<int>{0});
+    EXPECT_TRUE(g_Closing);
+    EXPECT_EQ(releasedGlobalObjects(),
+              (QStringList{QStringLiteral("g_DLbuffer"), QStringLiteral("g_ErrorPool"), QStringLiteral("g_SiteIDPool"),
+                           QStringLiteral("g_HTMLKeyPool"), QStringLiteral("g_CurrencyPool"), QStringLiteral("g_CountryPool"),
+                           QStringLiteral("g_Watch"), QStringLiteral("g_Searchmask")}));
+    EXPECT_EQ(pending::callLog(), (QStringList{QStringLiteral("s_STOPAllInetTranfer(false)"), QStringLiteral("s_KillTree")}));
+    EXPECT_FALSE(main->Timer_Countdown->isActive());
+    EXPECT_FALSE(main->Timer_Reminder->isActive());
+    EXPECT_FALSE(main->Timer_ThumbLoadScrollDelay->isActive());
+    processDeferredDeletes();
+    EXPECT_EQ(categoryWindow(), nullptr);
+    EXPECT_EQ(mainWindow(), main);  // the process ends with it; it is not unloaded
+    EXPECT_EQ(snapshotUserFiles(), before);
+}
+
+TEST_F(StartupTest, NormalCloseRunsTheShutDownInOrder)
+{
+    struct Seen { QString call; bool closing; int released; QString status; bool timers; };
+    QList<Seen> seen;
+    ASSERT_EQ(Main(QStringLiteral("/inetlog")), MainStatus::Running);
+    QPointer<frmMain> main = mainWindow();
+    main->Timer_Countdown->start();
+    pending::clearCallLog();
+    pending::setCallObserver([&](const QString& call) {
+        frmMain* m = mainWindow();
+        seen << Seen{call, g_Closing, int(releasedGlobalObjects().size()), m ? m->statusPanel()->text() : QString(),
+                     m && (m->Timer_Countdown->isActive() || m->Timer_Reminder->isActive())};
+    });
+    Clock::advanceSeconds(65);
+
+    EXPECT_TRUE(main->close());
+    processDeferredDeletes();
+
+    QStringList calls;
+    for (const Seen& s : seen) {
+        calls << s.call;
+        EXPECT_TRUE(s.closing) << s.call.toStdString();
+        EXPECT_FALSE(s.timers) << s.call.toStdString();
+        EXPECT_EQ(s.status, QStringLiteral("Programm wird beendet ...")) << s.call.toStdString();
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("s_STOPAllInetTranfer(false)"), QStringLiteral("s_KillTree"),
+                                  QStringLiteral("s_WriteProgramSettings"), QStringLiteral("s_SaveWatchDB(false)"),
+                                  QStringLiteral("s_ReleaseMainTooltips")}));
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen[3].released, 0);  // settings and watch list are written before any release
+    EXPECT_EQ(seen[4].released, 8);
+    EXPECT_EQ(readBytes(dataFolder() + QStringLiteral("inet.log")),
+              QByteArray("15.07.24 12:01:05 ----------[Kobrinta CLOSED]---------- busy=0\r\n"));
+    EXPECT_EQ(releasedGlobalObjects().first(), QStringLiteral("g_DLbuffer"));
+    EXPECT_EQ(releasedGlobalObjects().last(), QStringLiteral("g_Searchmask"));
+    EXPECT_EQ(categoryWindow(), nullptr);
+    EXPECT_TRUE(main.isNull());
+    EXPECT_TRUE(m_ends.isEmpty());
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+}
+
+TEST_F(StartupTest, CloseWithTheTransferLogOffWritesNoClosingLine)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    mainWindow()->close();
+    processDeferredDeletes();
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("inet.log")));
+    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("s_WriteProgramSettings")));
+}
+
+TEST_F(StartupTest, CategoryWindowRefusesToUnloadUntilTheProgramCloses)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmCategory* cat = categoryWindow();
+    cat->show();
+    EXPECT_FALSE(cat->close());
+    processDeferredDeletes();
+    ASSERT_EQ(categoryWindow(), cat);
+    EXPECT_FALSE(cat->isVisible());
+
+    g_Closing = true;
+    s_UnloadAllForms();
+    processDeferredDeletes();
+    EXPECT_EQ(categoryWindow(), nullptr);
+}
+
+TEST_F(StartupTest, UnloadAllFormsKeepsTheMainWindowAndForeignWindows)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    g_Closing = true;
+    auto* monitor = new QWidget;
+    monitor->setObjectName(QStringLiteral("frmMonitor"));
+    auto* options = new QWidget(mainWindow(), Qt::Window);
+    options->setObjectName(QStringLiteral("frmOptions"));
+    options->show();
+    auto* foreign = new QWidget;
+    foreign->setObjectName(QStringLiteral("qt_popup"));
+    QPointer<QWidget> pm(monitor), po(options), pf(foreign);
+
+    s_UnloadAllForms();
+    processDeferredDeletes();
+    EXPECT_TRUE(pm.isNull());
+    EXPECT_TRUE(po.isNull());
+    EXPECT_FALSE(pf.isNull());
+    EXPECT_NE(mainWindow(), nullptr);
+    delete foreign;
+}
+
+TEST_F(StartupTest, DataFolderThatCannotBeCreatedIsReported)
+{
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    QDir().mkpath(QFileInfo(QString::fromLocal8Bit(oldHome)).absolutePath());
+    const QString blocker = QFileInfo(QString::fromLocal8Bit(oldHome)).absolutePath() + QStringLiteral("/plain-file");
+    writeBytes(blocker, "x");
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    s_DefineGlobalPaths();
+    qputenv("XDG_DATA_HOME", oldHome);
+    QFile::remove(blocker);
+
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Modul: s_DefineGlobalPaths")));
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(blocker + QStringLiteral("/data/kobrinta4/")));
+    EXPECT_EQ(g_WatchFile, blocker + QStringLiteral("/data/kobrinta4/watch.dat"));
+}
+
+TEST_F(StartupTest, ExistingDataFolderIsUsedAsItIs)
+{
+    QDir().mkpath(dataFolder());
+    writeBytes(dataFolder() + QStringLiteral("search.dat"), "keep");
+    s_DefineGlobalPaths();
+    EXPECT_EQ(readBytes(dataFolder() + QStringLiteral("search.dat")), QByteArray("keep"));
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+}
+
+TEST_F(StartupTest, StopButtonAndStatusText)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    s_SetStopButton(true);
+    EXPECT_TRUE(mainWindow()->stopButton()->isEnabled());
+    mainWindow()->stopButton()->trigger();
+    EXPECT_TRUE(g_UserCancel);
+    s_SetStopButton(false);
+    EXPECT_FALSE(mainWindow()->stopButton()->isEnabled());
+    EXPECT_FALSE(g_UserCancel);
+    s_ShowStatusText(QStringLiteral("Suche läuft"));
+    EXPECT_EQ(mainWindow()->statusPanel()->text(), QStringLiteral("Suche läuft"));
+    EXPECT_EQ(mainWindow()->statusPanel()->objectName(), QStringLiteral("status"));
+}
+
+TEST_F(StartupTest, ProgramStartsRunsItsEventLoopAndClosesCleanly)
+{
+    ASSERT_EQ(Main(QStringLiteral("/inetlog")), MainStatus::Running);
+    bool timedOut = false;
+    QTimer::singleShot(100, mainWindow(), [] { mainWindow()->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(10000);
+    // Closing the main window is the last visible window going, which ends the event loop.
+    QApplication::exec();
+    EXPECT_FALSE(timedOut);
+    processDeferredDeletes();
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(categoryWindow(), nullptr);
+    EXPECT_TRUE(readBytes(dataFolder() + QStringLiteral("inet.log")).contains("[Kobrinta CLOSED]"));
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+} // namespace
