@@ -14,12 +14,16 @@
 // - TLS certificate errors are never ignored.
 // - Releasing the object cancels its transfer silently (no Done).
 //
-// Wire behaviour: HTTP/1.1 only (HTTP/2 is switched off so that our header order holds). Our
-// headers go out first, in the order added; the network layer then adds what is missing of
-// Content-Type (POST only; application/x-www-form-urlencoded), Content-Length (POST), Connection
-// ("Keep-Alive"), Accept-Encoding ("gzip, deflate", decoded again on receipt), Accept-Language
-// and User-Agent (only when not set), and Host. Proxy-Authorization is added after a proxy's
-// 407 challenge when proxy credentials are set.
+// - After a failed transfer the response keeps what had arrived (a proxy's 407, a partial body)
+//   for diagnosis; it is not an answer.
+//
+// Wire behaviour: HTTP/1.1 only (HTTP/2 is switched off so that our header order holds). The
+// network layer puts "Host" first; then come our headers in the order added; then it adds what
+// is missing of Content-Type (POST only; application/x-www-form-urlencoded), Content-Length
+// (POST), Connection ("Keep-Alive"), Accept-Encoding (the encodings it decodes again itself),
+// and Accept-Language and User-Agent (only when not set). Proxy-Authorization follows a proxy's
+// 407 challenge when proxy credentials are set. Redirects that are not less safe are followed;
+// every answer header of a redirect chain shows as the change 5 -> 6.
 #include "transfer/HttpClientRequest.h"
 #include "transfer/HttpClientResponse.h"
 
