@@ -204,6 +204,9 @@ HttpClient::StartError HttpClient::start(bool post)
     QNetworkRequest req(url);
     // HTTP/2 would reorder and lower-case our headers.
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The network layer would follow a redirect before the sink could say no; so each one waits
+    // for our word, and we refuse what the layer's default would refuse (https to http).
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     for (const HttpClientRequest::Header& h : m_request.headers())
         req.setRawHeader(cp1252::encode(h.first), cp1252::encode(h.second));
     if (post && m_request.header(QStringLiteral("Content-Type")).isEmpty())
@@ -242,7 +245,8 @@ void HttpClient::touch()
 }
 
 // Runs a notification; false when the object was released or restarted inside it, in which case
-// the caller must not touch the old transfer any more.
+// the caller must not touch the old transfer any more. A sink may also have aborted the transfer
+// (m_reply gone); callers in the middle of a transfer check that too.
 template <typename F> bool HttpClient::call(F&& f)
 {
     if (!m_sink)
@@ -271,9 +275,9 @@ bool HttpClient::ensureConnected()
     if (m_connectedReported)
         return true;
     m_connectedReported = true;
-    if (m_state < StateConnected && !setState(StateConnected))
+    if (m_state < StateConnected && (!setState(StateConnected) || !m_reply))
         return false;
-    return call([&](IwodHttpNotify* s) { s->Connected(this); });
+    return call([&](IwodHttpNotify* s) { s->Connected(this); }) && m_reply;
 }
 
 // The answer header is in: always through "waiting for the answer" (5) to "receiving" (6), so that
@@ -284,16 +288,14 @@ bool HttpClient::headersArrived()
         return true;
     if (!ensureConnected())
         return false;
-    if (m_state != StateWaitingForResponse && !setState(StateWaitingForResponse))
+    if (m_state != StateWaitingForResponse && (!setState(StateWaitingForResponse) || !m_reply))
         return false;
-    if (m_reply) {
-        m_response.setStatus(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                             m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        m_response.setHeaders(m_reply->rawHeaderPairs());
-    }
-    if (!setState(StateReceivingResponse))
+    m_response.setStatus(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    m_response.setHeaders(m_reply->rawHeaderPairs());
+    if (!setState(StateReceivingResponse) || !m_reply)
         return false;
-    return call([&](IwodHttpNotify* s) { s->HeadersDone(this); });
+    return call([&](IwodHttpNotify* s) { s->HeadersDone(this); }) && m_reply;
 }
 
 void HttpClient::onMetaData()
@@ -319,7 +321,7 @@ void HttpClient::onDownloadProgress(qint64 received, qint64 total)
         return;
     if (received > 0 && !headersArrived())
         return;
-    if (!call([&](IwodHttpNotify* s) { s->Progress(this, clamp32(received), clamp32(total)); }))
+    if (!call([&](IwodHttpNotify* s) { s->Progress(this, clamp32(received), clamp32(total)); }) || !m_reply)
         return;
     const quint64 r = quint64(qMax<qint64>(received, 0));
     const quint64 t = quint64(qMax<qint64>(total, 0));
@@ -358,8 +360,16 @@ void HttpClient::onRedirected(const QUrl& url)
     touch();
     if (!m_reply)
         return;
+    if (m_reply->url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        detachReply(true);
+        finish(ErrRedirect, QStringLiteral("Unsichere Weiterleitung nach %1 nicht gefolgt").arg(url.toString()));
+        return;
+    }
     bool allow = true;
     if (!call([&](IwodHttpNotify* s) { s->Redirect(this, url.toString(QUrl::FullyEncoded), allow); }))
+        return;
+    if (!m_reply)
         return;
     if (!allow) {
         detachReply(true);
@@ -367,7 +377,9 @@ void HttpClient::onRedirected(const QUrl& url)
         return;
     }
     m_response.clear();
-    setState(StateRedirecting);
+    if (!setState(StateRedirecting) || !m_reply)
+        return;
+    emit m_reply->redirectAllowed();
 }
 
 void HttpClient::onSslErrors(const QList<QSslError>& errors)
