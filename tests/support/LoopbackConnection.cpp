@@ -198,7 +198,7 @@ void LoopbackConnection::play()
     m_pending = m_response.truncateAt >= 0 ? m_response.body.left(m_response.truncateAt) : m_response.body;
     if (m_response.dripBytes > 0 && !m_pending.isEmpty()) {
         m_timer.disconnect();
-        connect(&m_timer, &QTimer::timeout, this, &LoopbackConnection::sendNextPiece);
+        connect(&m_timer, &QTimer::timeout, this, &LoopbackConnection::sendNextChunk);
         m_timer.start(m_response.dripIntervalMs);
         return;
     }
@@ -207,7 +207,7 @@ void LoopbackConnection::play()
     answered();
 }
 
-void LoopbackConnection::sendNextPiece()
+void LoopbackConnection::sendNextChunk()
 {
     if (m_closed)
         return;

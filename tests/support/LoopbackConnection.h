@@ -26,7 +26,7 @@ private:
     void onDisconnected();
     void processNext();
     void play();
-    void sendNextPiece();
+    void sendNextChunk();
     void answered();
     void sendErrorAndClose(int status);
 

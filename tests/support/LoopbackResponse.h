@@ -17,8 +17,8 @@ struct LoopbackResponse {
     QList<QPair<QByteArray, QByteArray>> headers; // sent in this order, before Content-Length
     QByteArray body;
     int delayMs = 0;        // wait this long before doing anything (answer, hang or close)
-    int dripBytes = 0;      // > 0: the body goes out in pieces of this size ...
-    int dripIntervalMs = 0; // ... with this pause before each piece
+    int dripBytes = 0;      // > 0: the body goes out in chunks of this size ...
+    int dripIntervalMs = 0; // ... with this pause before each chunk
     int truncateAt = -1;    // >= 0: announce the whole body, send only this many bytes, then close
     bool contentLength = true; // false: no Content-Length; the body ends with the connection
     bool closeAfter = false;   // close the connection after the answer
@@ -48,10 +48,10 @@ struct LoopbackResponse {
         r.action = Action::CloseEarly;
         return r;
     }
-    static LoopbackResponse drip(const QByteArray& body, int pieceBytes, int intervalMs)
+    static LoopbackResponse drip(const QByteArray& body, int chunkBytes, int intervalMs)
     {
         LoopbackResponse r = ok(body);
-        r.dripBytes = pieceBytes;
+        r.dripBytes = chunkBytes;
         r.dripIntervalMs = intervalMs;
         return r;
     }

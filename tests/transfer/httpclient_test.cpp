@@ -108,8 +108,8 @@ TEST_F(HttpClientTest, ProgressReportsTheBodySoFarAndItsTotal)
 
 TEST_F(HttpClientTest, SlowDripIsNotTimedOut)
 {
-    // Ten pieces 400 ms apart take about four seconds, longer than the limit of two, but
-    // every piece is a sign of life.
+    // Ten chunks 400 ms apart take about four seconds, longer than the limit of two, but
+    // every chunk is a sign of life.
     const QByteArray body = "0123456789abcdefghij";
     server.script("/drip", {LoopbackResponse::drip(body, 2, 400)});
     HttpClient* http = makeClient(QStringLiteral("/drip"), 2);

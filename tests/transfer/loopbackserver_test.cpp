@@ -203,7 +203,7 @@ TEST(LoopbackServer, DelayDripHangAndCloses)
         RawClient c(server.port());
         c.send(get("/drip"));
         EXPECT_TRUE(c.readAnswer().endsWith("\r\n\r\nabcdef"));
-        EXPECT_GE(clock.elapsed(), 250); // three pieces, 100 ms before each
+        EXPECT_GE(clock.elapsed(), 250); // three chunks, 100 ms before each
     }
     {
         RawClient c(server.port());
