@@ -1,0 +1,552 @@
+// The HTTP client component against the loopback test server.
+#include "support/EventPump.h"
+#include "support/LoopbackServer.h"
+#include "support/RecordingHttpNotify.h"
+#include "transfer/HttpClient.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSslSocket>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Generous bounds: several test programs share the machine.
+constexpr int kWaitMs = 20000;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        client.reset();
+        flushDeferredDeletes();
+    }
+
+    HttpClient* makeClient(const QString& path, int timeoutSeconds = 30)
+    {
+        client = std::make_unique<HttpClient>();
+        client->setNotify(&sink);
+        client->setUrl(server.url(path));
+        client->setTimeout(timeoutSeconds);
+        return client.get();
+    }
+
+    bool waitDone(int ms = kWaitMs)
+    {
+        return pumpUntil([&] { return sink.count(QStringLiteral("Done")) > 0; }, ms);
+    }
+
+    LoopbackServer server;
+    RecordingHttpNotify sink;
+    std::unique_ptr<HttpClient> client;
+};
+
+struct StatusCase {
+    int status;
+    QByteArray body;
+};
+
+class HttpClientStatusTest : public HttpClientTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(HttpClientStatusTest, AnyAnsweredStatusIsAFinishedTransferWithItsBody)
+{
+    const StatusCase c = GetParam();
+    server.script("/page", {LoopbackResponse::withStatus(c.status, c.body)});
+    HttpClient* http = makeClient(QStringLiteral("/page?q=1"));
+    ASSERT_FALSE(http->get());
+    EXPECT_TRUE(http->isActive());
+
+    ASSERT_TRUE(waitDone());
+    pumpFor(300); // nothing more may come
+    ASSERT_EQ(sink.count(QStringLiteral("Done")), 1);
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, 0) << qPrintable(done.text);
+    EXPECT_EQ(done.owner, http);
+    EXPECT_EQ(http->response().statusCode(), c.status);
+    EXPECT_EQ(http->response().body(), c.body);
+    EXPECT_EQ(http->response().bodyText(), QString::fromLatin1(c.body));
+    EXPECT_EQ(http->response().header("Content-Type"), QByteArray("text/plain"));
+    EXPECT_EQ(http->state(), HttpClient::StateDisconnected);
+    EXPECT_FALSE(http->isActive());
+
+    // The answer header shows as the change 5 -> 6 exactly once, before Done; Disconnected closes.
+    const QStringList trace = sink.trace();
+    EXPECT_EQ(trace.count(QStringLiteral("StateChange(5->6)")), 1) << qPrintable(trace.join(' '));
+    EXPECT_LT(trace.indexOf(QStringLiteral("StateChange(5->6)")), trace.indexOf(QStringLiteral("Done")));
+    EXPECT_EQ(sink.count(QStringLiteral("HeadersDone")), 1);
+    EXPECT_EQ(sink.count(QStringLiteral("Connected")), 1);
+    EXPECT_EQ(trace.last(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(sink.named(QStringLiteral("Disconnected")).first().code, 0);
+
+    const auto requests = server.requestsFor("/page");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.first().requestLine, QByteArray("GET /page?q=1 HTTP/1.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpClientStatusTest,
+                         ::testing::Values(StatusCase{200, "<ok>fine</ok>"}, StatusCase{404, "nothing here"},
+                                           StatusCase{503, "maintenance \xe4"}, StatusCase{500, "boom"},
+                                           StatusCase{400, "bad"}, StatusCase{401, "who are you"}));
+
+TEST_F(HttpClientTest, ProgressReportsTheBodySoFarAndItsTotal)
+{
+    const QByteArray body(200000, 'x');
+    server.script("/big", {LoopbackResponse::ok(body)});
+    HttpClient* http = makeClient(QStringLiteral("/big"));
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, 0);
+    EXPECT_EQ(http->response().body().size(), body.size());
+    const auto progress = sink.named(QStringLiteral("Progress"));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().code, body.size());
+    EXPECT_EQ(progress.last().value, body.size());
+    EXPECT_EQ(sink.named(QStringLiteral("Progress64")).last().code, body.size());
+}
+
+TEST_F(HttpClientTest, SlowDripIsNotTimedOut)
+{
+    // Ten chunks 400 ms apart take about four seconds, longer than the limit of two, but
+    // every chunk is a sign of life.
+    const QByteArray body = "0123456789abcdefghij";
+    server.script("/drip", {LoopbackResponse::drip(body, 2, 400)});
+    HttpClient* http = makeClient(QStringLiteral("/drip"), 2);
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone(60000));
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, 0) << qPrintable(done.text);
+    EXPECT_EQ(http->response().body(), body);
+    EXPECT_GE(sink.count(QStringLiteral("Progress")), 3);
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), 1);
+}
+
+TEST_F(HttpClientTest, HangingServerGivesTimeoutErrorAfterTheLimit)
+{
+    server.script("/hang", {LoopbackResponse::hang()});
+    HttpClient* http = makeClient(QStringLiteral("/hang"), 1);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_GE(clock.elapsed(), 950);
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, HttpClient::ErrTimedOut);
+    EXPECT_FALSE(done.text.isEmpty());
+    EXPECT_EQ(server.requestsFor("/hang").size(), 1);
+    pumpFor(1500);
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), 1);
+    EXPECT_EQ(sink.named(QStringLiteral("Disconnected")).first().code, HttpClient::ErrTimedOut);
+    EXPECT_EQ(sink.trace().last(), QStringLiteral("Disconnected"));
+}
+
+struct CloseCase {
+    const char* name;
+    LoopbackResponse response;
+};
+
+class HttpClientCloseTest : public HttpClientTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(HttpClientCloseTest, EarlyCloseIsAnError)
+{
+    server.script("/close", {GetParam().response});
+    HttpClient* http = makeClient(QStringLiteral("/close"));
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    pumpFor(200);
+    ASSERT_EQ(sink.count(QStringLiteral("Done")), 1);
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, HttpClient::ErrConnectionReset) << qPrintable(done.text);
+    EXPECT_FALSE(done.text.isEmpty());
+}
+
+LoopbackResponse truncated()
+{
+    LoopbackResponse r = LoopbackResponse::ok("0123456789");
+    r.truncateAt = 4;
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, HttpClientCloseTest,
+                         ::testing::Values(CloseCase{"before any answer", LoopbackResponse::closeEarly()},
+                                           CloseCase{"in the middle of the body", truncated()}),
+                         [](const auto& info) { return info.index == 0 ? "BeforeAnswer" : "MidBody"; });
+
+TEST_F(HttpClientTest, RefusedConnectionIsAnError)
+{
+    quint16 deadPort = 0;
+    {
+        LoopbackServer gone;
+        deadPort = gone.port();
+    }
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(deadPort));
+    ASSERT_FALSE(client->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, HttpClient::ErrConnectionRefused);
+}
+
+TEST_F(HttpClientTest, RequestCarriesOurHeadersFirstInOrderAndTheBodyAsCp1252)
+{
+    server.script("/post", {LoopbackResponse::ok("RESULT=OK")});
+    HttpClient* http = makeClient(QStringLiteral("/post"));
+    HttpClientRequest& req = http->request();
+    req.addHeader(QStringLiteral("Accept"), QStringLiteral("*/*"));
+    req.addHeader(QStringLiteral("Accept-Language"), QStringLiteral("de"));
+    req.setUserAgent(QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
+    req.addHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
+    req.addHeader(QStringLiteral("X-EBAY-API-SITEID"), 77);
+    req.addHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+    req.setTag(QStringLiteral("k12"));
+    req.setBody(QStringLiteral("text=Grüße & mehr"));
+    ASSERT_FALSE(http->post());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, 0);
+    EXPECT_EQ(http->request().tag().toString(), QStringLiteral("k12"));
+
+    const auto requests = server.requestsFor("/post");
+    ASSERT_EQ(requests.size(), 1);
+    const LoopbackRequest& r = requests.first();
+    EXPECT_EQ(r.method, QByteArray("POST"));
+    EXPECT_EQ(r.body, QByteArray("text=Gr\xfc\xdf" "e & mehr"));
+    EXPECT_EQ(r.header("Content-Length"), QByteArray::number(r.body.size()));
+    // The network layer puts Host first; ours follow in the order added.
+    QList<QByteArray> names = r.headerNames();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.takeFirst(), QByteArray("Host"));
+    const QList<QByteArray> ours = {"Accept", "Accept-Language", "User-Agent", "Pragma", "X-EBAY-API-SITEID", "Content-Type"};
+    ASSERT_GE(names.size(), ours.size());
+    EXPECT_EQ(names.mid(0, ours.size()), ours);
+    EXPECT_EQ(r.header("User-Agent"), QByteArray("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)"));
+    EXPECT_EQ(r.header("X-EBAY-API-SITEID"), QByteArray("77"));
+    EXPECT_EQ(r.header("Accept-Language"), QByteArray("de"));
+    // What the network layer adds comes after ours and is only this.
+    const QList<QByteArray> added = {"Content-Length", "Connection", "Accept-Encoding"};
+    for (const QByteArray& name : names.mid(ours.size()))
+        EXPECT_TRUE(added.contains(name)) << name.constData();
+    EXPECT_EQ(r.header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
+}
+
+TEST_F(HttpClientTest, HeadersTextRendersInOrderAndRepeatedNameKeepsItsPlace)
+{
+    HttpClientRequest req;
+    req.addHeader(QStringLiteral("Accept"), QStringLiteral("*/*"));
+    req.addHeader(QStringLiteral("Accept-Language"), QStringLiteral("de"));
+    req.setUserAgent(QStringLiteral("UA"));
+    req.addHeader(QStringLiteral("Pragma"), QStringLiteral("no-cache"));
+    req.addHeader(QStringLiteral("accept"), QStringLiteral("text/xml"));
+    EXPECT_EQ(req.headersText(),
+              QStringLiteral("Accept: text/xml\r\nAccept-Language: de\r\nUser-Agent: UA\r\nPragma: no-cache\r\n"));
+    req.removeHeader(QStringLiteral("PRAGMA"));
+    EXPECT_EQ(req.headers().size(), 3);
+}
+
+struct StartErrorCase {
+    const char* name;
+    QString url;
+    int proxyType; // -1: no proxy
+    QString proxyHost;
+    int proxyPort;
+    qint32 number;
+    const char* textPart;
+};
+
+class HttpClientStartErrorTest : public HttpClientTest, public ::testing::WithParamInterface<StartErrorCase> {};
+
+TEST_P(HttpClientStartErrorTest, RefusedAtOnceWithoutNotification)
+{
+    const StartErrorCase c = GetParam();
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setUrl(c.url.isNull() ? server.url(QStringLiteral("/x")) : c.url);
+    if (c.proxyType >= 0) {
+        client->setProxyHostName(c.proxyHost);
+        client->setProxyPort(c.proxyPort);
+        client->setProxyType(c.proxyType);
+        client->setProxyUserName(QStringLiteral("u"));
+        client->setProxyPassword(QStringLiteral("p"));
+    }
+    const HttpClient::StartError err = client->get();
+    EXPECT_TRUE(err);
+    EXPECT_EQ(err.number, c.number);
+    EXPECT_TRUE(err.description.contains(QString::fromUtf8(c.textPart))) << qPrintable(err.description);
+    EXPECT_FALSE(client->isActive());
+    EXPECT_EQ(client->state(), HttpClient::StateDisconnected);
+    // A refused POST is refused the same way.
+    EXPECT_EQ(client->post().number, c.number);
+    pumpFor(300);
+    EXPECT_TRUE(sink.events.isEmpty());
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, HttpClientStartErrorTest,
+    ::testing::Values(
+        StartErrorCase{"Socks4", QString(), HttpClient::ProxySocks4, QStringLiteral("127.0.0.1"), 1080,
+                       HttpClient::ErrProxyTypeUnsupported, "Socks4 wird nicht unterstützt"},
+        StartErrorCase{"Socks4a", QString(), HttpClient::ProxySocks4a, QStringLiteral("127.0.0.1"), 1080,
+                       HttpClient::ErrProxyTypeUnsupported, "Socks4a wird nicht unterstützt"},
+        StartErrorCase{"EmptyUrl", QStringLiteral(""), -1, QString(), 0, HttpClient::ErrInvalidUrl, "Adresse"},
+        StartErrorCase{"RelativeUrl", QStringLiteral("/only/a/path"), -1, QString(), 0, HttpClient::ErrInvalidUrl, "Adresse"},
+        StartErrorCase{"FtpUrl", QStringLiteral("ftp://127.0.0.1/file"), -1, QString(), 0,
+                       HttpClient::ErrUnsupportedScheme, "ftp"},
+        StartErrorCase{"NoProxyHost", QString(), HttpClient::ProxyWebStandard, QStringLiteral("  "), 8080,
+                       HttpClient::ErrProxyHostMissing, "Proxy-Server"},
+        StartErrorCase{"ProxyPortZero", QString(), HttpClient::ProxyWebStandard, QStringLiteral("127.0.0.1"), 0,
+                       HttpClient::ErrProxyPortInvalid, "Proxy-Port"},
+        StartErrorCase{"ProxyPortTooBig", QString(), HttpClient::ProxySocks5, QStringLiteral("127.0.0.1"), 65536,
+                       HttpClient::ErrProxyPortInvalid, "65536"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, SecondStartWhileRunningIsRefused)
+{
+    server.script("/slow", {LoopbackResponse::ok("late").delay(300)});
+    HttpClient* http = makeClient(QStringLiteral("/slow"));
+    ASSERT_FALSE(http->get());
+    EXPECT_EQ(http->get().number, HttpClient::ErrBusy);
+    EXPECT_EQ(http->post().number, HttpClient::ErrBusy);
+    ASSERT_TRUE(waitDone());
+    pumpFor(200);
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), 1);
+    EXPECT_EQ(server.requestsFor("/slow").size(), 1);
+}
+
+TEST_F(HttpClientTest, SameObjectCanStartAgainAfterDone)
+{
+    server.script("/again", {LoopbackResponse::withStatus(503, "busy"), LoopbackResponse::ok("second")});
+    HttpClient* http = makeClient(QStringLiteral("/again"));
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(http->response().statusCode(), 503);
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(pumpUntil([&] { return sink.count(QStringLiteral("Done")) == 2; }, kWaitMs));
+    EXPECT_EQ(http->response().statusCode(), 200);
+    EXPECT_EQ(http->response().body(), QByteArray("second"));
+    pumpFor(200);
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), 2);
+    EXPECT_EQ(sink.count(QStringLiteral("Disconnected")), 2);
+}
+
+TEST_F(HttpClientTest, RestartInsideDoneGetsItsOwnSingleDone)
+{
+    server.script("/retry", {LoopbackResponse::hang(), LoopbackResponse::ok("second")});
+    HttpClient* http = makeClient(QStringLiteral("/retry"), 1);
+    sink.onDone = [&](HttpClient* owner, qint32 code, const QString&) {
+        if (code != 0) {
+            EXPECT_FALSE(owner->get());
+        }
+    };
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(pumpUntil([&] { return sink.count(QStringLiteral("Done")) == 2; }, kWaitMs));
+    pumpFor(300);
+    const auto done = sink.named(QStringLiteral("Done"));
+    ASSERT_EQ(done.size(), 2);
+    EXPECT_EQ(done.at(0).code, HttpClient::ErrTimedOut);
+    EXPECT_EQ(done.at(1).code, 0);
+    EXPECT_EQ(http->response().body(), QByteArray("second"));
+    // The old transfer's Disconnected is not delivered into the new one.
+    EXPECT_EQ(sink.count(QStringLiteral("Disconnected")), 1);
+}
+
+TEST_F(HttpClientTest, AbortDuringTransferGivesOneDoneAndNoCrash)
+{
+    server.script("/drip", {LoopbackResponse::drip(QByteArray(40, 'd'), 4, 100)});
+    HttpClient* http = makeClient(QStringLiteral("/drip"));
+    sink.onProgress = [&](HttpClient* owner, qint32 position, qint32) {
+        if (position > 0)
+            owner->abort();
+    };
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    pumpFor(600);
+    ASSERT_EQ(sink.count(QStringLiteral("Done")), 1);
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, HttpClient::ErrAborted);
+    EXPECT_FALSE(http->isActive());
+    http->abort(); // nothing runs: nothing happens
+    pumpFor(100);
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), 1);
+    EXPECT_TRUE(pumpUntil([&] { return server.openConnectionCount() == 0; }, kWaitMs));
+}
+
+enum class Release { DeleteInProgress, DeleteLaterInProgress, DeleteInDone, DeleteLaterInDone, DeleteWhileHanging };
+
+class HttpClientReleaseTest : public HttpClientTest, public ::testing::WithParamInterface<Release> {};
+
+TEST_P(HttpClientReleaseTest, ReleasingTheObjectAnywhereIsSafe)
+{
+    const Release how = GetParam();
+    if (how == Release::DeleteWhileHanging)
+        server.script("/r", {LoopbackResponse::hang()});
+    else
+        server.script("/r", {LoopbackResponse::drip(QByteArray(30, 'r'), 5, 50)});
+    auto* http = new HttpClient();
+    QPointer<HttpClient> watch(http);
+    http->setNotify(&sink);
+    http->setUrl(server.url(QStringLiteral("/r")));
+    http->setTimeout(30);
+    sink.onProgress = [&](HttpClient* owner, qint32 position, qint32) {
+        if (position == 0)
+            return;
+        if (how == Release::DeleteInProgress && watch)
+            delete owner;
+        else if (how == Release::DeleteLaterInProgress)
+            owner->deleteLater();
+    };
+    sink.onDone = [&](HttpClient* owner, qint32, const QString&) {
+        if (how == Release::DeleteInDone)
+            delete owner;
+        else if (how == Release::DeleteLaterInDone)
+            owner->deleteLater();
+    };
+    ASSERT_FALSE(http->get());
+    if (how == Release::DeleteWhileHanging) {
+        ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 1; }, kWaitMs));
+        delete http;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return watch.isNull(); }, kWaitMs));
+    pumpFor(300);
+    flushDeferredDeletes();
+    const int expectedDone = (how == Release::DeleteInDone || how == Release::DeleteLaterInDone) ? 1 : 0;
+    EXPECT_EQ(sink.count(QStringLiteral("Done")), expectedDone);
+    if (how == Release::DeleteInDone) {
+        EXPECT_EQ(sink.trace().last(), QStringLiteral("Done"));
+    }
+    // The connection is dropped with the object.
+    EXPECT_TRUE(pumpUntil([&] { return server.openConnectionCount() == 0; }, kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, HttpClientReleaseTest,
+                         ::testing::Values(Release::DeleteInProgress, Release::DeleteLaterInProgress, Release::DeleteInDone,
+                                           Release::DeleteLaterInDone, Release::DeleteWhileHanging));
+
+struct ProxyCase {
+    const char* name;
+    QString user;
+    QString password;
+    qint32 code;
+};
+
+class HttpClientProxyTest : public HttpClientTest, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(HttpClientProxyTest, HttpProxyWithBasicChallenge)
+{
+    const ProxyCase c = GetParam();
+    server.enableProxy("kobuser", "geheim");
+    server.script("/api", {LoopbackResponse::ok("<answer/>")});
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    // The origin is a loopback address too; only the proxy is ever reached.
+    client->setUrl(QStringLiteral("http://127.0.0.1:9/api?x=1"));
+    client->setTimeout(30);
+    client->setProxyHostName(QStringLiteral("127.0.0.1"));
+    client->setProxyPort(server.port());
+    client->setProxyType(HttpClient::ProxyWebStandard);
+    client->setProxyUserName(c.user);
+    client->setProxyPassword(c.password);
+    ASSERT_FALSE(client->get());
+    ASSERT_TRUE(waitDone());
+    pumpFor(200);
+    ASSERT_EQ(sink.count(QStringLiteral("Done")), 1);
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, c.code) << qPrintable(done.text);
+    EXPECT_GE(server.proxyChallengeCount(), 1);
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_TRUE(requests.first().absoluteForm);
+    EXPECT_EQ(requests.first().target, QByteArray("http://127.0.0.1:9/api?x=1"));
+    EXPECT_FALSE(requests.first().hasHeader("Proxy-Authorization"));
+    if (c.code == 0) {
+        EXPECT_EQ(client->response().body(), QByteArray("<answer/>"));
+        const auto accepted = server.requestsFor("/api");
+        ASSERT_EQ(accepted.last().attempt, 1);
+        EXPECT_EQ(accepted.last().header("Proxy-Authorization"), "Basic " + QByteArray("kobuser:geheim").toBase64());
+    } else {
+        // The proxy's refusal stays readable for a diagnosis, but it is no answer.
+        EXPECT_EQ(client->response().statusCode(), 407);
+        for (const LoopbackRequest& r : server.requestsFor("/api"))
+            EXPECT_EQ(r.attempt, 0) << "a request got past the proxy";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Credentials, HttpClientProxyTest,
+    ::testing::Values(ProxyCase{"Right", QStringLiteral("kobuser"), QStringLiteral("geheim"), 0},
+                      ProxyCase{"Wrong", QStringLiteral("kobuser"), QStringLiteral("falsch"), HttpClient::ErrProxyAuth},
+                      ProxyCase{"None", QString(), QString(), HttpClient::ErrProxyAuth}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, RedirectIsFollowedUnlessRefused)
+{
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        server.reset();
+        sink.events.clear();
+        sink.allowRedirects = allow;
+        LoopbackResponse moved = LoopbackResponse::withStatus(302, "moved");
+        moved.header("Location", server.url(QStringLiteral("/to")).toLatin1());
+        server.script("/from", {moved});
+        server.script("/to", {LoopbackResponse::ok("arrived")});
+        HttpClient* http = makeClient(QStringLiteral("/from"));
+        ASSERT_FALSE(http->get());
+        ASSERT_TRUE(waitDone());
+        pumpFor(200);
+        ASSERT_EQ(sink.count(QStringLiteral("Done")), 1);
+        ASSERT_EQ(sink.count(QStringLiteral("Redirect")), 1);
+        EXPECT_EQ(sink.named(QStringLiteral("Redirect")).first().text, server.url(QStringLiteral("/to")));
+        const auto done = sink.named(QStringLiteral("Done")).first();
+        if (allow) {
+            EXPECT_EQ(done.code, 0);
+            EXPECT_EQ(http->response().body(), QByteArray("arrived"));
+            // Each answer header of the chain shows as 5 -> 6; the redirect steps back in between.
+            const QStringList trace = sink.trace();
+            EXPECT_EQ(trace.count(QStringLiteral("StateChange(5->6)")), 2) << qPrintable(trace.join(' '));
+            EXPECT_GT(trace.lastIndexOf(QStringLiteral("StateChange(5->6)")), trace.indexOf(QStringLiteral("Redirect")));
+            EXPECT_EQ(http->response().statusCode(), 200);
+        } else {
+            EXPECT_EQ(done.code, HttpClient::ErrRedirect);
+            EXPECT_TRUE(server.requestsFor("/to").isEmpty());
+        }
+    }
+}
+
+TEST_F(HttpClientTest, TlsFailureIsAnErrorNeverAnAnswer)
+{
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setTimeout(10);
+    // The loopback server speaks no TLS and hangs up on a TLS hello.
+    client->setUrl(QStringLiteral("https://127.0.0.1:%1/secure").arg(server.port()));
+    const HttpClient::StartError err = client->get();
+    if (!QSslSocket::supportsSsl()) {
+        EXPECT_EQ(err.number, HttpClient::ErrTlsUnavailable);
+        return;
+    }
+    ASSERT_FALSE(err) << qPrintable(err.description);
+    ASSERT_TRUE(waitDone());
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_NE(done.code, 0);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(HttpClientTest, TimeoutIsClampedToSixteenBits)
+{
+    HttpClient http;
+    http.setTimeout(40000);
+    EXPECT_EQ(http.timeout(), 32767);
+    http.setTimeout(-5);
+    EXPECT_EQ(http.timeout(), 0);
+    http.setTimeout(30);
+    EXPECT_EQ(http.timeout(), 30);
+}
+
+TEST_F(HttpClientTest, StateTextsNameEveryState)
+{
+    for (qint32 s = HttpClient::StateDisconnected; s <= HttpClient::StateReceivingResponse; ++s)
+        EXPECT_FALSE(HttpClient::stateText(s).isEmpty());
+    EXPECT_EQ(HttpClient::stateText(HttpClient::StateDisconnected), QStringLiteral("Nicht verbunden"));
+    EXPECT_EQ(HttpClient::stateText(99), QStringLiteral("Unbekannt"));
+}
+
+} // namespace
