@@ -64,9 +64,11 @@ MessageService& messageService()
     return g_service ? *g_service : g_qtService;
 }
 
-void setMessageService(MessageService* service)
+MessageService* setMessageService(MessageService* service)
 {
+    MessageService* previous = g_service;
     g_service = service;
+    return previous;
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title)

@@ -43,8 +43,8 @@ public:
 
 // The service in use; a QMessageBox implementation unless a test installed another.
 MessageService& messageService();
-// Installs a service (not owned); nullptr restores the default.
-void setMessageService(MessageService* service);
+// Installs a service (not owned) and returns the one it replaces (nullptr = the default).
+MessageService* setMessageService(MessageService* service);
 
 // Shows a box; an empty title gives the program's default title.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());

@@ -2,12 +2,12 @@
 
 RecordingMessageService::RecordingMessageService()
 {
-    setMessageService(this);
+    m_previous = setMessageService(this);
 }
 
 RecordingMessageService::~RecordingMessageService()
 {
-    setMessageService(nullptr);
+    setMessageService(m_previous);
 }
 
 int RecordingMessageService::show(const QString& prompt, int style, const QString& title)

@@ -26,4 +26,7 @@ public:
     QList<Box> boxes;
     // Called while a box is "open", before it answers (to test re-entry).
     std::function<void(const Box&)> onShow;
+
+private:
+    MessageService* m_previous = nullptr;
 };

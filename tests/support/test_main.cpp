@@ -1,10 +1,24 @@
 // The main of every test program: a private HOME and XDG folders, then a QApplication
 // (offscreen through ctest's environment), then GoogleTest.
+#include "platform/messagebox.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+class StrayBoxService final : public MessageService {
+public:
+    int show(const QString& prompt, int, const QString& title) override
+    {
+        std::fprintf(stderr, "[unscripted message box] %s: %s\n", qPrintable(title), qPrintable(prompt));
+        return vbOK;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,6 +37,10 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    // A box that a test did not script must never wait for a click: it answers OK and is
+    // printed, so the test shows where it came from.
+    StrayBoxService strayBoxes;
+    setMessageService(&strayBoxes);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
