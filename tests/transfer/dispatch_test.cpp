@@ -1,0 +1,159 @@
+#include "support/TransferFixture.h"
+#include "transfer/dispatch.h"
+#include "transfer/transferkinds.h"
+
+#include <QFile>
+
+namespace {
+
+class Dispatch : public TransferFixture {
+protected:
+    // Queues a record of a kind as if its transfer had just completed with body.
+    QString arrive(qint32 mode, const QByteArray& body, const QString& article = QString(),
+                   const QString& command = QString())
+    {
+        const QString key = g_DLbuffer->Add(QStringLiteral("http://127.0.0.1/x"), mode, article, command, 0, QString(),
+                                            QString(), 0, 0, 0);
+        const auto rec = g_DLbuffer->Item(key);
+        rec->Downloading = true;
+        rec->Site = cp1252::decode(body);
+        rec->Finished = true;
+        return key;
+    }
+    QByteArray fileBytes(const QString& name) const
+    {
+        QFile f(name.startsWith('/') ? name : g_DataPath + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+} // namespace
+
+TEST_F(Dispatch, EachKindByItsRules)
+{
+    g_HtmlLog = true;
+    const QString binPath = dataDir.path() + "/file.bin";
+    struct Case {
+        const char* name;
+        qint32 mode;
+        QByteArray body;
+        QString command;
+        QString site;          // the record's answer afterwards (when it stays)
+        bool finishedKey;      // waits in the finished list
+        bool stays;            // the record is still queued
+        QString answerFile;    // "" when none is written
+    };
+    const Case cases[] = {
+        {"page", TM_HTML, QByteArray("a\xA0" "b\xE4"), "", QStringLiteral("a bä"), true, true, "htmllog_%1.htm"},
+        {"trading", TM_TRADING_API, QByteArray("<r>\xC3\xA4\xE2\x82\xAC\0x\xC2\xB0</r>", 16), "",
+         QStringLiteral("<r>ä€x°</r>"), true, true, "xmllog_%1.xml"},
+        {"trading empty", TM_TRADING_API, QByteArray(), "", "", true, true, "xmllog_%1.xml"},
+        {"finding", TM_FINDING_API, QByteArray("<r>\xE4\xC3\xA4</r>"), "", QStringLiteral("<r>äÃ¤</r>"), true, true,
+         "xmllog_%1.xml"},
+        {"shopping", TM_SHOPPING_API, QByteArray("<s/>"), "", "<s/>", true, true, "sxmllog_%1.xml"},
+        {"shopping picture", TM_SHOPPING_API, QByteArray("<s/>"), "getitempic", "", false, false, "sxmllog_%1.xml"},
+        {"discount", TM_PROMO, QByteArray("<p/>"), "", "<p/>", true, true, "xmllog_%1.xml"},
+        {"picture", TM_PICTURE, QByteArray("\x89PNG\0\xFF", 6), "thumbview", "", false, false, ""},
+        {"file", TM_BINARY, QByteArray("\x01\x80\xFF", 3), binPath, "", false, false, ""},
+        {"counter", TM_COUNTER, QByteArray("1"), "", "", false, false, ""},
+        {"counter 2", TM_COUNTER2, QByteArray("1"), "", "", false, false, ""},
+        {"upload", TM_UPLOAD, QByteArray("RESULT=OK"), "", "RESULT=OK", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString key = arrive(c.mode, c.body, "4711", c.command);
+        DownloadFinished(key);
+        EXPECT_EQ(g_DLbuffer->TakeFinishedKey(key), c.finishedKey);
+        ASSERT_EQ(g_DLbuffer->Exists(key), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(g_DLbuffer->Item(key)->Site, c.site);
+        }
+        if (!c.answerFile.isEmpty()) {
+            EXPECT_EQ(fileBytes(c.answerFile.arg(key)), c.body);  // as received
+        }
+        for (const char* pattern : {"htmllog_%1.htm", "xmllog_%1.xml", "sxmllog_%1.xml"}) {
+            if (c.answerFile != pattern) {
+                EXPECT_FALSE(QFile::exists(g_DataPath + QString::fromLatin1(pattern).arg(key)));
+            }
+        }
+    }
+    EXPECT_EQ(fileBytes(binPath), QByteArray("\x01\x80\xFF", 3));
+    ASSERT_EQ(ui.pictures.size(), 1);
+    EXPECT_EQ(ui.pictures[0].articleNo, "4711");
+    EXPECT_EQ(ui.pictures[0].commandString, "thumbview");
+    EXPECT_EQ(ui.pictures[0].bytes, QByteArray("\x89PNG\0\xFF", 6));
+    ASSERT_EQ(ui.shoppingPics.size(), 1);
+    EXPECT_EQ(ui.shoppingPics[0].first, "4711");
+    EXPECT_EQ(ui.shoppingPics[0].second, "<s/>");
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 7);  // the answers that wait for a consumer, and the upload
+}
+
+TEST_F(Dispatch, NoAnswerFilesWithoutTheSwitch)
+{
+    const QString key = arrive(TM_HTML, "<html/>");
+    DownloadFinished(key);
+    EXPECT_FALSE(QFile::exists(g_DataPath + "htmllog_" + key + ".htm"));
+}
+
+TEST_F(Dispatch, LogLines)
+{
+    const QByteArray longXml = "<r>" + QByteArray(120, 'x') + "</r>";
+    const QString first100 = "<r>" + QString(97, 'x');
+    struct Case {
+        qint32 mode;
+        QByteArray body;
+        QString line;  // %1 = key
+    };
+    const Case cases[] = {
+        {TM_HTML, "<b>\xA0</b>", "HTML RECEIVED size=8 key=%1\r\n<<< HTML START >>>\r\n<b> </b>\r\n<<< HTML END >>>"},
+        {TM_TRADING_API, "\xC3\xA4" + longXml,
+         "API REQUEST RECEIVED size=128 key=%1\r\n<<< XML START >>>\r\n" + QStringLiteral("ä") + first100.left(99)
+             + "...\r\n<<< XML END >>>"},
+        {TM_FINDING_API, longXml, "API REQUEST RECEIVED size=127 key=%1\r\n<<< XML START >>>\r\n" + first100
+                                      + "...\r\n<<< XML END >>>"},
+        {TM_SHOPPING_API, "<s/>", "API REQUEST RECEIVED size=4 key=%1\r\n<<< XML START >>>\r\n<s/>...\r\n<<< XML END >>>"},
+        {TM_PROMO, "<p/>", "PROMO REQUEST RECEIVED size=4 key=%1\r\n<<< XML START >>>\r\n<p/>...\r\n<<< XML END >>>"},
+        {TM_PICTURE, "GIF89", "PIC RECEIVED artno=4711 size=5 created=True key=%1"},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const QString key = arrive(c.mode, c.body, "4711");
+        DownloadFinished(key);
+        EXPECT_EQ(logEntries(), QStringList{c.line.arg(key)});
+    }
+    ui.pictureCreated = false;
+    clearLog();
+    const QString pic = arrive(TM_PICTURE, "", "12");
+    DownloadFinished(pic);
+    EXPECT_EQ(logEntries(), QStringList{"PIC RECEIVED artno=12 size=0 created=False key=" + pic});
+    clearLog();
+    const QString path = dataDir.path() + "/out.bin";
+    const QString bin = arrive(TM_BINARY, "abc", "", path);
+    DownloadFinished(bin);
+    EXPECT_EQ(logEntries(), QStringList{"BIN RECEIVED file=" + path + " size=3 key=" + bin});
+}
+
+TEST_F(Dispatch, DecodesUtf8)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"\xC3\xA4", QStringLiteral("ä")},
+        {"\xE2\x82\xAC", QStringLiteral("€")},
+        {"\xC2\xB0", QStringLiteral("°")},
+        {"\xC2\xA0", QString(QChar(0xA0))},
+        {"\xCE\xA9", QStringLiteral("Ω")},
+        {"\xE5\x8C\x97", QStringLiteral("北")},
+        {"\xF0\x9F\x98\x80", QStringLiteral("😀")},
+        {"a\xFF" "b", QStringLiteral("a\uFFFDb")},
+    };
+    for (const Case& c : cases) {
+        QString text = cp1252::decode(c.bytes);
+        s_DecodeUTF8(text);
+        EXPECT_EQ(text, c.text) << c.bytes.toHex().toStdString();
+    }
+}

@@ -1,0 +1,163 @@
+#include "transfer/requests.h"
+
+#include "frame/globalobjects.h"
+#include "frame/globals.h"
+#include "transfer/TransferChannels.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/TransferUi.h"
+#include "transfer/clsDLbuffer.h"
+#include "transfer/pending_shims.h"
+#include "transfer/scheduler.h"
+#include "transfer/transferkinds.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// How often a wait looks again without being woken (for cancel flags set elsewhere).
+constexpr int kHeartbeatMs = 10;
+
+QString queueRecord(const QString& URL, qint32 mode, const QString& ArticleNo, const QString& CommandString,
+                    qint16 Prio, const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
+                    qint32 APICompatibilityLevel, qint16 APIRetries)
+{
+    QString key;
+    if (!g_DLbuffer.released())
+        key = g_DLbuffer->Add(URL, mode, ArticleNo, CommandString, Prio, APIXMLInput, APICallName, APISiteID,
+                              APICompatibilityLevel, APIRetries);
+    PushNextDownload();
+    return key;
+}
+
+} // namespace
+
+QString f_INETrequest(const QString& URL, qint32 TransferMode, const QString& ArticleNo,
+                      const QString& CommandString, qint16 Prio, const QString& APIXMLInput)
+{
+    if (g_UserCancel)
+        return QString();
+    return queueRecord(URL, TransferMode, ArticleNo, CommandString, qint16(qBound(0, int(Prio), 2)), APIXMLInput,
+                       QString(), 0, 0, 0);
+}
+
+QString f_FINDINGAPIrequest(const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
+                            qint32 APICompatibilityLevel, const QString& ArticleNo,
+                            const QString& CommandString, qint16 APIRetries, qint16 Prio)
+{
+    if (g_UserCancel || g_Closing)
+        return QString();
+    return queueRecord(QString(), TM_FINDING_API, ArticleNo, CommandString, Prio, APIXMLInput, APICallName,
+                       APISiteID, APICompatibilityLevel, APIRetries);
+}
+
+QString f_APIrequest(const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
+                     qint32 APICompatibilityLevel, const QString& ArticleNo,
+                     const QString& CommandString, qint16 APIRetries)
+{
+    if (g_UserCancel)
+        return QString();
+    return queueRecord(QString(), TM_TRADING_API, ArticleNo, CommandString, 0, APIXMLInput, APICallName,
+                       APISiteID, APICompatibilityLevel, APIRetries);
+}
+
+QString f_PROMOrequest(const QString& APIXMLInput, qint32 APIRetries)
+{
+    if (g_UserCancel)
+        return QString();
+    return queueRecord(QString(), TM_PROMO, QString(), QString(), 0, APIXMLInput, QString(), 0, 0,
+                       qint16(qBound<qint32>(-32768, APIRetries, 32767)));
+}
+
+QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
+{
+    QString result;
+    bool wasCancelled = false;
+    if (!g_DLbuffer.released()) {
+        QEventLoop loop;
+        QTimer heartbeat;
+        heartbeat.setInterval(kHeartbeatMs);
+        QObject::connect(&heartbeat, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&g_DLbuffer.get(), &clsDLbuffer::changed, &loop, &QEventLoop::quit);
+        if (TransferEngine* engine = transferEngine())
+            QObject::connect(engine, &TransferEngine::cancelRequested, &loop, &QEventLoop::quit);
+        for (;;) {
+            // The program may have shut the queue down while this wait handled events.
+            if (g_DLbuffer.released())
+                break;
+            clsDLbuffer& queue = g_DLbuffer.get();
+            // An answer that is ready is taken even after a stop.
+            if (!key.isEmpty() && queue.TakeFinishedKey(key)) {
+                result = key;
+                break;
+            }
+            if (key.isEmpty() || !queue.Exists(key)) {
+                // Nobody will take a key whose record is gone.
+                queue.DropFinishedKey(key);
+                wasCancelled = g_UserCancel;
+                break;
+            }
+            if (g_UserCancel) {
+                wasCancelled = true;
+                break;
+            }
+            if (!heartbeat.isActive())
+                heartbeat.start();
+            loop.exec();
+        }
+    }
+    // Freed channels are refilled; on an empty queue this stops everything, which clears
+    // g_UserCancel through the stop button.
+    PushNextDownload();
+    if (wasCancelled)
+        g_UserCancel = true;
+    if (cancelled)
+        *cancelled = wasCancelled;
+    return result;
+}
+
+QString f_WaitForINETtransfer(const QString& URL, QString& ErrorText)
+{
+    g_UserCancel = false;
+    ErrorText.clear();
+    const QString key = f_INETrequest(URL, TM_HTML, QString(), QString(), 1, QString());
+    bool cancelled = false;
+    if (f_WaitForDownloadFinishedKey(key, &cancelled).isEmpty()) {
+        ErrorText = cancelled || g_UserCancel ? QStringLiteral("Abbruch durch Benutzer")
+                                              : QStringLiteral("Fehler beim Warten auf Seite");
+        return QString();
+    }
+    if (g_DLbuffer.released() || !g_DLbuffer->Exists(key)) {
+        ErrorText = QStringLiteral("Fehler beim Warten auf Seite");
+        return QString();
+    }
+    const auto rec = g_DLbuffer->Item(key);
+    if (!rec->ErrorMsg.isEmpty())
+        ErrorText = rec->ErrorMsg + QStringLiteral(" (#") + QString::number(rec->ErrorCode) + QStringLiteral(")");
+    const QString page = rec->Site;
+    g_DLbuffer->Remove(key);
+    return page;
+}
+
+void s_STOPAllInetTranfer(bool ShowStatus)
+{
+    TransferEngine* engine = transferEngine();
+    TransferUi* ui = engine ? engine->ui() : nullptr;
+    TransferChannels* channels = engine ? engine->channels() : nullptr;
+    if (ShowStatus && ui)
+        ui->s_ShowStatusText(QStringLiteral("Die Übertragung wird abgebrochen, bitte warten ..."));
+    if (channels) {
+        channels->stopTimeoutCheck();
+        channels->stopAll();
+    }
+    if (!g_DLbuffer.released())
+        g_DLbuffer->Clear();
+    if (ui) {
+        ui->s_ResetLoadingThumbs();
+        ui->s_SetStopButton(false);
+    }
+    g_UserCancel = false;
+    if (ShowStatus && ui)
+        ui->s_ShowStatusText(QStringLiteral("Die Übertragung wurde abgebrochen."));
+    f_AddLogFile(QStringLiteral("<<< TRANSFER STOPPED >>>"));
+}
