@@ -27,11 +27,14 @@ const QString kMarker = QStringLiteral("[body]\r\n");
 const QChar kListSeparator = QChar(8);
 const QString kStepSeparator = QString(QChar(1));
 
+SMPageFetcher defaultFetcher()
+{
+    return [](const QString& url, QString& errorText) { return f_WaitForINETtransfer(url, errorText); };
+}
+
 SMPageFetcher& fetcher()
 {
-    static SMPageFetcher f = [](const QString& url, QString& errorText) {
-        return f_WaitForINETtransfer(url, errorText);
-    };
+    static SMPageFetcher f = defaultFetcher();
     return f;
 }
 
@@ -261,7 +264,7 @@ qint32 f_UpdateLanguageModul()
         url = f_SMFallbackURL();
 
     QString errorText;
-    const QString page = fetcher() ? fetcher()(url, errorText) : QString();
+    const QString page = fetcher()(url, errorText);
     if (page.isEmpty())
         return 2;
 
@@ -327,5 +330,5 @@ bool s_InstallShippedSM()
 
 void setSMPageFetcher(SMPageFetcher f)
 {
-    fetcher() = std::move(f);
+    fetcher() = f ? std::move(f) : defaultFetcher();
 }

@@ -33,6 +33,7 @@ bool f_IsValidSMText(const QString& text);
 bool s_InstallShippedSM();
 
 // The page fetch used by f_UpdateLanguageModul: (address, error text out) -> page text. The
-// transfer engine's blocking fetch by default; tests install their own.
+// transfer engine's blocking fetch by default (and again after an empty function); tests
+// install their own.
 using SMPageFetcher = std::function<QString(const QString& url, QString& errorText)>;
 void setSMPageFetcher(SMPageFetcher fetcher);
