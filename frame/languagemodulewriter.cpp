@@ -12,7 +12,7 @@ namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
 
-// Splits at sep, honouring the backslash escapes, and resolves them in the pieces.
+// Splits at sep, honouring the backslash escapes, and resolves them in the parts.
 QStringList splitEscaped(const QString& text, QChar sep)
 {
     QStringList parts{QString()};

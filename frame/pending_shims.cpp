@@ -292,9 +292,9 @@ QString f_Decrypt(const QString& cipherText, const QString& key)
     const QByteArray k = cp1252::encode(key);
     QByteArray out;
     for (qsizetype i = 0, n = 0; i < cipherText.size(); i += 2, ++n) {
-        const QString piece = cipherText.mid(i, 2);
+        const QString chunk = cipherText.mid(i, 2);
         int v = 0;
-        for (QChar ch : piece) {
+        for (QChar ch : chunk) {
             const char16_t u = ch.unicode();
             int d = -1;
             if (u >= u'0' && u <= u'9')
@@ -661,11 +661,11 @@ void ShimSearchmask::ReadText(const QString& text)
             continue;
         building.clear();
         QString key;
-        for (const QString& piece : line.split(u'|')) {
-            const qsizetype eq = piece.indexOf(u'=');
+        for (const QString& chunk : line.split(u'|')) {
+            const qsizetype eq = chunk.indexOf(u'=');
             if (eq < 0)
                 continue;
-            const QString name = piece.left(eq), value = unescapeValue(piece.mid(eq + 1));
+            const QString name = chunk.left(eq), value = unescapeValue(chunk.mid(eq + 1));
             if (AddField(name, value) && name.toLower() == u"key")
                 key = value;
         }
