@@ -172,7 +172,12 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
 
     qsizetype first = -1, end = 0;
     findSection(lines, section, first, end);
+    // A null value removes the key, as the profile API does; there is nothing to remove
+    // when the section is missing.
+    const bool remove = value.isNull();
     if (first < 0) {
+        if (remove)
+            return true;
         lines << QLatin1Char('[') + section.trimmed() + QLatin1Char(']') << entry;
     } else {
         qsizetype found = -1;
@@ -186,10 +191,15 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
                 break;
             }
         }
-        if (found >= 0)
+        if (remove) {
+            if (found < 0)
+                return true;
+            lines.removeAt(found);
+        } else if (found >= 0) {
             lines[found] = entry;
-        else
+        } else {
             lines.insert(lastEntry + 1, entry);
+        }
     }
 
     QByteArray out;

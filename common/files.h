@@ -20,6 +20,7 @@ QString f_ReadINIValue(const QString& file, const QString& section, const QStrin
 // the section at the end of the file) and keeps every other line and its order. The file is
 // replaced atomically. False when the file cannot be written, or when a name or the value
 // would break the line structure (CR/LF anywhere, "=" in the key, "]" in the section).
+// A null value (QString()) removes the key; an empty one writes "key=".
 bool f_WriteINIValue(const QString& section, const QString& key, const QString& value, const QString& file);
 
 // --- whole files ----------------------------------------------------------------------

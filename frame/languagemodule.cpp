@@ -4,7 +4,19 @@
 #include "frame/globalobjects.h"
 #include "frame/globals.h"
 #include "frame/htmlkeys.h"
-#include "frame/pending_shims.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "frame/clsCountryPool.h"
+#include "frame/clsCurrencyPool.h"
+#include "frame/clsSiteIDPool.h"
+#include "frame/globalobjects.h"
+#include "frame/recipetext.h"
+#include "frame/startup.h"
+#include "transfer/requests.h"
 #include "frame/runtimeerror.h"
 #include "platform/messagebox.h"
 
@@ -153,7 +165,7 @@ QStringList listEntries(const QString& moduleText, const QString& name)
 
 void fillTables(const QString& moduleText)
 {
-    auto& currencies = CurrencyPool();
+    auto& currencies = (*g_CurrencyPool);
     currencies.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("currency_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };
@@ -161,14 +173,14 @@ void fillTables(const QString& moduleText)
                             nonNegativeOr(f(8), -1)))
             report(QStringLiteral("f_ReadSM"), QStringLiteral("Währung doppelt: ") + e);
     }
-    auto& countries = CountryPool();
+    auto& countries = (*g_CountryPool);
     countries.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("country_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };
         if (!countries.Add(f_ToLong(f(1)), f(2), f(3).toUpper(), groupCode(f(4))))
             report(QStringLiteral("f_ReadSM"), QStringLiteral("Land doppelt: ") + e);
     }
-    auto& sites = SiteIDPool();
+    auto& sites = (*g_SiteIDPool);
     sites.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("siteid_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };

@@ -3,7 +3,17 @@
 #include "buildinfo.h"
 #include "common/cp1252.h"
 #include "frame/languagemodule.h"
-#include "frame/pending_shims.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "frame/clsCountryPool.h"
+#include "frame/clsCurrencyPool.h"
+#include "frame/clsSiteIDPool.h"
+#include "frame/globalobjects.h"
+#include "frame/recipetext.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,17 @@
 #include "frame/settings.h"
 
 #include "frame/globals.h"
-#include "frame/pending_shims.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "frame/clsCountryPool.h"
+#include "frame/clsCurrencyPool.h"
+#include "frame/clsSiteIDPool.h"
+#include "frame/globalobjects.h"
+#include "frame/recipetext.h"
 #include "frame/runtimeerror.h"
 
 #include <QGuiApplication>
@@ -16,7 +26,6 @@ QString g_ProxyServer;
 qint32 g_ProxyType = 3;
 QString g_ProxyPW;
 bool g_ProxyAuth = false;
-bool g_BrowserIE = false;
 bool g_LoadXXLPic = true;
 qint32 g_RemindDefault = 30;
 bool g_UpdateCheck = true;
@@ -230,7 +239,7 @@ bool f_ReadProgramSettings()
     }
 
     if (g_SaveMaskOnExit) {
-        Searchmask().ReadText(f_ReadFile(g_SearchFile));
+        (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
         if (seam)
             seam->loadSearchMaskFromDAT(kSavedSearchFormKey);
     }
@@ -293,10 +302,10 @@ void s_WriteProgramSettings()
     }
 
     if (g_SaveMaskOnExit && seam) {
-        Searchmask().ReadText(f_ReadFile(g_SearchFile));
-        Searchmask().DelItem(kSavedSearchFormKey);
+        (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
+        (*g_Searchmask).DelItem(kSavedSearchFormKey);
         seam->addNewMaskToDAT(kSavedSearchFormKey);
-        if (!f_WriteFile(g_SearchFile, Searchmask().WriteText())) {
+        if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText())) {
             RuntimeError err;
             err.number = 75;
             err.description = QStringLiteral("Schreiben nicht möglich: ") + g_SearchFile;

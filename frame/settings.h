@@ -1,6 +1,7 @@
 #pragma once
 // The program settings in "kobrinta.ini": program-wide values, read once at start and
 // written once at the normal shut-down.
+#include "common/shell.h"
 #include "frame/SettingsWindowSeam.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ extern qint32 g_ProxyType;
 extern QString g_ProxyPW;            // plain in memory, enciphered in the file
 extern bool g_ProxyAuth;
 // [general] (pc_time_diff is g_PCTimeDiff of the date and time helpers)
-extern bool g_BrowserIE;
+// g_BrowserIE ("browser_ie") is declared with the shell helpers that read it.
 extern bool g_LoadXXLPic;
 extern qint32 g_RemindDefault;       // minutes before the end; -1 = no reminders
 extern bool g_UpdateCheck;

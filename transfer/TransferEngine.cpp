@@ -1,5 +1,6 @@
 #include "transfer/TransferEngine.h"
 
+#include "common/files.h"
 #include "frame/globalobjects.h"
 #include "frame/globals.h"
 #include "transfer/TransferChannels.h"
@@ -23,6 +24,11 @@ TransferEngine::TransferEngine(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("TransferEngine"));
     g_engine = this;
+    // Every transfer-log line ends with the number of busy channels.
+    setBusyChannelCounter([] {
+        const TransferEngine* engine = transferEngine();
+        return engine ? int(engine->f_CountOpenHTTPPorts()) : 0;
+    });
 }
 
 TransferEngine::~TransferEngine() = default;

@@ -6,7 +6,7 @@
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferUi.h"
 #include "transfer/clsDLbuffer.h"
-#include "transfer/pending_shims.h"
+#include "common/files.h"
 #include "transfer/scheduler.h"
 #include "transfer/transferkinds.h"
 

@@ -4,7 +4,7 @@
 #include "transfer/TransferChannels.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"
-#include "transfer/pending_shims.h"
+#include "common/files.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
 

@@ -105,6 +105,17 @@ TEST_F(FilesTest, IniRewriteChangesOneLineAndKeepsEveryOtherInOrder)
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("beta")), QStringLiteral("9"));
 }
 
+TEST_F(FilesTest, IniNullValueRemovesTheKeyAndKeepsTheRest)
+{
+    const QString ini = path(QStringLiteral("d.ini"));
+    writeBytes(ini, "[search]\r\nquery_1=a\r\nquery_2=b\r\n[grid]\r\nx=1\r\n");
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("SEARCH"), QStringLiteral("query_1"), QString(), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_9"), QString(), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("nosection"), QStringLiteral("k"), QString(), ini));
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("y"), QStringLiteral(""), ini));
+    EXPECT_EQ(readBytes(ini), QByteArray("[search]\r\nquery_2=b\r\n[grid]\r\nx=1\r\ny=\r\n"));
+}
+
 TEST_F(FilesTest, IniValuesKeepTheirQuotesAndEqualsSigns)
 {
     const QString ini = path(QStringLiteral("q.ini"));

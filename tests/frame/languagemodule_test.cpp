@@ -7,7 +7,17 @@
 #include "frame/htmlkeys.h"
 #include "frame/languagemodule.h"
 #include "frame/languagemodulewriter.h"
-#include "frame/pending_shims.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "frame/clsCountryPool.h"
+#include "frame/clsCurrencyPool.h"
+#include "frame/clsSiteIDPool.h"
+#include "frame/globalobjects.h"
+#include "frame/recipetext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -96,9 +106,9 @@ protected:
         g_SMProgramVersion.clear();
         g_SMCheckPending = true;
         g_HTMLKeyPool->Reset();
-        CurrencyPool().Reset();
-        CountryPool().Reset();
-        SiteIDPool().Reset();
+        (*g_CurrencyPool).Reset();
+        (*g_CountryPool).Reset();
+        (*g_SiteIDPool).Reset();
         setSMPageFetcher([this](const QString& url, QString& errorText) {
             requested << url;
             errorText.clear();
@@ -125,32 +135,32 @@ TEST_F(LanguageModule, WriterOutputReadsBackExactly)
     EXPECT_EQ(g_SMVersion, 5);
     EXPECT_EQ(g_SMProgramVersion, versionElements());
 
-    ASSERT_EQ(CurrencyPool().GetCount(), 2);
-    const ShimCurrencyItem* eur = CurrencyPool().GetItemByIndex(1);
-    EXPECT_EQ(eur->ID, 3);
-    EXPECT_EQ(eur->Name, QStringLiteral("Euro"));
-    EXPECT_EQ(eur->HTMLCode, QStringLiteral("&euro;"));
-    EXPECT_EQ(eur->DefaultSiteID, 77);
-    EXPECT_DOUBLE_EQ(CurrencyPool().GetItemByIndex(2)->ExchangeRate, 0.92);
-    EXPECT_EQ(CurrencyPool().GetItemByIndex(2)->TextCode, QStringLiteral("US $"));
-    EXPECT_EQ(CurrencyPool().GLOB_CURRENCY_GERMANY(), 3);
+    ASSERT_EQ((*g_CurrencyPool).GetCount(), 2);
+    const clsCurrencyItem* eur = (*g_CurrencyPool).GetItemByIndex(1);
+    EXPECT_EQ(eur->ID(), 3);
+    EXPECT_EQ(eur->Name(), QStringLiteral("Euro"));
+    EXPECT_EQ(eur->HTMLCode(), QStringLiteral("&euro;"));
+    EXPECT_EQ(eur->DefaultSiteID(), 77);
+    EXPECT_DOUBLE_EQ((*g_CurrencyPool).GetItemByIndex(2)->ExchangeRate(), 0.92);
+    EXPECT_EQ((*g_CurrencyPool).GetItemByIndex(2)->TextCode(), QStringLiteral("US $"));
+    EXPECT_EQ((*g_CurrencyPool).GLOB_CURRENCY_GERMANY(), 3);
 
-    ASSERT_EQ(CountryPool().GetCount(), 3);
-    EXPECT_EQ(CountryPool().GetItemByIndex(2)->Name, QStringLiteral("Österreich"));
-    EXPECT_EQ(CountryPool().GetItemByIndex(2)->GroupCode, QStringLiteral("+eu+"));
-    EXPECT_EQ(CountryPool().GetItemByIndex(3)->GroupCode, QString());
-    EXPECT_EQ(CountryPool().COUNTRYID_DE(), 1);
-    EXPECT_EQ(CountryPool().COUNTRYID_WORLDWIDE(), 99);
+    ASSERT_EQ((*g_CountryPool).GetCount(), 3);
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(2)->Name(), QStringLiteral("Österreich"));
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(2)->GroupCode(), QStringLiteral("+eu+"));
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(3)->GroupCode(), QString());
+    EXPECT_EQ((*g_CountryPool).COUNTRYID_DE(), 1);
+    EXPECT_EQ((*g_CountryPool).COUNTRYID_WORLDWIDE(), 99);
 
-    ASSERT_EQ(SiteIDPool().GetCount(), 2);
-    const ShimSiteIDitem* de = SiteIDPool().GetItemByIndex(1);
-    EXPECT_EQ(de->SiteCode, QStringLiteral("Germany"));
-    EXPECT_EQ(de->URL, QStringLiteral("https://www.ebay.de"));
-    EXPECT_EQ(de->CurrencyID, 3);
-    EXPECT_TRUE(de->SupportedByMarketData);
-    EXPECT_EQ(de->GlobalID, QStringLiteral("EBAY-DE"));
-    EXPECT_FALSE(SiteIDPool().GetItemByIndex(2)->SupportedByMarketData);
-    EXPECT_EQ(SiteIDPool().GLOB_SITE_GERMANY(), 77);
+    ASSERT_EQ((*g_SiteIDPool).GetCount(), 2);
+    const clsSiteIDitem* de = (*g_SiteIDPool).GetItemByIndex(1);
+    EXPECT_EQ(de->SiteCode(), QStringLiteral("Germany"));
+    EXPECT_EQ(de->URL(), QStringLiteral("https://www.ebay.de"));
+    EXPECT_EQ(de->CurrencyID(), 3);
+    EXPECT_TRUE(de->SupportedByMarketData());
+    EXPECT_EQ(de->GlobalID(), QStringLiteral("EBAY-DE"));
+    EXPECT_FALSE((*g_SiteIDPool).GetItemByIndex(2)->SupportedByMarketData());
+    EXPECT_EQ((*g_SiteIDPool).GLOB_SITE_GERMANY(), 77);
 
     EXPECT_EQ(f_GetHTMLkeyResult(2, QString()), QStringLiteral("https://www.kobrinta.invalid/lang/kobsm4.lng"));
     EXPECT_EQ(f_GetHTMLkeyResult(6, QString()), QStringLiteral("https://www.ebay.de/itm/%%article_no%%"));
@@ -168,7 +178,7 @@ TEST_F(LanguageModule, WriterRebasesAddressesAndSetsTheVersion)
     EXPECT_EQ(g_SMVersion, 9);
     EXPECT_EQ(f_GetHTMLkeyResult(2, QString()), QStringLiteral("http://127.0.0.1:4711/www.kobrinta.invalid/lang/kobsm4.lng"));
     EXPECT_EQ(f_GetHTMLkeyResult(6, QString()), QStringLiteral("http://127.0.0.1:4711/www.ebay.de/itm/%%article_no%%"));
-    EXPECT_EQ(SiteIDPool().GetItemByIndex(1)->URL, QStringLiteral("http://127.0.0.1:4711/www.ebay.de"));
+    EXPECT_EQ((*g_SiteIDPool).GetItemByIndex(1)->URL(), QStringLiteral("http://127.0.0.1:4711/www.ebay.de"));
 }
 
 TEST_F(LanguageModule, WriterRefusesWhatTheModuleCannotCarry)
@@ -200,12 +210,12 @@ TEST_F(LanguageModule, ShippedModuleHasTheDefaultContents)
     EXPECT_GE(g_SMVersion, 1);
     EXPECT_EQ(g_SMProgramVersion, versionElements());
     EXPECT_EQ(f_GetHTMLkeyResult(3, QString()), versionElements());
-    EXPECT_EQ(SiteIDPool().GLOB_SITE_GERMANY(), 77);
-    EXPECT_EQ(SiteIDPool().GetIDByCode(QStringLiteral("Germany")), 77);
-    EXPECT_GE(SiteIDPool().GetCount(), 20);
-    EXPECT_NE(CurrencyPool().GLOB_CURRENCY_GERMANY(), 0);
-    EXPECT_NE(CountryPool().COUNTRYID_DE(), 0);
-    EXPECT_NE(CountryPool().COUNTRYID_WORLDWIDE(), 0);
+    EXPECT_EQ((*g_SiteIDPool).GLOB_SITE_GERMANY(), 77);
+    EXPECT_EQ((*g_SiteIDPool).GetIDByCode(QStringLiteral("Germany")), 77);
+    EXPECT_GE((*g_SiteIDPool).GetCount(), 20);
+    EXPECT_NE((*g_CurrencyPool).GLOB_CURRENCY_GERMANY(), 0);
+    EXPECT_NE((*g_CountryPool).COUNTRYID_DE(), 0);
+    EXPECT_NE((*g_CountryPool).COUNTRYID_WORLDWIDE(), 0);
 
     struct Key {
         int no;
@@ -279,8 +289,8 @@ TEST_F(LanguageModule, FailedReadKeepsTheTablesAndClearsTheVersion)
     install(bad);
     EXPECT_FALSE(f_ReadSM());
     EXPECT_EQ(g_SMVersion, 0);
-    EXPECT_EQ(CurrencyPool().GetCount(), 2);
-    EXPECT_EQ(SiteIDPool().GetCount(), 2);
+    EXPECT_EQ((*g_CurrencyPool).GetCount(), 2);
+    EXPECT_EQ((*g_SiteIDPool).GetCount(), 2);
     EXPECT_EQ(f_GetHTMLkeyResult(6, QString()), QStringLiteral("https://www.ebay.de/itm/%%article_no%%"));
 
     QFile::remove(g_SMFile);
@@ -325,45 +335,45 @@ TEST_F(LanguageModule, ListConversions)
                           QStringLiteral("US,abc,eBay USA,us,https://www.ebay.com,-4,,EBAY-US")}));
     ASSERT_TRUE(f_ReadSM());
 
-    ASSERT_EQ(CurrencyPool().GetCount(), 3);
-    const ShimCurrencyItem* c1 = CurrencyPool().GetItemByIndex(1);
-    EXPECT_EQ(c1->ID, 3);
-    EXPECT_EQ(c1->TextCode, QStringLiteral("EUR-T"));
-    EXPECT_EQ(c1->HTMLCode, QStringLiteral("&euro;"));
-    EXPECT_EQ(c1->EBAYCode, QStringLiteral("EUR-E"));
-    EXPECT_EQ(c1->ISOCode, QStringLiteral("EUR"));
-    EXPECT_DOUBLE_EQ(c1->ExchangeRate, 1.5);
-    EXPECT_EQ(c1->DefaultSiteID, 77);
-    const ShimCurrencyItem* c2 = CurrencyPool().GetItemByIndex(2);
-    EXPECT_EQ(c2->ISOCode, QStringLiteral("usd"));
-    EXPECT_DOUBLE_EQ(c2->ExchangeRate, 0.0);
-    EXPECT_EQ(c2->DefaultSiteID, -1);
-    const ShimCurrencyItem* empty = CurrencyPool().GetItemByIndex(3);  // after the trailing separator
-    EXPECT_EQ(empty->ID, 0);
-    EXPECT_EQ(empty->Name, QString());
-    EXPECT_EQ(empty->DefaultSiteID, -1);
-    EXPECT_EQ(CurrencyPool().GLOB_CURRENCY_GERMANY(), 3);
+    ASSERT_EQ((*g_CurrencyPool).GetCount(), 3);
+    const clsCurrencyItem* c1 = (*g_CurrencyPool).GetItemByIndex(1);
+    EXPECT_EQ(c1->ID(), 3);
+    EXPECT_EQ(c1->TextCode(), QStringLiteral("EUR-T"));
+    EXPECT_EQ(c1->HTMLCode(), QStringLiteral("&euro;"));
+    EXPECT_EQ(c1->EBAYCode(), QStringLiteral("EUR-E"));
+    EXPECT_EQ(c1->ISOCode(), QStringLiteral("EUR"));
+    EXPECT_DOUBLE_EQ(c1->ExchangeRate(), 1.5);
+    EXPECT_EQ(c1->DefaultSiteID(), 77);
+    const clsCurrencyItem* c2 = (*g_CurrencyPool).GetItemByIndex(2);
+    EXPECT_EQ(c2->ISOCode(), QStringLiteral("usd"));
+    EXPECT_DOUBLE_EQ(c2->ExchangeRate(), 0.0);
+    EXPECT_EQ(c2->DefaultSiteID(), -1);
+    const clsCurrencyItem* empty = (*g_CurrencyPool).GetItemByIndex(3);  // after the trailing separator
+    EXPECT_EQ(empty->ID(), 0);
+    EXPECT_EQ(empty->Name(), QString());
+    EXPECT_EQ(empty->DefaultSiteID(), -1);
+    EXPECT_EQ((*g_CurrencyPool).GLOB_CURRENCY_GERMANY(), 3);
 
-    ASSERT_EQ(CountryPool().GetCount(), 4);
-    EXPECT_EQ(CountryPool().GetItemByIndex(1)->ISOCode, QStringLiteral("AT"));
-    EXPECT_EQ(CountryPool().GetItemByIndex(1)->GroupCode, QStringLiteral("+eu+efta+"));
-    EXPECT_EQ(CountryPool().GetItemByIndex(2)->ID, -2);
-    EXPECT_EQ(CountryPool().GetItemByIndex(2)->GroupCode, QString());
-    EXPECT_EQ(CountryPool().GetItemByIndex(3)->GroupCode, QStringLiteral("+eu+"));
-    EXPECT_EQ(CountryPool().COUNTRYID_DE(), 1);
-    EXPECT_EQ(CountryPool().COUNTRYID_WORLDWIDE(), 99);
+    ASSERT_EQ((*g_CountryPool).GetCount(), 4);
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(1)->ISOCode(), QStringLiteral("AT"));
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(1)->GroupCode(), QStringLiteral("+eu+efta+"));
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(2)->ID(), -2);
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(2)->GroupCode(), QString());
+    EXPECT_EQ((*g_CountryPool).GetItemByIndex(3)->GroupCode(), QStringLiteral("+eu+"));
+    EXPECT_EQ((*g_CountryPool).COUNTRYID_DE(), 1);
+    EXPECT_EQ((*g_CountryPool).COUNTRYID_WORLDWIDE(), 99);
 
-    ASSERT_EQ(SiteIDPool().GetCount(), 2);
-    const ShimSiteIDitem* s1 = SiteIDPool().GetItemByIndex(1);
-    EXPECT_EQ(s1->ISOCode, QStringLiteral("DE"));
-    EXPECT_TRUE(s1->SupportedByMarketData);
-    EXPECT_EQ(s1->CurrencyID, 3);
-    const ShimSiteIDitem* s2 = SiteIDPool().GetItemByIndex(2);
-    EXPECT_EQ(s2->ID, 0);
-    EXPECT_EQ(s2->CurrencyID, 0);
-    EXPECT_EQ(s2->ISOCode, QStringLiteral("US"));
-    EXPECT_FALSE(s2->SupportedByMarketData);
-    EXPECT_EQ(SiteIDPool().GLOB_SITE_GERMANY(), 77);
+    ASSERT_EQ((*g_SiteIDPool).GetCount(), 2);
+    const clsSiteIDitem* s1 = (*g_SiteIDPool).GetItemByIndex(1);
+    EXPECT_EQ(s1->ISOCode(), QStringLiteral("DE"));
+    EXPECT_TRUE(s1->SupportedByMarketData());
+    EXPECT_EQ(s1->CurrencyID(), 3);
+    const clsSiteIDitem* s2 = (*g_SiteIDPool).GetItemByIndex(2);
+    EXPECT_EQ(s2->ID(), 0);
+    EXPECT_EQ(s2->CurrencyID(), 0);
+    EXPECT_EQ(s2->ISOCode(), QStringLiteral("US"));
+    EXPECT_FALSE(s2->SupportedByMarketData());
+    EXPECT_EQ((*g_SiteIDPool).GLOB_SITE_GERMANY(), 77);
 }
 
 TEST(LanguageModuleParameters, HeaderParameterLookup)
@@ -434,8 +444,8 @@ TEST_F(LanguageModule, UpdateInstallsANewerModule)
     EXPECT_EQ(f_UpdateLanguageModul(), 1);
     EXPECT_EQ(readBytes(g_SMFile), cp1252::encode(newer));
     EXPECT_EQ(g_SMVersion, 6);
-    EXPECT_EQ(SiteIDPool().GetCount(), 1);
-    EXPECT_EQ(SiteIDPool().GetItemByIndex(1)->GlobalID, QStringLiteral("EBAY-AT"));
+    EXPECT_EQ((*g_SiteIDPool).GetCount(), 1);
+    EXPECT_EQ((*g_SiteIDPool).GetItemByIndex(1)->GlobalID(), QStringLiteral("EBAY-AT"));
     EXPECT_FALSE(f_FileExists(g_SMFile + QStringLiteral(".neu")));
 }
 
@@ -464,7 +474,7 @@ TEST_F(LanguageModule, UpdateFailuresKeepTheModuleInUse)
         EXPECT_EQ(f_UpdateLanguageModul(), 2) << c.what;
         EXPECT_EQ(readBytes(g_SMFile), before) << c.what;
         EXPECT_EQ(g_SMVersion, 5) << c.what;
-        EXPECT_EQ(CurrencyPool().GetCount(), 2) << c.what;
+        EXPECT_EQ((*g_CurrencyPool).GetCount(), 2) << c.what;
         EXPECT_FALSE(f_FileExists(g_SMFile + QStringLiteral(".neu"))) << c.what;
     }
     EXPECT_TRUE(f_ReadSM());
@@ -522,7 +532,7 @@ TEST_F(LanguageModule, FreshDataFolderGetsTheShippedModule)
     EXPECT_TRUE(s_InstallShippedSM());
     EXPECT_EQ(readBytes(g_SMFile), readBytes(g_AppPath + QStringLiteral("kobsm4.lng")));
     ASSERT_TRUE(f_ReadSM());  // so start-up never reaches the alarm
-    EXPECT_EQ(SiteIDPool().GLOB_SITE_GERMANY(), 77);
+    EXPECT_EQ((*g_SiteIDPool).GLOB_SITE_GERMANY(), 77);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(requested.isEmpty());
 }

@@ -1,6 +1,16 @@
 #include "common/cp1252.h"
 #include "frame/globals.h"
-#include "frame/pending_shims.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "frame/clsCountryPool.h"
+#include "frame/clsCurrencyPool.h"
+#include "frame/clsSiteIDPool.h"
+#include "frame/globalobjects.h"
+#include "frame/recipetext.h"
 #include "frame/settings.h"
 
 #include <QFile>
@@ -48,13 +58,13 @@ public:
     void loadSearchMaskFromDAT(const QString& key) override
     {
         loadedMasks << key;
-        loadedForm = Searchmask().ColValueByKey(key, QStringLiteral("search_text"));
+        loadedForm = (*g_Searchmask).ColValueByKey(key, QStringLiteral("search_text"));
     }
     QString addNewMaskToDAT(const QString& key) override
     {
-        Searchmask().AddField(QStringLiteral("key"), key);
-        Searchmask().AddField(QStringLiteral("search_text"), form);
-        Searchmask().AddItem(key);
+        (*g_Searchmask).AddField(QStringLiteral("key"), key);
+        (*g_Searchmask).AddField(QStringLiteral("search_text"), form);
+        (*g_Searchmask).AddItem(key);
         return key;
     }
     void useGlobalViewOptions() override
@@ -77,8 +87,8 @@ public:
 
 void emptySearchmask()
 {
-    Searchmask().ReadText(QStringLiteral("|key=x|\r\n"));
-    Searchmask().DelItem(QStringLiteral("x"));
+    (*g_Searchmask).ReadText(QStringLiteral("|key=x|\r\n"));
+    (*g_Searchmask).DelItem(QStringLiteral("x"));
 }
 
 void scramble()
@@ -442,10 +452,10 @@ TEST_F(Settings, SearchFormIsKeptInTheMaskFile)
     window.form = QStringLiteral("kamera \"leica m6\"");
     s_WriteProgramSettings();
     emptySearchmask();
-    Searchmask().ReadText(f_ReadFile(g_SearchFile));
-    EXPECT_EQ(Searchmask().ItemCount(), 2);
-    EXPECT_EQ(Searchmask().ColValueByKey(QStringLiteral("mine"), QStringLiteral("search_text")), QStringLiteral("eigene Maske"));
-    EXPECT_EQ(Searchmask().ColValueByKey(QStringLiteral("search_form_save"), QStringLiteral("search_text")),
+    (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
+    EXPECT_EQ((*g_Searchmask).ItemCount(), 2);
+    EXPECT_EQ((*g_Searchmask).ColValueByKey(QStringLiteral("mine"), QStringLiteral("search_text")), QStringLiteral("eigene Maske"));
+    EXPECT_EQ((*g_Searchmask).ColValueByKey(QStringLiteral("search_form_save"), QStringLiteral("search_text")),
               QStringLiteral("kamera \"leica m6\""));
 
     emptySearchmask();
