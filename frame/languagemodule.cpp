@@ -322,8 +322,10 @@ void s_SMfileAlarm()
                        "Programm nicht fortgesetzt werden.") +
         twoBreaks + QStringLiteral("Soll das Sprachmodul nun geladen werden (empfohlen)?");
     for (;;) {
-        if (MsgBox(msg, vbOKCancel | vbExclamation, QStringLiteral("Kobrinta Sprachmodul ungültig")) != vbOK)
+        if (MsgBox(msg, vbOKCancel | vbExclamation, QStringLiteral("Kobrinta Sprachmodul ungültig")) != vbOK) {
             s_EndProgram();
+            return;  // only reached where the process end is intercepted
+        }
         g_SMCheckPending = true;
         if (f_UpdateLanguageModul() != 2)
             return;

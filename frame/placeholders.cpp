@@ -1,9 +1,15 @@
 #include "frame/placeholders.h"
 
-#include "platform/opener.h"
+#include "common/clsWatch.h"
+#include "common/shell.h"
+#include "common/window.h"
+#include "frame/globalobjects.h"
+#include "frame/htmlkeys.h"
+#include "frame/languagemodule.h"
+#include "frame/settings.h"
+#include "transfer/requests.h"
 
 #include <QTreeWidget>
-#include <QUrl>
 
 namespace pending {
 namespace {
@@ -42,12 +48,13 @@ void s_FixXMLDriver()
 bool f_ReadSM()
 {
     note(QStringLiteral("f_ReadSM"));
-    return false;
+    return ::f_ReadSM();
 }
 
 void s_SMfileAlarm()
 {
     note(QStringLiteral("s_SMfileAlarm"));
+    ::s_SMfileAlarm();
 }
 
 void s_FillCombos()
@@ -63,17 +70,19 @@ void s_FillCatCombo(int selectID)
 bool f_ReadProgramSettings()
 {
     note(QStringLiteral("f_ReadProgramSettings"));
-    return false;
+    return ::f_ReadProgramSettings();
 }
 
 void s_WriteProgramSettings()
 {
     note(QStringLiteral("s_WriteProgramSettings"));
+    ::s_WriteProgramSettings();
 }
 
 void s_WatchReadText(const QString& text)
 {
     note(QStringLiteral("g_Watch.ReadText(%1 characters)").arg(text.size()));
+    g_Watch->ReadText(text);
 }
 
 void s_SaveWatchDB(bool checkSize)
@@ -84,6 +93,7 @@ void s_SaveWatchDB(bool checkSize)
 void s_STOPAllInetTranfer(bool showStatus)
 {
     note(QStringLiteral("s_STOPAllInetTranfer(%1)").arg(boolText(showStatus)));
+    ::s_STOPAllInetTranfer(showStatus);
 }
 
 void s_CheckProgramVersion()
@@ -94,14 +104,13 @@ void s_CheckProgramVersion()
 QString f_GetHTMLkeyResult(int key, const QString& input)
 {
     note(QStringLiteral("f_GetHTMLkeyResult(%1,\"%2\")").arg(key).arg(input));
-    return QString();
+    return ::f_GetHTMLkeyResult(key, input);
 }
 
 void s_KillTree(QTreeWidget* tree)
 {
     note(QStringLiteral("s_KillTree"));
-    if (tree)
-        tree->clear();
+    ::s_KillTree(tree);
 }
 
 void s_SetFlexListControlItems()
@@ -112,9 +121,7 @@ void s_SetFlexListControlItems()
 void s_StartBrowser(const QString& url)
 {
     note(QStringLiteral("s_StartBrowser(%1)").arg(url));
-    const QString scheme = QUrl(url).scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
-        opener().openUrl(url);
+    ::s_StartBrowser(url);
 }
 
 void s_ReleaseMainTooltips()

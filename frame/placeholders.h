@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins for procedures that start-up and shut-down call but that other parts of the
-// program provide. Each one says what replaces it. They do no work of their own (they
-// record that they ran, so the start-up and shut-down order can be checked); when the real
-// procedure lands, its stand-in here forwards to it or goes, and the callers follow.
+// The procedures that start-up and shut-down call, behind one seam that records each call
+// (so the start-up and shut-down order can be checked). Where the real procedure exists the
+// entry forwards to it; the others are stand-ins that do nothing yet, and each says what
+// replaces it.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,40 +13,35 @@ namespace pending {
 
 // XML parser self-test and repair. Replaced by s_FixXMLDriver of the frame's XML self-test.
 void s_FixXMLDriver();
-// Reads the language module. Replaced by f_ReadSM of the language module. Reads nothing yet
-// and says so: false.
+// Reads the language module (forwards to f_ReadSM).
 bool f_ReadSM();
-// Offers the download of a missing language module. Replaced by s_SMfileAlarm of the
-// language module; does not end the program, since no module exists yet.
+// Offers the download of a missing language module (forwards to s_SMfileAlarm).
 void s_SMfileAlarm();
 // Fills the fixed search-mask combo boxes. Replaced by s_FillCombos of the search form.
 void s_FillCombos();
 // Fills the category combo. Replaced by s_FillCatCombo of the category file.
 void s_FillCatCombo(int selectID);
-// Reads "kobrinta.ini". Replaced by f_ReadProgramSettings of the settings file; reads nothing.
+// Reads "kobrinta.ini" (forwards to f_ReadProgramSettings).
 bool f_ReadProgramSettings();
-// Writes "kobrinta.ini". Replaced by s_WriteProgramSettings of the settings file; writes nothing.
+// Writes "kobrinta.ini" (forwards to s_WriteProgramSettings).
 void s_WriteProgramSettings();
-// Loads the watch list text into g_Watch. Replaced by g_Watch.ReadText of the record store.
+// Loads the watch list text into g_Watch (forwards to g_Watch->ReadText).
 void s_WatchReadText(const QString& text);
 // Writes "watch.dat". Replaced by s_SaveWatchDB of the watch list; writes nothing.
 void s_SaveWatchDB(bool checkSize);
-// Stops every transfer and empties the queue. Replaced by s_STOPAllInetTranfer of the
-// transfer engine (there are no transfers yet).
+// Stops every transfer and empties the queue (forwards to s_STOPAllInetTranfer).
 void s_STOPAllInetTranfer(bool showStatus);
 // The version notice. Replaced by s_CheckProgramVersion of the frame's version check.
 void s_CheckProgramVersion();
-// Runs an HTML-key recipe. Replaced by f_GetHTMLkeyResult of the HTML-key interpreter;
-// there are no keys yet, so the result is "".
+// Runs an HTML-key recipe (forwards to f_GetHTMLkeyResult).
 QString f_GetHTMLkeyResult(int key, const QString& input);
-// Empties a tree. Replaced by s_KillTree of the window helpers (which also switches the
-// tree's updates off for large trees); until then a plain clear.
+// Empties a tree (forwards to s_KillTree).
 void s_KillTree(QTreeWidget* tree);
 // Toolbar state and list counters of the result grid. Replaced by the main window's
 // s_SetFlexListControlItems once the grid exists.
 void s_SetFlexListControlItems();
-// Opens an address for the user. Replaced by s_StartBrowser of the article actions; until
-// then only http, https and mailto addresses go to the desktop opener.
+// Opens an address for the user (forwards to s_StartBrowser, which opens only http, https
+// and mailto addresses).
 void s_StartBrowser(const QString& url);
 // Releases the main window's cell and header tooltips. Replaced when the tooltip window
 // exists.

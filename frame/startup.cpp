@@ -2,8 +2,10 @@
 
 #include "buildinfo.h"
 #include "common/files.h"
+#include "common/numbers.h"
 #include "frame/globalobjects.h"
 #include "frame/globals.h"
+#include "frame/languagemodule.h"
 #include "frame/placeholders.h"
 #include "frame/runtimeerror.h"
 #include "mainwindow/frmMain.h"
@@ -25,27 +27,6 @@
 #include <exception>
 
 namespace {
-
-// The number test of settings and switches: blanks around an optional "+" and decimal
-// digits, within 0..2147483647. Narrower than the program's locale-aware number test
-// (common/text), which takes its place once it is there.
-bool isNonNegativeLong(const QString& text, int& value)
-{
-    QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('+')))
-        t.remove(0, 1);
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    const qlonglong v = t.toLongLong(&ok);
-    if (!ok || v > 2147483647LL)
-        return false;
-    value = int(v);
-    return true;
-}
 
 // Start-up goes on when a step fails; only the main window's load reports.
 template <class Step>
@@ -117,8 +98,7 @@ int f_SponsorIdFromCommandLine(const QString& commandLine, int current)
     const qsizetype blank = t.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         t = t.left(blank);
-    int value = 0;
-    return isNonNegativeLong(t, value) ? value : current;
+    return f_IsNonNegativeLong(t) ? f_ToLong(t) : current;
 }
 
 void s_ChooseSponsorBanner()
@@ -196,11 +176,10 @@ MainStatus Main(const QString& commandLine)
 
     // 10
     runStep([] {
-        int value = 0;
-        if (isNonNegativeLong(GetSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"),
-                                         QStringLiteral("spnid"), QString()),
-                              value))
-            g_SponsorID = value;
+        const QString spnid = GetSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"),
+                                         QStringLiteral("spnid"), QString());
+        if (f_IsNonNegativeLong(spnid))
+            g_SponsorID = f_ToLong(spnid);
     });
 
     // 11
@@ -223,6 +202,9 @@ MainStatus Main(const QString& commandLine)
 
     // 12
     runStep([] {
+        // A data folder without a valid module gets the one shipped beside the program, so
+        // a first start needs no download.
+        s_InstallShippedSM();
         if (!pending::f_ReadSM())
             pending::s_SMfileAlarm();
     });

@@ -217,7 +217,6 @@ TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
     EXPECT_EQ(pending::callLog(), (QStringList{
                                       QStringLiteral("s_FixXMLDriver"),
                                       QStringLiteral("f_ReadSM"),
-                                      QStringLiteral("s_SMfileAlarm"),
                                       QStringLiteral("s_FillCombos"),
                                       QStringLiteral("s_FillCatCombo(0)"),
                                       QStringLiteral("f_ReadProgramSettings"),
@@ -226,6 +225,11 @@ TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
                                       QStringLiteral("f_GetHTMLkeyResult(24,\"\")"),
                                       QStringLiteral("s_CheckProgramVersion"),
                                   }));
+
+    // The fresh data folder got the shipped language module, so no download was offered.
+    EXPECT_EQ(readBytes(g_SMFile), readBytes(g_AppPath + QStringLiteral("kobsm4.lng")));
+    EXPECT_FALSE(readBytes(g_SMFile).isEmpty());
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
 
     EXPECT_EQ(g_VersionString, QStringLiteral("%1.%2.%3 FINAL").arg(KOB_VERSION_MAJOR).arg(KOB_VERSION_MINOR).arg(KOB_VERSION_REVISION));
     EXPECT_FALSE(g_MoltaroPlusInstalled);
@@ -313,7 +317,19 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     processDeferredDeletes();
     EXPECT_EQ(categoryWindow(), nullptr);
     EXPECT_EQ(mainWindow(), main);  // the process ends with it; it is not unloaded
-    EXPECT_EQ(snapshotUserFiles(), before);
+    // Stopping the transfers logs its line; nothing else is written on this path.
+    const QString log = dataFolder() + QStringLiteral("inet.log");
+    EXPECT_TRUE(readBytes(log).endsWith("<<< TRANSFER STOPPED >>> busy=0\r\n"));
+    EXPECT_FALSE(readBytes(log).contains("CLOSED"));
+    const auto withoutLog = [&](QStringList files) {
+        // The log and the folder that holds it (whose time changes with it) are left out.
+        const QString folder = QDir::cleanPath(dataFolder());
+        files.removeIf([&](const QString& e) {
+            return e.startsWith(log + QLatin1Char(' ')) || e.startsWith(folder + QLatin1Char(' '));
+        });
+        return files;
+    };
+    EXPECT_EQ(withoutLog(snapshotUserFiles()), withoutLog(before));
 }
 
 TEST_F(StartupTest, NormalCloseRunsTheShutDownInOrder)
@@ -348,7 +364,8 @@ TEST_F(StartupTest, NormalCloseRunsTheShutDownInOrder)
     EXPECT_EQ(seen[3].released, 0);  // settings and watch list are written before any release
     EXPECT_EQ(seen[4].released, 8);
     EXPECT_EQ(readBytes(dataFolder() + QStringLiteral("inet.log")),
-              QByteArray("15.07.24 12:01:05 ----------[Kobrinta CLOSED]---------- busy=0\r\n"));
+              QByteArray("15.07.24 12:01:05 <<< TRANSFER STOPPED >>> busy=0\r\n"
+                         "15.07.24 12:01:05 ----------[Kobrinta CLOSED]---------- busy=0\r\n"));
     EXPECT_EQ(releasedGlobalObjects().first(), QStringLiteral("g_DLbuffer"));
     EXPECT_EQ(releasedGlobalObjects().last(), QStringLiteral("g_Searchmask"));
     EXPECT_EQ(categoryWindow(), nullptr);
