@@ -209,8 +209,9 @@ std::optional<QDateTime> apiTimeAsUtc(const QString& text)
 }
 
 // A local date value of this PC as a UTC instant; nothing for an unset (0) value or a time
-// that the local zone skips.
-std::optional<QDateTime> localValueAsUtc(DateValue value)
+// that the local zone skips. A wall-clock time of the repeated autumn hour names two instants;
+// the one nearer to near is taken (eBay's clock is not an hour off ours, a daylight switch is).
+std::optional<QDateTime> localValueAsUtc(DateValue value, const QDateTime& near)
 {
     if (!(value > 0))
         return std::nullopt;
@@ -218,7 +219,15 @@ std::optional<QDateTime> localValueAsUtc(DateValue value)
     const QDateTime local(fields.date(), fields.time(), Qt::LocalTime);
     if (!local.isValid())
         return std::nullopt;
-    return local.toUTC();
+    QDateTime best = local.toUTC();
+    for (const qint64 shift : {-3600, 3600}) {
+        const QDateTime other = best.addSecs(shift);
+        const QDateTime otherLocal = other.toLocalTime();
+        if (otherLocal.date() == fields.date() && otherLocal.time() == fields.time() &&
+            qAbs(other.msecsTo(near)) < qAbs(best.msecsTo(near)))
+            best = other;
+    }
+    return best;
 }
 
 // eBay's clock minus ours as the answer header arrived. Both sides are taken as UTC
@@ -230,8 +239,10 @@ void measureClockDifference(const XmlDocument& doc, DateValue headerDoneTime)
     if (stamps.length() == 0)
         return;
     const std::optional<QDateTime> ebay = apiTimeAsUtc(stamps.item(0).text());
-    const std::optional<QDateTime> pc = localValueAsUtc(headerDoneTime);
-    if (!ebay || !pc)
+    if (!ebay)
+        return;
+    const std::optional<QDateTime> pc = localValueAsUtc(headerDoneTime, *ebay);
+    if (!pc)
         return;
     g_PCTimeDiff = double(pc->msecsTo(*ebay)) / 86400000.0;
 }

@@ -309,6 +309,8 @@ TEST_F(FindingApiCheck, ClockDifference)
     const QDateTime springSwitch(QDate(2025, 3, 30), QTime(0, 59, 50), QTimeZone::utc());
     // 00:59:50 UTC is the first 02:59:50 of the autumn switch; the hour repeats after it.
     const QDateTime autumnSwitch(QDate(2025, 10, 26), QTime(0, 59, 50), QTimeZone::utc());
+    // 01:59:50 UTC is the second 02:59:50, after the switch.
+    const QDateTime autumnRepeat(QDate(2025, 10, 26), QTime(1, 59, 50), QTimeZone::utc());
     Reply noHeader = body(findingAnswer("Success", {}, "2025-06-14T10:00:30.000Z"));
     noHeader.headerTime = false;
     const Case cases[] = {
@@ -320,6 +322,10 @@ TEST_F(FindingApiCheck, ClockDifference)
          body(findingAnswer("Success", {}, "2025-03-30T01:00:20.000Z")), 30 * kSecond},
         {"across the autumn switch", autumnSwitch,
          body(findingAnswer("Success", {}, "2025-10-26T01:00:20.000Z")), 30 * kSecond},
+        {"in the repeated autumn hour", autumnRepeat,
+         body(findingAnswer("Success", {}, "2025-10-26T01:59:20.000Z")), -30 * kSecond},
+        {"an hour apart in summer", summer, body(findingAnswer("Success", {}, "2025-06-14T11:00:00.000Z")),
+         3600 * kSecond},
         {"from an error answer", summer,
          body(failure(findingError("3", "Invalid category ID.")).replace("2025-06-14T10:00:00.000Z",
                                                                           "2025-06-14T10:00:05.000Z")),
