@@ -505,6 +505,10 @@ CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
             if (!e.message.contains(QStringLiteral("UserIdLastChanged"), Qt::CaseInsensitive))
                 entry(e.message, MSGTYPE_WARNING, false);
             break;
+        case 22165:
+            entry(QStringLiteral("Das Jokerzeichen (*) kann nur HINTER Suchbegriffen eingesetzt werden."),
+                  MSGTYPE_INFO, true);
+            break;
         default:
             if (e.severity == QLatin1String("Error")) {
                 entry(e.message, MSGTYPE_ERROR, true);
