@@ -1,0 +1,4 @@
+#include "search/searchstate.h"
+
+bool g_SearchTippFehler = false;
+bool g_SearchInDesc = false;

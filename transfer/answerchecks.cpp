@@ -1,0 +1,613 @@
+#include "transfer/answerchecks.h"
+
+#include "common/datetime.h"
+#include "common/numbers.h"
+#include "common/xmlgetters.h"
+#include "frame/clsErrorPool.h"
+#include "frame/globalobjects.h"
+#include "frame/globals.h"
+#include "frame/recipetext.h"
+#include "search/searchstate.h"
+#include "transfer/clsDLbuffer.h"
+#include "transfer/requests.h"
+#include "transfer/scheduler.h"
+#include "transfer/transferkinds.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+#include <QTimeZone>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kEmptyPage = QStringLiteral("Leere Seite empfangen");
+const QString kServiceUnavailable = QStringLiteral("eBay API Server meldet 'Service nicht verfügbar'");
+const QString kHtmlInsteadOfXml = QStringLiteral("HTML- anstatt XML-Seite empfangen");
+const QString kIncompletePage = QStringLiteral("Unvollständige XML Seite");
+const QString kNoAck = QStringLiteral("XML: Ack-Tag nicht vorhanden");
+const QString kFailureWithoutError = QStringLiteral("API failure w/o error message.");
+const QString kNoDescription = QStringLiteral("API: Error Description not found!");
+const QString kTooVague =
+    QStringLiteral("Die Angaben reichen für eine Onlinesuche nicht aus. Bitte grenze die Suche weiter ein.");
+
+// A call is sent at most this many times more after its first try.
+constexpr qint16 kApiRetryLimit = 3;
+// The discount search is queued with 0 retries: each of its failures is final at once.
+constexpr qint16 kPromoRetryLimit = 0;
+
+// What the checks need of a finished transfer; copied before its record leaves the queue.
+struct TakenAnswer {
+    QString Site;
+    qint32 ErrorCode = 0;
+    QString ErrorMsg;
+    QString APIXMLInput;
+    QString APICallName;
+    qint16 APISiteID = 0;
+    QString ArticleNo;
+    QString CommandString;
+    qint16 APIRetries = 0;
+    qint32 APICompatibilityLevel = 0;
+    qint16 DownloadPrio = 0;
+    DateValue HeaderDoneTime = 0;
+};
+
+TakenAnswer takeAnswer(const clsDLfile& r)
+{
+    TakenAnswer a;
+    a.Site = r.Site;
+    a.ErrorCode = r.ErrorCode;
+    a.ErrorMsg = r.ErrorMsg;
+    a.APIXMLInput = r.APIXMLInput;
+    a.APICallName = r.APICallName;
+    a.APISiteID = r.APISiteID;
+    a.ArticleNo = r.ArticleNo;
+    a.CommandString = r.CommandString;
+    a.APIRetries = r.APIRetries;
+    a.APICompatibilityLevel = r.APICompatibilityLevel;
+    a.DownloadPrio = r.DownloadPrio;
+    a.HeaderDoneTime = r.HeaderDoneTime;
+    return a;
+}
+
+// The verdict of one check on one answer.
+struct CheckResult {
+    enum Kind { Good, Final, Retry };
+    Kind kind = Good;
+    qint16 status = WAIT_OK;  // Final: the status to return
+    QString failureText;      // Retry: the entry of the last attempt
+    bool pageParsed = false;  // Retry: the debug report shows the document, not the raw page
+
+    static CheckResult good() { return {}; }
+    static CheckResult final(qint16 status) { return {Final, status, QString(), false}; }
+    static CheckResult retryRawPage(const QString& text) { return {Retry, WAIT_ERROR, text, false}; }
+    static CheckResult retryParsed(const QString& text) { return {Retry, WAIT_ERROR, text, true}; }
+};
+
+// Where the entries and the debug report of one wait go.
+class Reporter {
+public:
+    Reporter(QString exchangeHead, QString articleNo, qint32 folderId)
+        : m_head(std::move(exchangeHead)), m_articleNo(std::move(articleNo)), m_folderId(folderId)
+    {
+    }
+
+    void add(const QString& text, qint32 type) const { g_ErrorPool->Add(text, type, m_articleNo, m_folderId); }
+
+    // The request and the answer, so that the report shows what was asked and what came back.
+    void requestDebugReport(const QString& input, const QString& answerText) const
+    {
+        const QString exchange = m_head + kCrLf + input + kCrLf + QStringLiteral("Out:") + kCrLf + answerText;
+        g_ErrorPool->RequestDebugReport(exchange, QString(), m_articleNo, m_folderId);
+    }
+
+private:
+    QString m_head;
+    QString m_articleNo;
+    qint32 m_folderId;
+};
+
+// What makes the three waits differ.
+struct WaitKind {
+    qint16 retryLimit = 0;
+    std::function<Reporter(const TakenAnswer&)> reporter;
+    std::function<void(const TakenAnswer&)> taken;
+    std::function<CheckResult(const TakenAnswer&, XmlDocument&, const Reporter&)> check;
+    std::function<QString(const TakenAnswer&, qint16 retries)> requeue;
+};
+
+// Wait, take, check; a passing fault goes round again with the same call until its retries
+// are used up.
+void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind)
+{
+    for (;;) {
+        status = WAIT_OK;
+        bool cancelled = false;
+        const QString finished = f_WaitForDownloadFinishedKey(key, &cancelled);
+        if (finished.isEmpty() || g_DLbuffer.released() || !g_DLbuffer->Exists(finished)) {
+            status = cancelled || g_UserCancel ? WAIT_CANCELLED : WAIT_NOKEY;
+            break;
+        }
+        const TakenAnswer answer = takeAnswer(*g_DLbuffer->Item(finished));
+        if (kind.taken)
+            kind.taken(answer);
+        g_DLbuffer->Remove(finished);
+        const Reporter reporter = kind.reporter(answer);
+
+        // The channel has retried a failed transfer already; another round would not help.
+        if (answer.ErrorCode != 0) {
+            reporter.add(answer.ErrorMsg + QStringLiteral(" (#") + QString::number(answer.ErrorCode) +
+                             QStringLiteral(")"),
+                         MSGTYPE_ERROR);
+            status = WAIT_ERROR;
+            break;
+        }
+
+        const CheckResult result = kind.check(answer, doc, reporter);
+        if (result.kind == CheckResult::Good)
+            break;
+        if (result.kind == CheckResult::Final) {
+            status = result.status;
+            break;
+        }
+        status = WAIT_ERROR;
+        if (answer.APIRetries < kind.retryLimit) {
+            // Failed attempts leave no entry of their own: only the last one counts.
+            key = kind.requeue(answer, qint16(answer.APIRetries + 1));
+            continue;
+        }
+        reporter.add(result.failureText, MSGTYPE_ERROR);
+        reporter.requestDebugReport(answer.APIXMLInput, result.pageParsed ? doc.xml() : answer.Site);
+        break;
+    }
+    // An empty queue makes the scheduler stop everything, which clears the stop request;
+    // the caller and the loops above it must still see it.
+    const bool stopRequested = g_UserCancel;
+    PushNextDownload();
+    if (stopRequested)
+        g_UserCancel = true;
+}
+
+// Error ids and codes as numbers; one that is missing or no number counts as unknown (-1),
+// so it takes the catch-all row instead of passing for a harmless code.
+qint32 errorNumber(const QString& text)
+{
+    return f_IsLong(text) ? f_ToLong(text) : -1;
+}
+
+QString parseFailureText(const XmlDocument& doc)
+{
+    QString reason = doc.parseError().reason;
+    if (reason.endsWith(kCrLf))
+        reason.chop(2);
+    return QStringLiteral("XML: ") + reason;
+}
+
+QString codeSuffix(qint32 code)
+{
+    return QStringLiteral(" (#") + QString::number(code) + QStringLiteral(")");
+}
+
+// ---- clock correction -------------------------------------------------------------------
+
+// An API time "yyyy-mm-ddThh:nn:ss..." as the UTC instant it names; anything behind the
+// seconds is ignored.
+std::optional<QDateTime> apiTimeAsUtc(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() < 19 || t.at(10) != QLatin1Char('T'))
+        return std::nullopt;
+    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// A local date value of this PC as a UTC instant; nothing for an unset (0) value or a time
+// that the local zone skips. A wall-clock time of the repeated autumn hour names two instants;
+// the one nearer to near is taken (eBay's clock is not an hour off ours, a daylight switch is).
+std::optional<QDateTime> localValueAsUtc(DateValue value, const QDateTime& near)
+{
+    if (!(value > 0))
+        return std::nullopt;
+    const QDateTime fields = datevalue::toDateTime(value);
+    const QDateTime local(fields.date(), fields.time(), Qt::LocalTime);
+    if (!local.isValid())
+        return std::nullopt;
+    QDateTime best = local.toUTC();
+    for (const qint64 shift : {-3600, 3600}) {
+        const QDateTime other = best.addSecs(shift);
+        const QDateTime otherLocal = other.toLocalTime();
+        if (otherLocal.date() == fields.date() && otherLocal.time() == fields.time() &&
+            qAbs(other.msecsTo(near)) < qAbs(best.msecsTo(near)))
+            best = other;
+    }
+    return best;
+}
+
+// eBay's clock minus ours as the answer header arrived. Both sides are taken as UTC
+// instants: local date values would put a daylight switch between the two readings, or the
+// ambiguous autumn hour, into the difference. Without both readings the old value stays.
+void measureClockDifference(const XmlDocument& doc, DateValue headerDoneTime)
+{
+    const XmlNodeList stamps = doc.getElementsByTagName(QStringLiteral("timestamp"));
+    if (stamps.length() == 0)
+        return;
+    const std::optional<QDateTime> ebay = apiTimeAsUtc(stamps.item(0).text());
+    if (!ebay)
+        return;
+    const std::optional<QDateTime> pc = localValueAsUtc(headerDoneTime, *ebay);
+    if (!pc)
+        return;
+    g_PCTimeDiff = double(pc->msecsTo(*ebay)) / 86400000.0;
+}
+
+// ---- Finding API --------------------------------------------------------------------------
+
+CheckResult checkFindingAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter)
+{
+    const QString& page = answer.Site;
+    if (page.isEmpty())
+        return CheckResult::retryRawPage(kEmptyPage);
+
+    // Proxies and load balancers answer with an HTML error page instead of the API's XML.
+    if (page.right(15).contains(QStringLiteral("</html>"), Qt::CaseInsensitive)) {
+        if (page.contains(QStringLiteral("Http/1.1 Service Unavailable"), Qt::CaseInsensitive))
+            return CheckResult::retryRawPage(kServiceUnavailable);
+        if (page.contains(QStringLiteral("<TITLE>502 Proxy Error</TITLE>"), Qt::CaseInsensitive))
+            return CheckResult::retryRawPage(QStringLiteral("eBay API Proxy Server Fehler"));
+        return CheckResult::retryRawPage(QStringLiteral("Unbekannte HTML- anstatt XML-Seite empfangen"));
+    }
+
+    if (!doc.loadXML(page))
+        return CheckResult::retryRawPage(parseFailureText(doc));
+
+    measureClockDifference(doc, answer.HeaderDoneTime);
+
+    // The service layer's own error shape: no ack at all, the error under ms:errorMessage.
+    const QString envelopeId = f_GetXMLListItemText(
+        doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/errorId")), QString(), 0);
+    if (!envelopeId.isEmpty()) {
+        const qint32 id = errorNumber(envelopeId);
+        QString text;
+        if (id == 6) {
+            text = QStringLiteral("Auf dieser eBay Landesplattform kann keine Suche durchgeführt werden.");
+        } else {
+            const QString message = f_GetXMLListItemText(
+                doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/message")), QString(), 0);
+            text = message + codeSuffix(id);
+        }
+        reporter.add(text, MSGTYPE_ERROR);
+        reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+        return CheckResult::final(WAIT_ERROR);
+    }
+
+    QString ack = f_GetXMLListItemText(doc.getElementsByTagName(QStringLiteral("Ack")), QString(), 0);
+    if (ack.isEmpty())
+        ack = f_GetXMLListItemText(doc.getElementsByTagName(QStringLiteral("ack")), QString(), 0);
+    if (ack.isEmpty())
+        return CheckResult::retryParsed(kNoAck);
+
+    const XmlNodeList errors = doc.getElementsByTagName(QStringLiteral("errorMessage/error"));
+    if (errors.length() == 0) {
+        // A failure that names no error is no answer to go on with.
+        if (ack == QLatin1String("Failure"))
+            return CheckResult::retryParsed(kFailureWithoutError);
+        return CheckResult::good();
+    }
+
+    // Only the first error counts; eBay lists the decisive one first.
+    const qint32 id = errorNumber(f_GetXMLListItemText(errors, QStringLiteral("errorId"), 0));
+    const QString messageText = f_GetXMLListItemText(errors, QStringLiteral("message"), 0);
+    const QString message = messageText.isEmpty()
+                                ? kNoDescription
+                                : QStringLiteral("API: ") + f_ReplaceEntitiesByText(messageText) + codeSuffix(id);
+    QStringList parameters;
+    const XmlNodeList parameterNodes = errors.item(0).selectNodes(QStringLiteral("parameter"));
+    for (qint32 i = 0; i < parameterNodes.length(); ++i)
+        parameters << parameterNodes.item(i).text();
+
+    if (ack == QLatin1String("Failure") && id == 0)
+        return CheckResult::retryParsed(kFailureWithoutError);
+
+    auto notice = [&reporter](const QString& text, qint32 type) {
+        reporter.add(text, type);
+        return CheckResult::final(WAIT_ERROR);
+    };
+    switch (id) {
+    case 1:
+        return CheckResult::retryParsed(QStringLiteral("Unerwarteter eBay API Fehler!"));
+    case 3:
+        return notice(QStringLiteral("Ungültige Kategorie"), MSGTYPE_INFO);
+    case 6:
+        return notice(QStringLiteral("Es muss entweder ein Suchbegriff oder eine Kategorie als Suchparameter "
+                                     "angegeben werden."),
+                      MSGTYPE_INFO);
+    case 18:
+        return notice(QStringLiteral("Ungültige Postleitzahl"), MSGTYPE_INFO);
+    case 28:
+        if (parameters.size() > 1)
+            return notice(QStringLiteral("Die eBay Mitgliedsnamen '") + parameters.join(QStringLiteral(", ")) +
+                              QStringLiteral("' wurden nicht gefunden."),
+                          MSGTYPE_INFO);
+        return notice(QStringLiteral("Der eBay Mitgliedsname '") + parameters.join(QStringLiteral(", ")) +
+                          QStringLiteral("' wurde nicht gefunden."),
+                      MSGTYPE_INFO);
+    case 29:
+        return notice(QStringLiteral("Bei Sortierung nach Anzahl Gebote muss als Auktionstyp 'Nur Auktionen' "
+                                     "gewählt werden."),
+                      MSGTYPE_INFO);
+    case 36:
+        return notice(QStringLiteral("Nach diesem Suchtext kann leider nicht gesucht werden. Bitte formulieren "
+                                     "Sie den Suchtext anders."),
+                      MSGTYPE_INFO);
+    case 51:
+        return notice(QStringLiteral("Der Suchtext darf maximal 350 Zeichen lang sein."), MSGTYPE_ERROR);
+    case 61:
+        return notice(QStringLiteral("Zu viele Treffer bei der Suche! Es können maximal 10.000 pro Suchanfrage "
+                                     "erfasst werden."),
+                      MSGTYPE_ERROR);
+    case 104:
+        return notice(QStringLiteral("Die Kategorienstruktur ist veraltet. Bitte aktualisieren Sie die "
+                                     "Kategorien!"),
+                      MSGTYPE_INFO);
+    default:
+        reporter.add(message, MSGTYPE_ERROR);
+        reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+        return CheckResult::final(WAIT_ERROR);
+    }
+}
+
+// ---- answers in the Trading envelope ------------------------------------------------------
+
+// One "Errors" element of the Trading envelope.
+struct EnvelopeError {
+    qint32 code = -1;
+    QString severity;
+    QString longMessage;   // "API: ... (#code)", or "" when the element has no LongMessage
+    QString message;       // LongMessage, else ShortMessage, else the no-description text
+};
+
+EnvelopeError readEnvelopeError(const XmlNode& error)
+{
+    EnvelopeError e;
+    const XmlNodeList codes = error.selectNodes(QStringLiteral("ErrorCode"));
+    if (codes.length() > 0)
+        e.code = errorNumber(codes.item(0).text());
+    const XmlNodeList severities = error.selectNodes(QStringLiteral("SeverityCode"));
+    if (severities.length() > 0)
+        e.severity = severities.item(0).text();
+    const XmlNodeList longMessages = error.selectNodes(QStringLiteral("LongMessage"));
+    const XmlNodeList shortMessages = error.selectNodes(QStringLiteral("ShortMessage"));
+    if (longMessages.length() > 0) {
+        e.longMessage = QStringLiteral("API: ") + longMessages.item(0).text() + codeSuffix(e.code);
+        e.message = e.longMessage;
+    } else if (shortMessages.length() > 0) {
+        e.message = QStringLiteral("API: ") + shortMessages.item(0).text() + codeSuffix(e.code);
+    } else {
+        e.message = kNoDescription;
+    }
+    return e;
+}
+
+// The page checks the Trading API and the discount search share, up to the parse and the
+// ack. Sets ack and returns nothing when the answer may go on to its errors.
+std::optional<CheckResult> checkEnvelopePage(const QString& page, XmlDocument& doc, const Reporter& reporter,
+                                             bool outdatedCheck, QString& ack)
+{
+    if (page.isEmpty()) {
+        // Written on every attempt, so that the log shows how often the service sent nothing.
+        reporter.add(kEmptyPage, MSGTYPE_ERROR);
+        return CheckResult::retryRawPage(kEmptyPage);
+    }
+    if (page.left(6).compare(QLatin1String("<html>"), Qt::CaseInsensitive) == 0) {
+        if (page.contains(QStringLiteral("Http/1.1 Service Unavailable"), Qt::CaseInsensitive))
+            return CheckResult::retryRawPage(kServiceUnavailable);
+        return CheckResult::retryRawPage(kHtmlInsteadOfXml);
+    }
+    if (outdatedCheck && page.right(7).compare(QLatin1String("</eBay>"), Qt::CaseInsensitive) == 0)
+        return CheckResult::retryRawPage(QStringLiteral("Veraltete API Rückmeldung"));
+    // Every answer of the envelope ends with its call's "...Response>" element.
+    if (!page.right(15).contains(QStringLiteral("Response>"), Qt::CaseInsensitive))
+        return CheckResult::retryRawPage(kIncompletePage);
+    if (!doc.loadXML(page))
+        return CheckResult::retryRawPage(parseFailureText(doc));
+    const XmlNodeList acks = doc.getElementsByTagName(QStringLiteral("Ack"));
+    if (acks.length() == 0)
+        return CheckResult::retryParsed(kNoAck);
+    ack = acks.item(0).text();
+    return std::nullopt;
+}
+
+// ---- Trading API --------------------------------------------------------------------------
+
+CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop)
+{
+    QString ack;
+    if (const std::optional<CheckResult> pageFault = checkEnvelopePage(answer.Site, doc, reporter, true, ack))
+        return *pageFault;
+    if (ack == QLatin1String("Success"))
+        return CheckResult::good();
+
+    const XmlNodeList errors = doc.getElementsByTagName(QStringLiteral("Errors"));
+    if (errors.length() == 0 && ack == QLatin1String("Failure"))
+        return CheckResult::retryParsed(kFailureWithoutError);
+
+    auto entry = [&](const QString& text, qint32 type, bool stops) {
+        reporter.add(text, type);
+        if (stops)
+            stop = true;
+    };
+    for (qint32 i = 0; i < errors.length(); ++i) {
+        const EnvelopeError e = readEnvelopeError(errors.item(i));
+        switch (e.code) {
+        case 17:
+            entry(QStringLiteral("Dieser Artikel ist ungültig, nicht aktiviert oder nicht mehr in der Datenbank "
+                                 "vorhanden."),
+                  MSGTYPE_INFO, true);
+            break;
+        case 21:
+            entry(QStringLiteral("Benutzername existiert nicht"), MSGTYPE_INFO, false);
+            break;
+        case 86:
+            entry(QStringLiteral("Die ausgewählte Kategorie existiert nicht. Bitte führe ein Kategorienupdate "
+                                 "aus."),
+                  MSGTYPE_INFO, true);
+            break;
+        case 409:
+            entry(QStringLiteral("Der Suchfilter 'Verkäufer' kann nur mit folgenden zusätzlichen Suchfiltern "
+                                 "benutzt werden: Suchtext, Standort, Kaufart, Menge, Posten, Nähe, Zustand, "
+                                 "Anzahl Gebote. Andere Suchfilter werden derzeit nicht unterstützt!"),
+                  MSGTYPE_INFO, true);
+            break;
+        case 424:
+        case 17415:
+            entry(e.message, MSGTYPE_INFO, true);
+            break;
+        case 518:
+            entry(QStringLiteral("Die eBay API läßt keine weiteren Anfragen zu. Bitte versuche es später noch "
+                                 "einmal."),
+                  MSGTYPE_ERROR, true);
+            reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+            break;
+        case 9003:
+            entry(kTooVague, MSGTYPE_INFO, true);
+            break;
+        case 9007:
+            // Too complex only for a typo search in descriptions too; otherwise eBay was busy.
+            if (!(g_SearchTippFehler && g_SearchInDesc))
+                return CheckResult::retryParsed(e.message);
+            entry(QStringLiteral("Tippfehlersuche zu komplex! Bitte verwende weniger Suchbegriffe bzw. vermeide "
+                                 "bei längeren Suchtexten die Option 'Suche in Titel, Beschreibung und "
+                                 "Untertitel'."),
+                  MSGTYPE_INFO, true);
+            break;
+        case 249:
+        case 931:
+        case 10007:
+        case 16100:
+        case 17460:
+        case 219255:
+            return CheckResult::retryParsed(e.message);
+        case 14003:
+            break;
+        case 20146:
+            entry(e.message, MSGTYPE_ERROR, true);
+            reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+            break;
+        case 21400:
+            // eBay's notice that a user renamed himself is no news to the user.
+            if (!e.message.contains(QStringLiteral("UserIdLastChanged"), Qt::CaseInsensitive))
+                entry(e.message, MSGTYPE_WARNING, false);
+            break;
+        case 22165:
+            entry(QStringLiteral("Das Jokerzeichen (*) kann nur HINTER Suchbegriffen eingesetzt werden."),
+                  MSGTYPE_INFO, true);
+            break;
+        default:
+            if (e.severity == QLatin1String("Error")) {
+                entry(e.message, MSGTYPE_ERROR, true);
+                reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+            } else if (e.severity == QLatin1String("Warning")) {
+                entry(e.message, MSGTYPE_WARNING, false);
+            } else {
+                entry(QStringLiteral("(Unbekannter Fehlertyp '") + e.severity + QStringLiteral("': ") + e.message,
+                      MSGTYPE_ERROR, false);
+            }
+            break;
+        }
+    }
+    return stop ? CheckResult::final(WAIT_ERROR) : CheckResult::good();
+}
+
+// ---- discount search ----------------------------------------------------------------------
+
+CheckResult checkPromoAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop)
+{
+    QString ack;
+    if (const std::optional<CheckResult> pageFault = checkEnvelopePage(answer.Site, doc, reporter, false, ack))
+        return *pageFault;
+    if (ack == QLatin1String("Success"))
+        return CheckResult::good();
+
+    const XmlNodeList errors = doc.getElementsByTagName(QStringLiteral("Errors"));
+    if (errors.length() == 0 && ack == QLatin1String("Failure"))
+        return CheckResult::retryParsed(kFailureWithoutError);
+
+    for (qint32 i = 0; i < errors.length(); ++i) {
+        const EnvelopeError e = readEnvelopeError(errors.item(i));
+        stop = true;
+        if (e.code == 9003) {
+            reporter.add(kTooVague, MSGTYPE_INFO);
+            continue;
+        }
+        // The service words its errors in LongMessage only.
+        reporter.add(e.longMessage.isEmpty() ? kNoDescription : e.longMessage, MSGTYPE_ERROR);
+        reporter.requestDebugReport(answer.APIXMLInput, doc.xml());
+    }
+    return stop ? CheckResult::final(WAIT_ERROR) : CheckResult::good();
+}
+
+} // namespace
+
+void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
+                                 QString& articleNo, QString& commandString)
+{
+    WaitKind kind;
+    kind.retryLimit = kApiRetryLimit;
+    kind.reporter = [folderId](const TakenAnswer& a) {
+        return Reporter(a.APICallName + QStringLiteral(" In:"), a.ArticleNo, folderId);
+    };
+    kind.taken = [&articleNo, &commandString](const TakenAnswer& a) {
+        articleNo = a.ArticleNo;
+        commandString = a.CommandString;
+    };
+    kind.check = checkFindingAnswer;
+    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
+        return f_FINDINGAPIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
+                                   a.CommandString, retries, a.DownloadPrio);
+    };
+    runWait(key, doc, status, kind);
+}
+
+void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
+                          QString& articleNo, QString& commandString)
+{
+    // A stop decided by an earlier attempt of this call still counts after a re-queue.
+    bool stop = false;
+    WaitKind kind;
+    kind.retryLimit = kApiRetryLimit;
+    kind.reporter = [folderId](const TakenAnswer& a) {
+        return Reporter(a.APICallName + QStringLiteral(" In:"), a.ArticleNo, folderId);
+    };
+    kind.taken = [&articleNo, &commandString](const TakenAnswer& a) {
+        articleNo = a.ArticleNo;
+        commandString = a.CommandString;
+    };
+    kind.check = [&stop](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
+        return checkTradingAnswer(a, d, r, stop);
+    };
+    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
+        return f_APIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
+                            a.CommandString, retries);
+    };
+    runWait(key, doc, status, kind);
+}
+
+void s_WaitForPROMOresponse(const QString& key, XmlDocument& doc, qint16& status)
+{
+    bool stop = false;
+    WaitKind kind;
+    kind.retryLimit = kPromoRetryLimit;
+    kind.reporter = [](const TakenAnswer&) { return Reporter(QStringLiteral("Promo:"), QString(), -1); };
+    kind.check = [&stop](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
+        return checkPromoAnswer(a, d, r, stop);
+    };
+    kind.requeue = [](const TakenAnswer& a, qint16 retries) { return f_PROMOrequest(a.APIXMLInput, retries); };
+    runWait(key, doc, status, kind);
+}
