@@ -1,5 +1,6 @@
 #include "common/datetime.h"
 
+#include "common/numbers.h"
 #include "frame/globals.h"
 #include "frame/runtimeerror.h"
 #include "platform/clock.h"
@@ -73,11 +74,6 @@ std::optional<qint16> toInt16(double value)
     if (!(r >= -32768.0 && r <= 32767.0))
         return std::nullopt;
     return qint16(r);
-}
-
-QString twoDigits(qint32 n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 // The six parsed fields of a stamp, checked as the normalising date and time constructors
@@ -244,7 +240,7 @@ QString f_FormatDuration(qint32 seconds)
     const qint32 hours = rest / 3600;
     const qint32 minutes = rest % 3600 / 60;
     const qint32 secs = rest % 60;
-    const QString clock = twoDigits(hours) + u':' + twoDigits(minutes) + u':' + twoDigits(secs);
+    const QString clock = f_TwoDigits(hours) + u':' + f_TwoDigits(minutes) + u':' + f_TwoDigits(secs);
     if (days > 0)
         return QString::number(days) + QStringLiteral("T ") + clock;
     return clock;

@@ -1,6 +1,7 @@
 #include "frame/recipetext.h"
 
 #include "common/cp1252.h"
+#include "common/text.h"
 
 #include <QStringList>
 #include <vector>
@@ -11,8 +12,7 @@ constexpr QChar kCR = u'\r';
 constexpr QChar kLF = u'\n';
 const QString kCRLF = QStringLiteral("\r\n");
 
-// 1-based search from start; 0 when absent. Kept private until the common text helpers
-// are merged in.
+// 1-based search from start; 0 when absent.
 qint32 inStr(qint32 start, const QString& text, const QString& find,
              Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
@@ -60,18 +60,6 @@ QString withoutBlanks(const QString& text)
     QString out = text;
     out.remove(u' ');
     return out;
-}
-
-// Blanks only, as the platform's Trim does.
-QString trimBlanks(const QString& text)
-{
-    qsizetype s = 0;
-    qsizetype e = text.size();
-    while (s < e && text.at(s) == u' ')
-        ++s;
-    while (e > s && text.at(e - 1) == u' ')
-        --e;
-    return text.mid(s, e - s);
 }
 
 bool isAsciiWordChar(QChar c)
@@ -363,7 +351,7 @@ QString f_GetJVar(const QString& page, const QString& name)
             if (withoutBlanks(statement).contains(wanted, ci)) {
                 const qint32 a = inStr(1, statement, QStringLiteral("="));
                 const qint32 b = inStr(a + 1, statement, QStringLiteral(";"));
-                QString value = trimBlanks(between(statement, a + 1, b));
+                QString value = f_TrimBlanks(between(statement, a + 1, b));
                 // A lone quote is no pair; only a pair of quotes encloses the value.
                 if (value.size() >= 2
                     && ((value.startsWith(u'"') && value.endsWith(u'"'))
