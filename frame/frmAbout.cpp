@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -219,7 +220,8 @@ frmAbout* frmAbout::s_ShowAbout(QWidget* mainWindow)
                 box->windowHandle()->setTransientParent(owner->windowHandle());
         }
         box->show();
-        box->raise();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            box->raise();
         box->activateWindow();
         return box;
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "frame/htmlkeys.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWindow>
@@ -29,7 +30,8 @@ qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::funct
             windowHandle()->setTransientParent(ownerWindow->windowHandle());
     }
     show();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
     activateWindow();
     if (ownerWindow && disableOwner)
         ownerWindow->setEnabled(false);

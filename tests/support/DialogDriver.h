@@ -1,7 +1,11 @@
 #pragma once
 // Works a waiting dialog from inside its wait: each step runs, in turn, as soon as its window
-// is open and enabled, so a step may open a further dialog whose own steps follow.
+// is open, enabled and (for a waiting dialog) back to waiting after the last button, so a step
+// may open a further dialog whose own steps follow.
+#include "frame/ownedDialog.h"
+
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,8 +69,15 @@ private:
         QWidget* w = openWindow(m_steps.first().window);
         if (!w || !w->isEnabled())
             return;
+        if (const auto* owned = qobject_cast<OwnedDialog*>(w); owned && owned->result() != OwnedDialog::Waiting)
+            return;
         const Step step = m_steps.takeFirst();
-        step.action(w);  // may open a further dialog and wait inside; later ticks go on
+        // Run from a fresh event: a step may wait inside (a further dialog, a transfer), and a
+        // timer does not fire again while its own handler is still running.
+        QTimer::singleShot(0, w, [step, target = QPointer<QWidget>(w)] {
+            if (target)
+                step.action(target);
+        });
     }
 
     QList<Step> m_steps;
