@@ -110,10 +110,10 @@ void frmGridFields::Form_Load()
             }
         }
     }
-    // Tall enough for the whole default column set without scrolling, wide enough for the
-    // longest caption and the hint above.
+    // Every column at one glance (up to a height any screen has), wide enough for the longest
+    // caption and the hint above.
     const int rowHeight = List1->sizeHintForRow(0) > 0 ? List1->sizeHintForRow(0) : fontMetrics().height() + 4;
-    List1->setMinimumHeight(rowHeight * 16 + 2 * List1->frameWidth());
+    List1->setMinimumHeight(rowHeight * qBound(8, List1->count(), 30) + 2 * List1->frameWidth());
     List1->setMinimumWidth(List1->sizeHintForColumn(0) + 2 * List1->frameWidth() + 24);
     Label2->setMinimumWidth(fontMetrics().horizontalAdvance(Label2->text()) / 2);
     adjustSize();
