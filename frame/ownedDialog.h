@@ -1,0 +1,36 @@
+#pragma once
+// The way the program's waiting dialogs run: the dialog is an ordinary window that stays above
+// its owner (not application-modal, so the event log window and timers keep working), the
+// owner is disabled while it is open, and the caller waits in short event-handling waits until
+// the dialog's result leaves 0. The close box counts as cancel and F1 opens the help page.
+#include <QWidget>
+#include <functional>
+
+class OwnedDialog : public QWidget {
+    Q_OBJECT
+public:
+    // 0 while open, 1 after OK, 2 after cancel or the close box.
+    enum Result : qint16 { Waiting = 0, Accepted = 1, Cancelled = 2 };
+
+    explicit OwnedDialog(QWidget* parent = nullptr);
+
+    qint16 result() const { return m_result; }
+    void setResult(qint16 result) { m_result = result; }
+
+    // Shows the dialog above owner (nullptr: no owner), disables the owner unless
+    // disableOwner is false, and waits until the result is not 0. On 1, accept is asked
+    // (nullptr: always agreed); when it refuses, the result goes back to 0 and the dialog
+    // stays open. Then the owner is enabled and focused again and the dialog hidden.
+    // Returns the final result (1 or 2).
+    qint16 runOwned(QWidget* owner, bool disableOwner, const std::function<bool()>& accept);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    qint16 m_result = Waiting;
+};
+
+// Opens the help page (HTML key 5) in the browser; an empty address is passed on unchanged.
+void s_OpenHelpPage();
