@@ -7,6 +7,8 @@
 #include "frame/htmlkeys.h"
 #include "frame/languagemodule.h"
 #include "frame/settings.h"
+#include "frame/versionnotice.h"
+#include "frame/xmlselftest.h"
 #include "transfer/requests.h"
 
 #include <QTreeWidget>
@@ -43,6 +45,7 @@ QString boolText(bool b)
 void s_FixXMLDriver()
 {
     note(QStringLiteral("s_FixXMLDriver"));
+    ::s_FixXMLDriver();
 }
 
 bool f_ReadSM()
@@ -99,6 +102,7 @@ void s_STOPAllInetTranfer(bool showStatus)
 void s_CheckProgramVersion()
 {
     note(QStringLiteral("s_CheckProgramVersion"));
+    ::s_CheckProgramVersion();
 }
 
 QString f_GetHTMLkeyResult(int key, const QString& input)

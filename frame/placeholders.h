@@ -11,7 +11,7 @@ class QTreeWidget;
 
 namespace pending {
 
-// XML parser self-test and repair. Replaced by s_FixXMLDriver of the frame's XML self-test.
+// The XML parser self-test (forwards to s_FixXMLDriver).
 void s_FixXMLDriver();
 // Reads the language module (forwards to f_ReadSM).
 bool f_ReadSM();
@@ -31,7 +31,7 @@ void s_WatchReadText(const QString& text);
 void s_SaveWatchDB(bool checkSize);
 // Stops every transfer and empties the queue (forwards to s_STOPAllInetTranfer).
 void s_STOPAllInetTranfer(bool showStatus);
-// The version notice. Replaced by s_CheckProgramVersion of the frame's version check.
+// The version notice (forwards to s_CheckProgramVersion).
 void s_CheckProgramVersion();
 // Runs an HTML-key recipe (forwards to f_GetHTMLkeyResult).
 QString f_GetHTMLkeyResult(int key, const QString& input);
