@@ -187,7 +187,8 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     while (m_channels.size() <= ch)
         m_channels.append(Channel{});
     release(m_channels[ch].client.data());
-    HttpClient* client = newClient();
+    // Watched: a recipe that fails below opens the error box, whose event loop may run a stop.
+    const QPointer<HttpClient> client = newClient();
     m_channels[ch].client = client;
     m_channels[ch].lastLifeMs = Clock::monotonicMs();
 
@@ -240,6 +241,8 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     bool post = false;
     bool logGetError = false;
     buildRequest(client, Key, rec->TransferMode, post, logGetError);
+    if (!client || tagOf(client) != Key)
+        return true;  // stopped meanwhile; the record went with the queue
     const HttpClient::StartError err = post ? client->post() : client->get();
     if (!err) {
         if (m_timer && !m_timer->isActive()) {
@@ -255,14 +258,16 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     if (logGetError)
         f_AddLogFile(QStringLiteral("!!! GET ERROR #") + QString::number(err.number) + QStringLiteral(": ")
                      + err.description);
-    s_TransferFinished(client, err.number, err.description);
+    s_TransferFinished(client.data(), err.number, err.description);
     return true;
 }
 
-void HTTPChannelPool::buildRequest(HttpClient* client, const QString& key, qint32 mode, bool& post, bool& logGetError)
+void HTTPChannelPool::buildRequest(const QPointer<HttpClient>& client, const QString& key, qint32 mode, bool& post,
+                                  bool& logGetError)
 {
     const std::shared_ptr<clsDLfile> rec = recordOf(key);
-    HttpClientRequest& request = client->request();
+    if (!rec || !client)
+        return;
     const QString input = rec->APIXMLInput;
     const QString callName = rec->APICallName;
 
@@ -273,6 +278,9 @@ void HTTPChannelPool::buildRequest(HttpClient* client, const QString& key, qint3
         const QString certName = f_GetHTMLkeyResult(15, QString());
         const QString token = f_GetHTMLkeyResult(18, QString());
         const QString url = f_GetHTMLkeyResult(16, QString());
+        if (!client)
+            return;
+        HttpClientRequest& request = client->request();
         const QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + QStringLiteral("<")
             + callName + QStringLiteral("Request xmlns=\"urn:ebay:apis:eBLBaseComponents\">")
             + QStringLiteral("<RequesterCredentials>") + QStringLiteral("<eBayAuthToken>") + token
@@ -304,6 +312,8 @@ void HTTPChannelPool::buildRequest(HttpClient* client, const QString& key, qint3
             globalID = g_SiteIDPool->GetGlobalIDByID(g_SiteIDPool->GLOB_SITE_GERMANY());
         const QString project = QStringLiteral("Kobrinta ") + g_VersionString + QStringLiteral(" (#")
             + QString::number(g_SMVersion) + QStringLiteral(")");
+        if (!client)
+            return;
         const QString time = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
         const QString signature = f_MD5(input + project + time);
         const QString url = base + QStringLiteral("?OPERATION-NAME=") + callName + QStringLiteral("&SERVICE-VERSION=")
@@ -316,9 +326,9 @@ void HTTPChannelPool::buildRequest(HttpClient* client, const QString& key, qint3
         return;
     }
     case TM_UPLOAD:
-        request.addHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+        client->request().addHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
         client->setUrl(rec->URL);
-        request.setBody(input);
+        client->request().setBody(input);
         f_AddLogFile(QStringLiteral("POST DATA url=") + rec->URL);
         post = true;
         return;
@@ -336,13 +346,18 @@ void HTTPChannelPool::buildRequest(HttpClient* client, const QString& key, qint3
         logGetError = true;
         return;
     }
-    case TM_PROMO:
-        request.addHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
-        client->setUrl(f_GetHTMLkeyResult(21, QString()));
-        request.setBody(input);
+    case TM_PROMO: {
+        const QString url = f_GetHTMLkeyResult(21, QString());
+        if (!client)
+            return;
+        client->request().addHeader(QStringLiteral("Content-Type"),
+                                    QStringLiteral("application/x-www-form-urlencoded"));
+        client->setUrl(url);
+        client->request().setBody(input);
         f_AddLogFile(QStringLiteral("PROMO DATA post=") + input);
         post = true;
         return;
+    }
     default:
         client->setUrl(rec->URL);
         f_AddLogFile(QStringLiteral("HTTP REQUEST url=") + rec->URL);

@@ -88,7 +88,8 @@ private:
     void release(HttpClient* client);
     qint32 indexOf(const HttpClient* client) const;
     void touch(HttpClient* client);
-    void buildRequest(HttpClient* client, const QString& key, qint32 mode, bool& post, bool& logGetError);
+    void buildRequest(const QPointer<HttpClient>& client, const QString& key, qint32 mode, bool& post,
+                      bool& logGetError);
 
     QList<Channel> m_channels;
     QPointer<QTimer> m_timer;
