@@ -4,6 +4,7 @@
 #include "transfer/scheduler.h"
 #include "transfer/transferkinds.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <map>
@@ -340,4 +341,33 @@ TEST_F(ChannelRetries, SchedulerLimitsHoldOnRealChannels)
             g_DLbuffer->Remove(k);
         }
     }
+}
+
+TEST_F(ChannelRetries, TimeOutCheckCompletesOneLateChannelPerTickLowestFirst)
+{
+    g_MaxRetries = 0;
+    g_InetTimeout = 0;
+    server.setDefault(LoopbackResponse::hang());
+    const QString first = f_INETrequest(server.url("/a"), TM_HTML, QString(), QString(), 0, QString());
+    const QString second = f_INETrequest(server.url("/b"), TM_HTML, QString(), QString(), 0, QString());
+    ASSERT_EQ(record(first)->WinsockPort, 0);
+    ASSERT_EQ(record(second)->WinsockPort, 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstAt = -1, secondAt = -1;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (firstAt < 0 && record(first)->Finished)
+                firstAt = clock.elapsed();
+            if (secondAt < 0 && record(second)->Finished)
+                secondAt = clock.elapsed();
+            return firstAt >= 0 && secondAt >= 0;
+        },
+        kWaitMs));
+    EXPECT_EQ(g_DLbuffer->GetNextFinishedKey(), first);
+    EXPECT_EQ(g_DLbuffer->GetNextFinishedKey(), second);
+    EXPECT_GE(firstAt, 1000);  // more than a second of silence first
+    EXPECT_GE(secondAt - firstAt, 500);  // the next one on a later tick
+    EXPECT_EQ(record(first)->ErrorCode, 32000);
+    EXPECT_EQ(record(second)->ErrorCode, 32000);
 }
