@@ -195,8 +195,10 @@ TEST_F(ChannelPool, FindingQueryCarriesItsParametersInOrderAndASignatureTheServe
 {
     const QByteArray path = rebased("svcs.ebay.com/services/search/FindingService/v1");
     server.script(path, {LoopbackResponse::ok("<findItemsAdvancedResponse/>", "text/xml")});
-    // 15.07.2024 12:00:05 in Germany.
-    Clock::setFixedUtc(QDateTime(QDate(2024, 7, 15), QTime(10, 0, 5), Qt::UTC));
+    // 15.07.2024 12:00:05 in Germany, where the tests run; the time text is local time.
+    const QDateTime utc(QDate(2024, 7, 15), QTime(10, 0, 5), Qt::UTC);
+    Clock::setFixedUtc(utc);
+    const QString localTime = utc.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QString input = QStringLiteral("&keywords=Lego%20Technic%20%E4&itemFilter(0).name=MaxPrice"
                                          "&itemFilter(0).value=25.00&paginationInput.pageNumber=1");
     // Asked for the US site: the Finding call still searches the German one.
@@ -222,7 +224,7 @@ TEST_F(ChannelPool, FindingQueryCarriesItsParametersInOrderAndASignatureTheServe
     EXPECT_EQ(valueOf(params, "RESPONSE-DATA-FORMAT"), QStringLiteral("XML"));
     EXPECT_EQ(valueOf(params, "GLOBAL-ID"), QStringLiteral("EBAY-DE"));
     EXPECT_EQ(valueOf(params, "PROJECT-ID"), QStringLiteral("Kobrinta 4.1.0 (#7)"));
-    EXPECT_EQ(valueOf(params, "DATE-TIME"), QStringLiteral("20240715120005"));
+    EXPECT_EQ(valueOf(params, "DATE-TIME"), localTime);
     EXPECT_EQ(valueOf(params, "X-EBAY-SOA-MESSAGE-ENCODING"), QStringLiteral("ISO-8859-1"));
     EXPECT_EQ(valueOf(params, "keywords"), QStringLiteral("Lego Technic ä"));
 
@@ -230,7 +232,7 @@ TEST_F(ChannelPool, FindingQueryCarriesItsParametersInOrderAndASignatureTheServe
     const qsizetype payloadAt = r.query.indexOf("&REST-PAYLOAD") + qsizetype(strlen("&REST-PAYLOAD"));
     const QByteArray payload = r.query.mid(payloadAt);
     EXPECT_EQ(payload, input.toLatin1());
-    const QByteArray signed_ = payload + cp1252::encode(valueOf(params, "PROJECT-ID")) + "20240715120005";
+    const QByteArray signed_ = payload + cp1252::encode(valueOf(params, "PROJECT-ID")) + localTime.toLatin1();
     EXPECT_EQ(valueOf(params, "QUENZLAR-ID"),
               QString::fromLatin1(QCryptographicHash::hash(signed_, QCryptographicHash::Md5).toHex().toUpper()));
 
