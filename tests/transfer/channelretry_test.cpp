@@ -371,3 +371,18 @@ TEST_F(ChannelRetries, TimeOutCheckCompletesOneLateChannelPerTickLowestFirst)
     EXPECT_EQ(record(first)->ErrorCode, 32000);
     EXPECT_EQ(record(second)->ErrorCode, 32000);
 }
+
+TEST_F(ChannelRetries, EveryAttemptStartsWithoutTheHeaderTimeOfTheOneBefore)
+{
+    LoopbackResponse cut = LoopbackResponse::ok("0123456789");
+    cut.truncateAt = 3;  // the header comes, then the connection ends early
+    server.script("/t", {cut, LoopbackResponse::hang()});
+    const QString key = f_INETrequest(server.url("/t"), TM_HTML, QString(), QString(), 0, QString());
+    ASSERT_TRUE(pumpUntil([&] { return record(key)->RetryCount == 1 && server.requestsFor("/t").size() == 2; }, kWaitMs));
+    const auto rec = record(key);
+    EXPECT_TRUE(rec->Downloading);
+    EXPECT_EQ(rec->ErrorCode, 0);  // the new attempt starts clean
+    EXPECT_EQ(rec->HeaderDoneTime, 0.0);
+    EXPECT_EQ(rec->DownloadedBytes, 0);
+    EXPECT_TRUE(retryLines().first().endsWith(QStringLiteral(" DO RETRY #1")));
+}
