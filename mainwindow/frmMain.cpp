@@ -7,11 +7,14 @@
 #include "frame/runtimeerror.h"
 #include "frame/startup.h"
 #include "search/frmCategory.h"
+#include "transfer/HTTPChannelPool.h"
+#include "transfer/TransferEngine.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -74,7 +77,35 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     Form_Load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // Before the window's own parts go: the engine and its channels still point at them.
+    delete m_engine;
+    m_engine = nullptr;
+}
+
+HTTPChannelPool* frmMain::HTTPChannel() const
+{
+    return m_engine ? dynamic_cast<HTTPChannelPool*>(m_engine->channels()) : nullptr;
+}
+
+void frmMain::STOPclick()
+{
+    if (m_engine)
+        m_engine->STOPclick();
+    else
+        g_UserCancel = true;
+}
+
+void frmMain::s_ShowStatusText(const QString& text)
+{
+    m_status->setText(text);
+}
+
+void frmMain::s_SetStopButton(bool enabled)
+{
+    ::s_SetStopButton(enabled);
+}
 
 void frmMain::Form_Load()
 {
@@ -86,7 +117,9 @@ void frmMain::Form_Load()
     m_stop->setObjectName(QStringLiteral("stop"));
     m_stop->setToolTip(QStringLiteral("Abbrechen"));
     m_stop->setEnabled(false);
-    connect(m_stop, &QAction::triggered, this, [] { g_UserCancel = true; });
+    // Esc works only while the button is enabled, as the action's shortcut.
+    m_stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(m_stop, &QAction::triggered, this, &frmMain::STOPclick);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
@@ -97,6 +130,12 @@ void frmMain::Form_Load()
     Timer_Countdown = makeTimer(this, "Timer_Countdown", 1000, false);
     Timer_Reminder = makeTimer(this, "Timer_Reminder", 10000, false);
     Timer_ThumbLoadScrollDelay = makeTimer(this, "Timer_ThumbLoadScrollDelay", 300, true);
+    // No interval until the first transfer starts.
+    Timer_Timeoutcheck = makeTimer(this, "Timer_Timeoutcheck", 0, false);
+
+    m_engine = new TransferEngine(this);
+    m_engine->setChannels(std::make_unique<HTTPChannelPool>(Timer_Timeoutcheck));
+    m_engine->setUi(this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));

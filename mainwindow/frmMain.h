@@ -1,8 +1,10 @@
 #pragma once
 // The main window. Other windows are placed relative to it and other subsystems reach its
 // controls through it. For now it holds what start-up and shut-down need: the status bar,
-// the main toolbar with its stop button, the timers, the sponsor banner and the close
-// handler.
+// the main toolbar with its stop button, the timers, the sponsor banner, the close handler,
+// and the transfer engine with its HTTP channels, whose status texts and stop button it shows.
+#include "transfer/TransferUi.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -10,8 +12,10 @@ class QCloseEvent;
 class QLabel;
 class QTimer;
 class QToolBar;
+class HTTPChannelPool;
+class TransferEngine;
 
-class frmMain : public QMainWindow {
+class frmMain : public QMainWindow, public TransferUi {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -26,6 +30,19 @@ public:
     QTimer* Timer_Countdown = nullptr;
     QTimer* Timer_Reminder = nullptr;
     QTimer* Timer_ThumbLoadScrollDelay = nullptr;
+    // The once-a-second check for transfers without a sign of life; off until a transfer
+    // starts, off again when all transfers stop.
+    QTimer* Timer_Timeoutcheck = nullptr;
+
+    // The window's transfer engine and its channel table.
+    TransferEngine* engine() const { return m_engine; }
+    HTTPChannelPool* HTTPChannel() const;
+    // The stop button and Esc.
+    void STOPclick();
+
+    // TransferUi
+    void s_ShowStatusText(const QString& text) override;
+    void s_SetStopButton(bool enabled) override;
 
     // The visible banner, the three hidden banner pictures, and the label over the banner
     // whose "Tag" property holds the address a click opens.
@@ -46,6 +63,7 @@ private:
     QLabel* m_status = nullptr;
     QToolBar* m_toolbar = nullptr;
     QAction* m_stop = nullptr;
+    TransferEngine* m_engine = nullptr;
     bool m_unloaded = false;
 };
 
