@@ -122,14 +122,23 @@ void s_POSTdebugReport(const QString& sEmail)
         const QString K = f_INETrequest(U, TM_UPLOAD, QString(), QString(), 0, body);
 
         // A refused request, a stop, or a record that vanished while waiting (the stop of all
-        // transfers empties the queue) all count as a failed upload.
-        if (!K.isEmpty()) {
-            bool cancelled = false;
-            const QString done = f_WaitForDownloadFinishedKey(K, &cancelled);
-            if (!done.isEmpty() && !g_UserCancel && !g_DLbuffer.released() && g_DLbuffer->Exists(K))
-                reply = g_DLbuffer->Item(K)->Site;
-            if (!g_DLbuffer.released() && g_DLbuffer->Exists(K))
-                g_DLbuffer->Remove(K);
+        // transfers empties the queue) all count as a failed upload; none of them waits on.
+        bool gone = K.isEmpty();
+        while (!gone && !g_UserCancel) {
+            if (g_DLbuffer.released() || !g_DLbuffer->Exists(K)) {
+                gone = true;
+                break;
+            }
+            if (g_DLbuffer->Item(K)->Finished)
+                break;
+            s_Wait(0.1, true);
+        }
+        if (!gone && !g_UserCancel && !g_DLbuffer.released() && g_DLbuffer->Exists(K))
+            reply = g_DLbuffer->Item(K)->Site;
+        if (!K.isEmpty() && !g_DLbuffer.released() && g_DLbuffer->Exists(K)) {
+            // A failed upload was also handed to the finished list; nobody else takes it.
+            g_DLbuffer->DropFinishedKey(K);
+            g_DLbuffer->Remove(K);
         }
     } catch (const std::exception& e) {
         report("s_POSTdebugReport", e);

@@ -193,7 +193,8 @@ void frmPostDebugReport::cmdSend_Click()
         return;
     }
     const QString address = txtEmail->text();
-    if (!address.isEmpty() && !f_IsValidEMail(address)) {
+    // What is checked is what is sent: the address without the blanks around it.
+    if (!address.isEmpty() && !f_IsValidEMail(f_TrimBlanks(address))) {
         MsgBox(QStringLiteral("Bitte eine gültige Emailadresse eingeben"), vbOKOnly);
         s_SafeSetFocus(txtEmail);
         return;
