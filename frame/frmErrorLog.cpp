@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -143,6 +144,7 @@ void frmErrorLog::s_ShowErrorLog(QWidget* OwnerForm)
         w->lblTitle->setText(QStringLiteral("Während des Vorgangs wurden Ereignisse (") + QString::number(g_ErrorPool->Count())
                              + QStringLiteral(") protokolliert:"));
         w->fillGrid();
+        w->fitToGrid();
         w->cmdDebugReport->setEnabled(g_ErrorPool->DebugAlreadyRequested());
         if (g_ErrorPool->DebugAlreadyRequested())
             g_SMCheckPending = true;
@@ -153,6 +155,7 @@ void frmErrorLog::s_ShowErrorLog(QWidget* OwnerForm)
     }
     if (owner)
         s_SafeSetFocus(owner);
+    g_window = nullptr;
     if (w)
         w->unloadForGood();
 }
@@ -189,8 +192,21 @@ void frmErrorLog::fillGrid()
         m->setCellText(row, QStringLiteral("msg"), e->ErrorMsg());
         m->setCellText(row, QStringLiteral("article"), e->ErrorArticleNo());
     }
+    Grid->fitColumnsToContents();
     s_SetRedraw(Grid, true);
     Grid->setCurrentRow(0);
+}
+
+void frmErrorLog::fitToGrid()
+{
+    // Long messages widen their column; the window follows, within the screen.
+    const QRect avail = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int margins = layout() ? layout()->contentsMargins().left() + layout()->contentsMargins().right() : 0;
+    const int want = qMin(Grid->columnsWidth() + margins, avail.width() * 9 / 10);
+    if (want > width()) {
+        resize(want, height());
+        s_CenterFormOnMain(this);
+    }
 }
 
 void frmErrorLog::Grid_DblClick(int row)

@@ -29,6 +29,7 @@ private:
     explicit frmErrorLog(QWidget* parent = nullptr);
     void setUpGrid();
     void fillGrid();
+    void fitToGrid();
     void Grid_DblClick(int row);
     void cmdCancel_Click();
     void cmdDebugReport_Click();

@@ -175,6 +175,7 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
         owner->setEnabled(true);
         s_SafeSetFocus(owner);
     }
+    g_dialog = nullptr;
     if (d)
         d->unloadForGood();
 }

@@ -113,14 +113,14 @@ frmMonitor::frmMonitor(QWidget* parent) : QWidget(parent, Qt::Window)
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
 
-    resize(designSize());
+    // The ten columns take 850 pixels; room for the frame and the scroll bar.
+    resize(880, 240);
     Form_Load();
 }
 
-QSize frmMonitor::designSize()
+QSize frmMonitor::designSize() const
 {
-    // The ten columns take 850 pixels; room for the frame and the scroll bar.
-    return QSize(880, 240);
+    return m_designSize;
 }
 
 frmMonitor* frmMonitor::instance()
@@ -170,6 +170,22 @@ void frmMonitor::Form_Load()
     GridMonitor->addColumn(QStringLiteral("progress"), QStringLiteral("Fortschritt"), 60);
     GridMonitor->addColumn(QStringLiteral("retry"), QStringLiteral("Versuche"), 60);
     GridMonitor->addColumn(QStringLiteral("started"), QStringLiteral("Gestartet"), 120);
+    // The widths are those of the original's small font; ours must still show the headers,
+    // twelve-digit article numbers, large byte counts and whole time stamps.
+    const GridModel* g = GridMonitor->grid();
+    for (int c = 0; c < g->colCount(); ++c)
+        GridMonitor->ensureColumnFits(c);
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("activity")), QStringLiteral("Counter"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("article")), QStringLiteral("000000000000"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("state")), QStringLiteral("Empfange Daten"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("received")), QStringLiteral("0000000000"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("total")), QStringLiteral("0000000000"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("progress")), QStringLiteral("100 %"));
+    GridMonitor->ensureColumnFits(g->colIndex(QStringLiteral("started")), QStringLiteral("00.00.0000 00:00:00"));
+    if (GridMonitor->columnsWidth() > width())
+        resize(GridMonitor->columnsWidth(), height());
+    m_designSize = size();
+    m_urlWidth = GridMonitor->columnWidth(g->colIndex(QStringLiteral("url")));
     s_SetRedraw(GridMonitor, true);
 
     // Placement, in twips as the settings file keeps it.
@@ -220,6 +236,12 @@ void frmMonitor::placeControls()
     const int h = height() - sbh;
     if (w > 0 && h > 0)
         GridMonitor->setGeometry(0, 0, w, h);
+    // Room the columns do not need goes to the addresses, which are the longest texts.
+    const int url = GridMonitor->grid()->colIndex(QStringLiteral("url"));
+    if (url >= 0 && m_urlWidth > 0) {
+        const int others = GridMonitor->columnsWidth() - GridMonitor->columnWidth(url);
+        GridMonitor->setColumnWidth(url, qMax(m_urlWidth, w - others));
+    }
 }
 
 void frmMonitor::resizeEvent(QResizeEvent* event)

@@ -25,8 +25,9 @@ public:
     // The status panel under its key ("channels", "buffer", "parse", "error", "time").
     QLabel* panel(const QString& key) const;
 
-    // The size the window is designed with.
-    static QSize designSize();
+    // The size the window opens with when nothing is saved: the design size, widened so that
+    // the columns show whole in our font.
+    QSize designSize() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,6 +41,8 @@ private:
 
     QList<QLabel*> m_panels;
     int m_savedState = 0;
+    QSize m_designSize;
+    int m_urlWidth = 0;  // the address column's own width; wider windows widen it
 };
 
 // The refresh of the monitor (the main window's s_ShowState): rebuilds the rows from the

@@ -340,17 +340,20 @@ TEST_F(ErrorLogWindow, ProblemHandlingWarnsOfTheSecurityProductOnlyAfterALineFee
         bool ownerDisabled = false;
         bool ownerEnabledAfter = false;
         whenShown<frmErrorLog>([] { return frmErrorLog::instance(); }, [&](frmErrorLog* w) {
-            whenShown<frmPostDebugReport>([] { return frmPostDebugReport::instance(); }, [&](frmPostDebugReport* d) {
-                dialogShown = true;
-                ownerDisabled = !w->isEnabled();
-                d->cmdClose->click();
-            });
+            // Only where the dialog is due: a driver left waiting would act in the next case.
+            if (!c.warning)
+                whenShown<frmPostDebugReport>([] { return frmPostDebugReport::instance(); }, [&](frmPostDebugReport* d) {
+                    dialogShown = true;
+                    ownerDisabled = !w->isEnabled();
+                    d->cmdClose->click();
+                });
             w->cmdDebugReport->click();
             ownerEnabledAfter = w->isEnabled();
             w->cmdCancel->click();
         });
         frmErrorLog::s_ShowErrorLog(nullptr);
         EXPECT_EQ(dialogShown, !c.warning);
+        EXPECT_EQ(frmPostDebugReport::instance(), nullptr);
         if (c.warning) {
             ASSERT_EQ(boxes.boxes.size(), 1);
             EXPECT_EQ(boxes.boxes[0].prompt, nisText);

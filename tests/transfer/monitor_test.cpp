@@ -12,6 +12,7 @@
 #include "transfer/transferkinds.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -216,8 +217,13 @@ TEST_F(Monitor, GridColumnsAndTimer)
     for (int c = 0; c < 10; ++c) {
         EXPECT_EQ(g->column(c).key, keys[c]);
         EXPECT_EQ(g->column(c).header, headers[c]);
-        EXPECT_EQ(m->GridMonitor->columnWidth(c), widths[c]);
+        // The design widths, widened where our font needs more room.
+        EXPECT_GE(m->GridMonitor->columnWidth(c), widths[c]);
+        EXPECT_GT(m->GridMonitor->columnWidth(c), QFontMetrics(m->GridMonitor->horizontalHeader()->font()).horizontalAdvance(headers[c]));
     }
+    const QFontMetrics fm(m->GridMonitor->font());
+    EXPECT_GT(m->GridMonitor->columnWidth(2), fm.horizontalAdvance(QStringLiteral("000000000000")));
+    EXPECT_GT(m->GridMonitor->columnWidth(9), fm.horizontalAdvance(QStringLiteral("08.12.2026 10:11:12")));
     EXPECT_EQ(m->GridMonitor->font().family().toLower(), QStringLiteral("tahoma"));
     EXPECT_EQ(m->GridMonitor->font().pointSize(), 8);
     EXPECT_TRUE(m->TimerMonitorUpdate->isActive());
@@ -239,7 +245,7 @@ TEST_F(Monitor, FirstOpeningIsCentredInItsDesignSize)
 {
     frmMonitor* m = frmMonitor::s_ShowMonitor();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize design = frmMonitor::designSize();
+    const QSize design = m->designSize();
     EXPECT_EQ(m->size(), design);
     EXPECT_EQ(m->pos(), QPoint(screen.width() / 2 - design.width() / 2, screen.height() / 2 - design.height() / 2));
 }
@@ -288,7 +294,7 @@ TEST_F(Monitor, PlacementIsSavedAndRestored)
     m = frmMonitor::s_ShowMonitor();
     EXPECT_FALSE(m->isMinimized());
     EXPECT_FALSE(m->isMaximized());
-    EXPECT_EQ(m->size(), frmMonitor::designSize());
+    EXPECT_EQ(m->size(), m->designSize());
 }
 
 } // namespace
