@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
@@ -284,4 +285,24 @@ void s_WaitRequestDelay()
     if (g_RequestDelayMs <= 0)
         return;
     waitMs(g_RequestDelayMs, true);
+}
+
+QString f_DefaultDateTimeText(DateValue value)
+{
+    const QLocale locale = QLocale::system();
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(QLatin1String("yyyy")))
+        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    timeFormat = timeFormat.trimmed();
+
+    const QDateTime dt = datevalue::toDateTime(value);
+    const bool hasDate = std::trunc(value) != 0.0;
+    const bool hasTime = dt.time().msecsSinceStartOfDay() != 0;
+    if (hasDate && !hasTime)
+        return dt.date().toString(dateFormat);
+    if (!hasDate)
+        return dt.time().toString(timeFormat);
+    return dt.date().toString(dateFormat) + QLatin1Char(' ') + dt.time().toString(timeFormat);
 }

@@ -40,6 +40,10 @@ std::optional<DateValue> f_GetISODateTime(const QString& text);
 // time; empty for anything that is not a real time.
 std::optional<DateValue> f_GetAPIDateTime(const QString& text);
 
+// A date value in the system's default date-time text form (the locale's short date and long
+// time): the date alone at midnight, the time alone on day 0.
+QString f_DefaultDateTimeText(DateValue value);
+
 // Remaining time: "" for 0 or less, "hh:nn:ss" below a day, else "<days>T hh:nn:ss".
 QString f_FormatDuration(qint32 seconds);
 // Whole seconds from start to end (negative when end is earlier), rounded half to even;

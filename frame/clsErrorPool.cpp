@@ -2,10 +2,9 @@
 
 #include "frame/globalobjects.h"
 #include "frame/runtimeerror.h"
+#include "common/datetime.h"
 #include "platform/clock.h"
 
-#include <QLocale>
-#include <cmath>
 
 namespace {
 
@@ -17,32 +16,11 @@ DateValue nowValue()
     return datevalue::fromDateTime(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
 }
 
-// The locale's default date-time text: the date alone at midnight, the time alone on day 0.
-QString defaultDateTimeText(DateValue value)
-{
-    const QLocale locale = QLocale::system();
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    timeFormat = timeFormat.trimmed();
-
-    const QDateTime dt = datevalue::toDateTime(value);
-    const bool hasDate = std::trunc(value) != 0.0;
-    const bool hasTime = dt.time().msecsSinceStartOfDay() != 0;
-    if (hasDate && !hasTime)
-        return dt.date().toString(dateFormat);
-    if (!hasDate)
-        return dt.time().toString(timeFormat);
-    return dt.date().toString(dateFormat) + QLatin1Char(' ') + dt.time().toString(timeFormat);
-}
-
 } // namespace
 
 QString clsErrorPool::DebugDate() const
 {
-    return defaultDateTimeText(m_DebugDate);
+    return f_DefaultDateTimeText(m_DebugDate);
 }
 
 void clsErrorPool::RequestDebugReport(const QString& Site, const QString& URL, const QString& ArticleNo,

@@ -1,10 +1,15 @@
 #pragma once
-// The way the program's waiting dialogs run: the dialog is an ordinary window that stays above
-// its owner (not application-modal, so the event log window and timers keep working), the
-// owner is disabled while it is open, and the caller waits in short event-handling waits until
+// The way the program's waiting dialogs run (options, column chooser, event log window, debug
+// report): the dialog is an ordinary window that stays above its owner (not application-modal,
+// so the event log window and timers keep working), the owner is disabled while it is open
+// (not so for the event log window), and the caller waits in short event-handling waits until
 // the dialog's result leaves 0. The close box counts as cancel and F1 opens the help page.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+
+class QCloseEvent;
+class QKeyEvent;
 
 class OwnedDialog : public QWidget {
     Q_OBJECT
@@ -17,6 +22,12 @@ public:
     qint16 result() const { return m_result; }
     void setResult(qint16 result) { m_result = result; }
 
+    // Keeps the window in front of owner (its owned window) without making it a child:
+    // disabling a parent disables its child windows too, and the owner must be disabled
+    // while the dialog is not.
+    void setOwnerWindow(QWidget* owner);
+    QWidget* ownerWindow() const { return m_owner; }
+
     // Shows the dialog above owner (nullptr: no owner), disables the owner unless
     // disableOwner is false, and waits until the result is not 0. On 1, accept is asked
     // (nullptr: always agreed); when it refuses, the result goes back to 0 and the dialog
@@ -24,13 +35,23 @@ public:
     // Returns the final result (1 or 2).
     qint16 runOwned(QWidget* owner, bool disableOwner, const std::function<bool()>& accept);
 
+    // Closes the window for good and deletes it later; the close box and the buttons only
+    // set the result (the first unload while the result is open is refused).
+    void unloadForGood();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qint16 m_result = Waiting;
+    QPointer<QWidget> m_owner;
+    bool m_unloading = false;
 };
+
+// Runs the events in 0.01-second steps until the dialog's result is no longer open, the
+// dialog has gone, or (with stopOnClosing) the program is ending.
+void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosing);
 
 // Opens the help page (HTML key 5) in the browser; an empty address is passed on unchanged.
 void s_OpenHelpPage();

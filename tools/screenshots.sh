@@ -1,12 +1,15 @@
 #!/bin/sh
-# Pictures of the options dialog, the column chooser, the about box and the version notices
+# Pictures of the frame's windows (options dialog, column chooser, about box, version notices,
+# event log window, debug-report dialog, transfer monitor, balloon tooltip) with sample data,
 # under a real X server, for checking the German texts and the layout by eye.
 #   tools/screenshots.sh [build folder] [output folder]
-# Needs xvfb-run; builds the picture program first.
-set -e
+# Needs xvfb-run and xauth; builds the two picture programs first.
+set -eu
 build=${1:-build}
 out=${2:-$build/screenshots}
-cmake --build "$build" --target kobscreens
+cmake --build "$build" --target kobscreens kobshots-frame
 mkdir -p "$out"
-ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/tools/kobscreens" "$out"
+for program in kobscreens kobshots-frame; do
+  ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/tools/$program" "$out"
+done
 echo "pictures in $out"

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // The open top-level window with that object name, or nullptr.
 inline QWidget* openWindow(const QString& name)
@@ -84,3 +85,27 @@ private:
     QTimer m_timer;
     QTimer m_failsafe;
 };
+
+// A single action on a window that its caller waits for: once find() gives the window, act()
+// runs on it from the event loop. If the window never shows, nothing runs and the caller's
+// own wait decides; the test then fails on what it checks.
+template <class W>
+void whenShown(std::function<W*()> find, std::function<void(W*)> act, int timeoutMs = 5000)
+{
+    auto* timer = new QTimer;
+    auto left = std::make_shared<int>(timeoutMs / 5);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, find, act, left] {
+        if (W* w = find()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+            return;
+        }
+        if (--*left <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}

@@ -1,0 +1,183 @@
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
+#include "support/EventPump.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <gtest/gtest.h>
+
+namespace {
+
+int tipWindows()
+{
+    flushDeferredDeletes();
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TooltipBalloon*>(w))
+            ++n;
+    return n;
+}
+
+void hover(QWidget* tool, QPoint local)
+{
+    QEnterEvent enter(local, tool->mapTo(tool->window(), local), tool->mapToGlobal(local));
+    QCoreApplication::sendEvent(tool, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(tool->mapToGlobal(local)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(tool, &move);
+}
+
+TEST(Tooltip, FreshObject)
+{
+    CTooltip t;
+    EXPECT_EQ(t.DelayTime(), 500);
+    EXPECT_EQ(t.VisibleTime(), 5000);
+    EXPECT_EQ(t.Style(), 0);
+    EXPECT_FALSE(t.Centered());
+    EXPECT_EQ(t.Icon(), 0);
+    EXPECT_EQ(t.ForeColor(), 0);
+    EXPECT_EQ(t.BackColor(), 0);
+    EXPECT_EQ(t.Title(), QString());
+    EXPECT_EQ(t.tipWindow(), nullptr);
+    t.Destroy();  // without a window: nothing happens
+    EXPECT_EQ(t.tipWindow(), nullptr);
+}
+
+TEST(Tooltip, CreateTakesTheStoredSettings)
+{
+    struct Case {
+        qint32 style;
+        bool balloon;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}, Case{2, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.style);
+        QWidget tool;
+        CTooltip t;
+        t.setStyle(c.style);
+        t.setTipText(QStringLiteral("Vorher gesetzt"));
+        t.setDelayTime(120);
+        t.setVisibleTime(3000);
+        t.Create(&tool);
+        ASSERT_NE(t.tipWindow(), nullptr);
+        EXPECT_EQ(t.tipWindow()->isBalloon(), c.balloon);
+        EXPECT_EQ(t.tipWindow()->text(), QStringLiteral("Vorher gesetzt"));
+        EXPECT_EQ(t.liveDelayTime(), 120);
+        EXPECT_EQ(t.liveVisibleTime(), 3000);
+        EXPECT_EQ(t.parentWindow(), &tool);
+        // Style and times wait for the next Create.
+        t.setStyle(c.balloon ? 0 : 1);
+        t.setDelayTime(50);
+        EXPECT_EQ(t.tipWindow()->isBalloon(), c.balloon);
+        EXPECT_EQ(t.liveDelayTime(), 120);
+        t.Create(&tool);
+        EXPECT_EQ(t.tipWindow()->isBalloon(), !c.balloon);
+        EXPECT_EQ(t.liveDelayTime(), 50);
+    }
+}
+
+TEST(Tooltip, CreateTwiceLeavesOneWindowAndDestroyEndsIt)
+{
+    QWidget tool;
+    {
+        CTooltip t;
+        t.Create(&tool);
+        t.Create(&tool);
+        EXPECT_EQ(tipWindows(), 1);
+        t.Destroy();
+        EXPECT_EQ(t.tipWindow(), nullptr);
+        EXPECT_EQ(tipWindows(), 0);
+        t.setTipText(QStringLiteral("nur gespeichert"));
+        EXPECT_EQ(t.TipText(), QStringLiteral("nur gespeichert"));
+        t.Create(&tool);
+        EXPECT_EQ(tipWindows(), 1);
+    }
+    // The destructor ends the window too.
+    EXPECT_EQ(tipWindows(), 0);
+}
+
+TEST(Tooltip, LiveChangesReachTheWindow)
+{
+    QWidget tool;
+    CTooltip t;
+    t.setForeColor(0x0000FF);  // red as a Windows colour value (0x00BBGGRR)
+    t.setBackColor(0xFF0000);  // blue
+    t.Create(&tool);
+    TooltipBalloon* w = t.tipWindow();
+    EXPECT_EQ(w->textColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->backColor(), QColor(0, 0, 255));
+
+    t.setTipText(QStringLiteral("Neuer Text"));
+    EXPECT_EQ(w->text(), QStringLiteral("Neuer Text"));
+
+    t.setTitle(QStringLiteral("Titel"));
+    EXPECT_EQ(w->title(), QStringLiteral("Titel"));
+    EXPECT_EQ(w->icon(), 0);
+    t.setIcon(TTI_WARNING);
+    EXPECT_EQ(w->icon(), TTI_WARNING);
+    t.setTitle(QString());
+    EXPECT_EQ(w->title(), QString());
+
+    // 0 means the system's colour also on a live tip, never black.
+    t.setForeColor(0);
+    t.setBackColor(0);
+    EXPECT_EQ(w->textColor(), QToolTip::palette().color(QPalette::ToolTipText));
+    EXPECT_EQ(w->backColor(), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(t.ForeColor(), 0);
+}
+
+TEST(Tooltip, ShowsAfterTheDelayAndHidesAfterTheVisibleTime)
+{
+    QWidget tool;
+    tool.resize(200, 100);
+    tool.show();
+    CTooltip t;
+    t.setStyle(1);
+    t.setTitle(QStringLiteral("Artikel"));
+    t.setIcon(TTI_INFO);
+    t.setTipText(QStringLiteral("Restzeit: 2 Tage"));
+    t.setDelayTime(30);
+    t.setVisibleTime(150);
+    t.Create(&tool);
+    TooltipBalloon* w = t.tipWindow();
+    hover(&tool, QPoint(20, 20));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(pumpUntil([w] { return w->isVisible(); }, 1000));
+    EXPECT_EQ(w->text(), QStringLiteral("Restzeit: 2 Tage"));
+    EXPECT_EQ(w->title(), QStringLiteral("Artikel"));
+    EXPECT_TRUE(pumpUntil([w] { return !w->isVisible(); }, 2000));
+
+    // Leaving the tool hides a shown tip at once.
+    hover(&tool, QPoint(30, 30));
+    ASSERT_TRUE(pumpUntil([w] { return w->isVisible(); }, 1000));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tool, &leave);
+    EXPECT_FALSE(w->isVisible());
+
+    // An empty text shows nothing.
+    t.setTipText(QString());
+    hover(&tool, QPoint(30, 30));
+    pumpFor(100);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(Tooltip, CenteredTipSitsBelowTheMiddleOfTheTool)
+{
+    QWidget tool;
+    tool.setGeometry(100, 100, 300, 80);
+    tool.show();
+    CTooltip t;
+    t.setCentered(true);
+    t.setTipText(QStringLiteral("Mitte"));
+    t.setDelayTime(10);
+    t.Create(&tool);
+    hover(&tool, QPoint(5, 5));
+    TooltipBalloon* w = t.tipWindow();
+    ASSERT_TRUE(pumpUntil([w] { return w->isVisible(); }, 1000));
+    const QPoint bottomMiddle = tool.mapToGlobal(QPoint(150, 80));
+    EXPECT_NEAR(w->geometry().center().x(), bottomMiddle.x(), 1);
+    EXPECT_GE(w->y(), bottomMiddle.y());
+}
+
+} // namespace
