@@ -38,6 +38,23 @@ public:
         for (const Btn& b : buttons)
             all |= b.qt;
         box.setStandardButtons(all);
+        // The program speaks German whatever the desktop's language; Qt's own button texts
+        // would follow the system locale's translations, or stay English without them.
+        const auto german = [](QMessageBox::StandardButton b) -> QString {
+            switch (b) {
+            case QMessageBox::Ok: return QStringLiteral("OK");
+            case QMessageBox::Cancel: return QStringLiteral("Abbrechen");
+            case QMessageBox::Abort: return QStringLiteral("Abbrechen");
+            case QMessageBox::Retry: return QStringLiteral("Wiederholen");
+            case QMessageBox::Ignore: return QStringLiteral("Ignorieren");
+            case QMessageBox::Yes: return QStringLiteral("&Ja");
+            case QMessageBox::No: return QStringLiteral("&Nein");
+            default: return QString();
+            }
+        };
+        for (const Btn& b : buttons)
+            if (QAbstractButton* button = box.button(b.qt))
+                button->setText(german(b.qt));
         const int defIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
         if (defIndex < buttons.size())
             box.setDefaultButton(buttons[defIndex].qt);
