@@ -103,9 +103,10 @@ private:
 // Failed transfers become failures the pool really has: with the component's own limit off
 // (inactivity limit 0) a hanging server is ended by the pool's once-a-second check after one
 // second of silence (32000); any other scripted failure becomes the component's own time-out
-// of one second (10060). A limit above 0 would always let the component end a hang before the
-// check, so 32000 needs it at 0. The pool's own retries are switched off, so that one scripted
-// failure costs one request, as the fake's failure stands for all of them.
+// of two seconds (10060), long enough not to cut off a quick answer of the same script. A
+// limit above 0 would always let the component end a hang before the check, so 32000 needs it
+// at 0. The pool's own retries are switched off, so that one scripted failure costs one
+// request, as the fake's failure stands for all of them.
 class LoopbackAnswerSource final : public AnswerSource {
 public:
     static constexpr qint32 kCheckTimeOut = 32000;
@@ -134,7 +135,7 @@ public:
                 continue;
             }
             attempts << LoopbackResponse::hang();
-            g_InetTimeout = r.errorCode == kCheckTimeOut ? 0 : 1;
+            g_InetTimeout = r.errorCode == kCheckTimeOut ? 0 : 2;
         }
         if (attempts.isEmpty())
             attempts << LoopbackResponse::ok(QByteArray(), m_contentType);
@@ -151,7 +152,7 @@ public:
         if (r.errorCode == kCheckTimeOut)
             return transferError(kCheckTimeOut,
                                  QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 1 Sekunden"));
-        return transferError(kComponentTimeOut, QStringLiteral("The current connection has timeout [1 seconds]"));
+        return transferError(kComponentTimeOut, QStringLiteral("The current connection has timeout [2 seconds]"));
     }
     // A server always sends a header before its body.
     bool canOmitHeaderTime() const override { return false; }
