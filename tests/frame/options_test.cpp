@@ -4,6 +4,7 @@
 #include "frame/globalobjects.h"
 #include "frame/globals.h"
 #include "frame/settings.h"
+#include "support/ChannelPoolFixture.h"
 #include "support/DialogDriver.h"
 #include "support/FakeGridWindow.h"
 #include "support/RecordingMessageService.h"
@@ -495,6 +496,112 @@ TEST_F(ConnectionTest, StoresTheEntriesFirstAndRefusesInvalidOnes)
     EXPECT_TRUE(g_UseProxy);
     EXPECT_EQ(g_ProxyServer, "10.0.0.1");
     EXPECT_EQ(g_ProxyPort, "8081");
+}
+
+// The connection test through the real channels against the loopback server: the test
+// module's address of itself (key 2) lies on the server.
+class ConnectionTestOnTheWire : public ChannelPoolFixture {
+protected:
+    void SetUp() override
+    {
+        resetGlobalObjectsForTests();
+        ChannelPoolFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        setStartValues();
+        // One attempt per test: a failure is reported as it is, not after three more.
+        g_MaxRetries = 0;
+    }
+    void TearDown() override
+    {
+        ChannelPoolFixture::TearDown();
+        resetGlobalObjectsForTests();
+    }
+
+    void runTest()
+    {
+        DialogDriver driver;
+        driver.add("frmOptions", [](QWidget* w) { button(w, "cmdInetTest")->click(); });
+        driver.add("frmOptions", [](QWidget* w) { button(w, "cmdCancel")->click(); });
+        EXPECT_FALSE(frmOptions::f_Settings(nullptr));
+        EXPECT_FALSE(driver.timedOut);
+    }
+
+    const QByteArray kModulePath = rebased("www.kobrinta.invalid/lang/kobsm4.lng");
+    FakeGridWindow window;
+    RecordingMessageService boxes;
+};
+
+TEST_F(ConnectionTestOnTheWire, ReportsWhatTheServerSent)
+{
+    LoopbackResponse hang = LoopbackResponse::hang();
+    struct Case {
+        const char* what;
+        LoopbackResponse answer;
+        qint32 inetTimeout;
+        QString message;
+        int icon;
+    };
+    const Case cases[] = {
+        {"the module itself", LoopbackResponse::ok(cp1252::encode(moduleText(7))), 30, "Verbindung OK",
+         vbInformation},
+        {"tags in other case", LoopbackResponse::ok("program_version=<MAJOR>4</Major>"), 30, "Verbindung OK",
+         vbInformation},
+        {"maintenance page", LoopbackResponse::ok("<html>Wartungsarbeiten</html>", "text/html"), 30,
+         "Seite konnte nicht korrekt empfangen werden!", vbCritical},
+        {"not found", LoopbackResponse::withStatus(404, "<major>"), 30,
+         "Seite konnte nicht korrekt empfangen werden!", vbCritical},
+        {"empty page", LoopbackResponse::ok(QByteArray()), 30, "Seite konnte nicht korrekt empfangen werden!",
+         vbCritical},
+        // The component gives up after a second of silence.
+        {"no answer", hang, 1,
+         "Fehler bei der Übertragung:\r\n\r\nThe current connection has timeout [1 seconds] (#10060)", vbCritical},
+        // Without a limit of the component's own, the pool's check ends it a second later.
+        {"no answer, no limit of the component", hang, 0,
+         "Fehler bei der Übertragung:\r\n\r\nTimeout: Keine Rückmeldung vom Server innerhalb 1 Sekunden (#32000)",
+         vbCritical},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reset();
+        server.script(kModulePath, {c.answer});
+        g_InetTimeout = c.inetTimeout;
+        boxes.boxes.clear();
+        runTest();
+        ASSERT_EQ(server.requestCount(), 1);
+        const LoopbackRequest request = server.requests().first();
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.path, kModulePath);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, c.message);
+        EXPECT_EQ(boxes.boxes[0].style, c.icon);
+        EXPECT_EQ(boxes.boxes[0].title, "Internetverbindungstest");
+        EXPECT_FALSE(g_UserCancel);
+        EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    }
+}
+
+TEST_F(ConnectionTestOnTheWire, RefusedConnectionIsATransferError)
+{
+    quint16 deadPort = 0;
+    {
+        LoopbackServer gone;
+        deadPort = gone.port();
+    }
+    ASSERT_NE(deadPort, 0);
+    clsHTMLKeyPool& keys = *g_HTMLKeyPool;
+    keys.Reset();
+    ASSERT_TRUE(keys.Add(2, 0, 26, QStringLiteral("http://127.0.0.1:%1/lang/kobsm4.lng").arg(deadPort)));
+    ASSERT_TRUE(keys.Add(2, 1, clsHTMLKeyPool::kEndMark, QString()));
+    runTest();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    const QString prompt = boxes.boxes[0].prompt;
+    // The component adds the system's own words in brackets; those are not ours to fix.
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("Fehler bei der Übertragung:\r\n\r\nVerbindung abgelehnt")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.endsWith(QStringLiteral(" (#10061)"))) << prompt.toStdString();
+    EXPECT_EQ(boxes.boxes[0].style, vbCritical);
+    EXPECT_EQ(server.requestCount(), 0);
 }
 
 } // namespace

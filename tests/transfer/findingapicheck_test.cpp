@@ -92,9 +92,13 @@ struct Row {
 const QString kUnexpected = QStringLiteral("Unerwarteter eBay API Fehler!");
 const QString kNoFailureText = QStringLiteral("API failure w/o error message.");
 
-std::vector<Row> rows()
+const char* const kServicePath = "svcs.ebay.com/services/search/FindingService/v1";
+
+std::vector<Row> rows(const AnswerSource& source)
 {
     const auto E = [](qint32 t, const QString& s) { return entry(t, s); };
+    const Reply timeOut = transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"));
+    const Reply refused = transferError(10061, QStringLiteral("Connection refused"));
     return {
         {"good answer", always(kGood), 1, WAIT_OK, {}, Debug::None},
         {"warning ack without errors", always(findingAnswer("Warning")), 1, WAIT_OK, {}, Debug::None},
@@ -168,12 +172,9 @@ std::vector<Row> rows()
                                                   "</errorMessage>")),
          1, WAIT_ERROR, {E(1, "Die Kategorienstruktur ist veraltet. Bitte aktualisieren Sie die Kategorien!")},
          Debug::None},
-        {"transfer time-out",
-         always(transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"))),
-         1, WAIT_ERROR, {E(3, "Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden (#32000)")}, Debug::None},
-        {"transfer error after a retried page",
-         {body(""), transferError(10061, QStringLiteral("Connection refused"))}, 2, WAIT_ERROR,
-         {E(3, "Connection refused (#10061)")}, Debug::None},
+        {"transfer time-out", always(timeOut), 1, WAIT_ERROR, {transferFailureEntry(source, timeOut)}, Debug::None},
+        {"transfer error after a retried page", {body(""), refused}, 2, WAIT_ERROR,
+         {transferFailureEntry(source, refused)}, Debug::None},
     };
 }
 
@@ -194,11 +195,22 @@ protected:
     }
 };
 
+// The same tables answered by the fake channels and by the loopback server over the real pool.
+class FindingApiAnswers : public FindingApiCheck, public ::testing::WithParamInterface<Via> {
+protected:
+    void SetUp() override
+    {
+        FindingApiCheck::SetUp();
+        if (!HasFatalFailure())
+            useSource(GetParam(), kServicePath, "windows-1252");
+    }
+};
+
 } // namespace
 
-TEST_F(FindingApiCheck, AnswerTable)
+TEST_P(FindingApiAnswers, AnswerTable)
 {
-    for (const Row& row : rows()) {
+    for (const Row& row : rows(*source)) {
         SCOPED_TRACE(row.name);
         resetCase();
         source->script(row.replies);
@@ -294,7 +306,7 @@ TEST_F(FindingApiCheck, NoAnswer)
 
 // The clock difference comes from the answer's timestamp and the time the answer header
 // arrived, both read as UTC.
-TEST_F(FindingApiCheck, ClockDifference)
+TEST_P(FindingApiAnswers, ClockDifference)
 {
     constexpr double kOld = 0.25;
     constexpr double kSecond = 1.0 / 86400.0;
@@ -338,6 +350,8 @@ TEST_F(FindingApiCheck, ClockDifference)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.reply.headerTime && !source->canOmitHeaderTime())
+            continue;
         resetCase();
         Clock::setFixedUtc(c.now);
         g_PCTimeDiff = kOld;
@@ -347,3 +361,5 @@ TEST_F(FindingApiCheck, ClockDifference)
     }
     g_PCTimeDiff = 0;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, FindingApiAnswers, ::testing::Values(Via::FakeChannels, Via::Loopback), viaName);

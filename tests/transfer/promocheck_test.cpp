@@ -51,8 +51,11 @@ struct Row {
     Debug debug;
 };
 
-std::vector<Row> rows()
+const char* const kServicePath = "www.kobrinta.invalid/promo.php";
+
+std::vector<Row> rows(const AnswerSource& source)
 {
+    const Reply timeOut = transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"));
     const auto E = [](qint32 t, const QString& s) { return entry(t, s); };
     const std::string empty = entry(3, QStringLiteral("Leere Seite empfangen"));
     return {
@@ -96,19 +99,28 @@ std::vector<Row> rows()
         {"warning ack without errors", always(promoAnswer("Warning")), 1, WAIT_OK, {}, Debug::None},
         {"character references", always(failure({{"10", "Gr&#246;&#223;e &lt;unbekannt&gt;"}})), 1, WAIT_ERROR,
          {E(3, "API: Größe <unbekannt> (#10)")}, Debug::Document},
-        {"transfer time-out",
-         always(transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"))),
-         1, WAIT_ERROR, {E(3, "Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden (#32000)")}, Debug::None},
+        {"transfer time-out", always(timeOut), 1, WAIT_ERROR, {transferFailureEntry(source, timeOut)}, Debug::None},
     };
 }
 
 class PromoCheck : public AnswerCheckTest {};
 
+// The same table answered by the fake channels and by the loopback server over the real pool.
+class PromoAnswers : public PromoCheck, public ::testing::WithParamInterface<Via> {
+protected:
+    void SetUp() override
+    {
+        PromoCheck::SetUp();
+        if (!HasFatalFailure())
+            useSource(GetParam(), kServicePath, "windows-1252");
+    }
+};
+
 } // namespace
 
-TEST_F(PromoCheck, AnswerTable)
+TEST_P(PromoAnswers, AnswerTable)
 {
-    for (const Row& row : rows()) {
+    for (const Row& row : rows(*source)) {
         SCOPED_TRACE(row.name);
         resetCase();
         source->script(row.replies);
@@ -131,7 +143,7 @@ TEST_F(PromoCheck, AnswerTable)
 }
 
 // Queued with retries below zero, a failed search is asked again until the count reaches zero.
-TEST_F(PromoCheck, NegativeRetriesAreUsedUp)
+TEST_P(PromoAnswers, NegativeRetriesAreUsedUp)
 {
     source->script(always(QByteArray()));
     const QString key = f_PROMOrequest(kInput, -2);
@@ -141,3 +153,5 @@ TEST_F(PromoCheck, NegativeRetriesAreUsedUp)
     EXPECT_EQ(status, WAIT_ERROR);
     EXPECT_EQ(source->requestsSeen(), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, PromoAnswers, ::testing::Values(Via::FakeChannels, Via::Loopback), viaName);

@@ -68,8 +68,11 @@ struct Row {
     bool searchInDesc = false;
 };
 
-std::vector<Row> rows()
+const char* const kServicePath = "api.ebay.com/ws/api.dll";
+
+std::vector<Row> rows(const AnswerSource& source)
 {
+    const Reply timeOut = transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"));
     const auto E = [](qint32 t, const QString& s) { return entry(t, s); };
     const std::string empty = entry(3, QStringLiteral("Leere Seite empfangen"));
     const std::string noUser = entry(1, QStringLiteral("Benutzername existiert nicht"));
@@ -180,9 +183,7 @@ std::vector<Row> rows()
          2, WAIT_ERROR, {noArticle, E(2, "API: Something odd. (#10)")}, Debug::None},
         {"a stop then success", {body(failure({{"17", "Item invalid."}, {"931", "Busy."}})), body(kGood)}, 2, WAIT_OK,
          {noArticle}, Debug::None},
-        {"transfer time-out",
-         always(transferError(32000, QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden"))),
-         1, WAIT_ERROR, {E(3, "Timeout: Keine Rückmeldung vom Server innerhalb 31 Sekunden (#32000)")}, Debug::None},
+        {"transfer time-out", always(timeOut), 1, WAIT_ERROR, {transferFailureEntry(source, timeOut)}, Debug::None},
     };
     // Passing faults of eBay: retried, and reported with their message when they stay.
     for (const char* code : {"249", "931", "10007", "16100", "17460", "219255"}) {
@@ -198,11 +199,22 @@ std::vector<Row> rows()
 
 class TradingApiCheck : public AnswerCheckTest {};
 
+// The same table answered by the fake channels and by the loopback server over the real pool.
+class TradingApiAnswers : public TradingApiCheck, public ::testing::WithParamInterface<Via> {
+protected:
+    void SetUp() override
+    {
+        TradingApiCheck::SetUp();
+        if (!HasFatalFailure())
+            useSource(GetParam(), kServicePath, "utf-8");
+    }
+};
+
 } // namespace
 
-TEST_F(TradingApiCheck, AnswerTable)
+TEST_P(TradingApiAnswers, AnswerTable)
 {
-    for (const Row& row : rows()) {
+    for (const Row& row : rows(*source)) {
         SCOPED_TRACE(row.name);
         resetCase();
         g_SearchTippFehler = row.typoSearch;
@@ -278,3 +290,5 @@ TEST_F(TradingApiCheck, StopBelongsToOneCall)
         EXPECT_EQ(status, expected[i]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, TradingApiAnswers, ::testing::Values(Via::FakeChannels, Via::Loopback), viaName);
