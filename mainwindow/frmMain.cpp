@@ -9,6 +9,7 @@
 #include "search/frmCategory.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
+#include "transfer/frmMonitor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,11 @@ void frmMain::STOPclick()
         g_UserCancel = true;
 }
 
+void frmMain::s_ShowState()
+{
+    ::s_ShowState();
+}
+
 void frmMain::s_ShowStatusText(const QString& text)
 {
     m_status->setText(text);
@@ -124,6 +130,9 @@ void frmMain::Form_Load()
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     statusBar()->addWidget(m_status, 1);
+    // A double-click anywhere on the status bar opens the transfer monitor; the panels pass
+    // their clicks on to it.
+    statusBar()->installEventFilter(this);
 
     // Intervals of the clock-driven work that later fills these timers: remaining time each
     // second, the reminder check every ten seconds, thumbnails shortly after scrolling stops.
@@ -173,6 +182,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             e.description = QString::fromLocal8Bit(ex.what());
             s_HandleRuntimeError(QStringLiteral("lblSponsorFrame_Click"), QString(), e);
         }
+        return true;
+    }
+    if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
+        frmMonitor::s_ShowMonitor();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

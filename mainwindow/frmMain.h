@@ -39,6 +39,8 @@ public:
     HTTPChannelPool* HTTPChannel() const;
     // The stop button and Esc.
     void STOPclick();
+    // Refreshes the transfer monitor; nothing happens while it is not open.
+    void s_ShowState();
 
     // TransferUi
     void s_ShowStatusText(const QString& text) override;

@@ -133,6 +133,36 @@ void HTTPChannelPool::touch(HttpClient* client)
         m_channels[i].lastLifeMs = Clock::monotonicMs();
 }
 
+ChannelMonitorRow HTTPChannelPool::channelRow(int index) const
+{
+    ChannelMonitorRow row;
+    const HttpClient* client = channel(index);
+    if (!client)
+        return row;
+    row.key = tagOf(client);
+    row.url = client->url();
+    row.stateText = client->stateText();
+    row.chunked = sizeUnknown(client);
+    return row;
+}
+
+bool HTTPChannelPool::sizeUnknown(const HttpClient* client)
+{
+    if (!client)
+        return false;
+    const HttpClientResponse& response = client->response();
+    if (response.statusCode() == 0)
+        return false;
+    if (response.header("Transfer-Encoding").toLower().contains("chunked"))
+        return true;
+    const QByteArray encoding = response.header("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return true;
+    bool ok = false;
+    const qint64 length = response.header("Content-Length").trimmed().toLongLong(&ok);
+    return !ok || length < 0;
+}
+
 QStringList HTTPChannelPool::busyKeys() const
 {
     QStringList keys;

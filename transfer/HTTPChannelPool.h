@@ -7,6 +7,7 @@
 // channel number in WinsockPort. Every attempt gets a fresh object; a replaced or dropped
 // object is muted first and deleted from the event loop, since it may be the very object
 // whose notification is running.
+#include "transfer/ChannelMonitorView.h"
 #include "transfer/IwodHttpNotify.h"
 #include "transfer/TransferChannels.h"
 
@@ -19,7 +20,10 @@
 
 class HttpClient;
 
-class HTTPChannelPool final : public QObject, public TransferChannels, public IwodHttpNotify {
+class HTTPChannelPool final : public QObject,
+                              public TransferChannels,
+                              public IwodHttpNotify,
+                              public ChannelMonitorView {
 public:
     // timeoutTimer: the window's Timer_Timeoutcheck (not owned); without one the pool makes
     // its own. Its ticks run s_CheckTimeOut.
@@ -48,8 +52,17 @@ public:
 
     // The table as it stands: its size (upper bound + 1) and the object of one channel
     // (nullptr for an empty element or an index outside the table).
-    qint32 channelCount() const { return qint32(m_channels.size()); }
+    qint32 channelCount() const override { return qint32(m_channels.size()); }
     HttpClient* channel(qint32 index) const;
+
+    // --- ChannelMonitorView ---
+    // What the transfer monitor shows of one channel, read from its object as it stands; an
+    // empty element or an index outside the table reads as an idle channel.
+    ChannelMonitorRow channelRow(int index) const override;
+    // The answer on the channel has a header that gives no size the received bytes can be
+    // measured against: no Content-Length, a chunked body, or a content encoding that the
+    // network layer undoes (it counts the decoded bytes). False before the header is in.
+    static bool sizeUnknown(const HttpClient* client);
     QTimer* timeoutTimer() const { return m_timer.data(); }
 
     // The Shopping API's host; a plain-HTTP address without a trailing "/". Tests point it

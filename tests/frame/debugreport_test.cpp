@@ -9,9 +9,11 @@
 #include "frame/frmPostDebugReport.h"
 #include "frame/globalobjects.h"
 #include "frame/globals.h"
+#include "frame/htmlkeys.h"
 #include "frame/languagemodule.h"
 #include "frame/settings.h"
 #include "platform/clock.h"
+#include "support/ChannelPoolFixture.h"
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
 #include "support/RecordingMessageService.h"
@@ -26,9 +28,21 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEndpoint = QStringLiteral("http://127.0.0.1:9/report.php");
+
+// An action's event log with a pending debug request whose raw data has an umlaut.
+void fillSampleLog()
+{
+    g_ErrorPool->Add(QStringLiteral("Zu viele Treffer"), 1, QString(), 0);
+    g_ErrorPool->Add(QStringLiteral("Leere Seite empfangen"), 3, QStringLiteral("123456789"), 0);
+    g_ErrorPool->RequestDebugReport(QStringLiteral("<answer>\r\nUngültig</answer>"), QString(),
+                                    QStringLiteral("123456789"), 0);
+    g_ErrorPool->Add(QStringLiteral("Ungültige Antwort"), 2, QString(), 0);
+}
 
 class DebugReport : public TransferFixture {
 protected:
@@ -58,14 +72,7 @@ protected:
         TransferFixture::TearDown();
     }
 
-    void fillLog()
-    {
-        g_ErrorPool->Add(QStringLiteral("Zu viele Treffer"), 1, QString(), 0);
-        g_ErrorPool->Add(QStringLiteral("Leere Seite empfangen"), 3, QStringLiteral("123456789"), 0);
-        g_ErrorPool->RequestDebugReport(QStringLiteral("<answer>\r\nUngültig</answer>"), QString(),
-                                        QStringLiteral("123456789"), 0);
-        g_ErrorPool->Add(QStringLiteral("Ungültige Antwort"), 2, QString(), 0);
-    }
+    void fillLog() { fillSampleLog(); }
 
     QByteArray fileBytes() const
     {
@@ -398,6 +405,143 @@ TEST_F(DebugReport, MissingFileIsReportedBySendAndShow)
     frmPostDebugReport::s_ShowPostReport(nullptr);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(opened.paths, QStringList{f_DebugReportPath()});
+}
+
+// The upload through the real transfer engine and its channels, to the loopback server.
+class DebugReportOnWire : public ChannelPoolFixture {
+protected:
+    void SetUp() override
+    {
+        ChannelPoolFixture::SetUp();
+        g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+        g_ErrorPool.resetForTests();
+        g_HTMLKeyPool->Add(1, 0, 26, server.url(QStringLiteral("/report.php")));
+        g_HTMLKeyPool->Add(1, 1, clsHTMLKeyPool::kEndMark, QString());
+        ASSERT_EQ(f_GetHTMLkeyResult(1, QString()), server.url(QStringLiteral("/report.php")));
+        fillSampleLog();
+        s_CreateDebugReport();
+    }
+    void TearDown() override
+    {
+        flushDeferredDeletes();
+        g_ErrorPool.resetForTests();
+        g_UserCancel = false;
+        ChannelPoolFixture::TearDown();
+    }
+
+    QByteArray fileBytes() const
+    {
+        QFile f(f_DebugReportPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QList<LoopbackRequest> uploads() const { return server.requestsFor("/report.php"); }
+
+    RecordingMessageService boxes;
+};
+
+TEST_F(DebugReportOnWire, ServerReceivesTheFieldTextInCp1252PercentEncoding)
+{
+    server.script("/report.php", {LoopbackResponse::ok("<html>RESULT=OK</html>", "text/html")});
+    s_POSTdebugReport(QStringLiteral("kunde@beispiel.de"));
+
+    const QList<LoopbackRequest> got = uploads();
+    ASSERT_EQ(got.size(), 1);
+    const LoopbackRequest& req = got[0];
+    EXPECT_EQ(req.method, QByteArray("POST"));
+    EXPECT_EQ(req.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(req.header("Content-Length"), QByteArray::number(req.body.size()));
+    // One form field, by cp1252 code and never UTF-8: the u-umlaut is %FC, blanks are "+".
+    EXPECT_TRUE(req.body.startsWith(
+        "text=%3C%21%2D%2D%0D%0A%2A+Debug+Parameters%0D%0Aemail%3D+kunde%40beispiel%2Ede%0D%0Anow%5Fsystem%3D"))
+        << req.body.left(120).toStdString();
+    EXPECT_TRUE(req.body.contains("Ung%FCltige+Antwort"));
+    EXPECT_FALSE(req.body.contains("%C3%BC"));
+    EXPECT_FALSE(req.body.contains('&'));
+    // Only plain ASCII travels.
+    EXPECT_TRUE(std::all_of(req.body.begin(), req.body.end(), [](char ch) { return ch > 0x20 && ch < 0x7F; }));
+    // Decoded it is the file with the address in place of the placeholder.
+    QByteArray field = req.body.mid(5);
+    field.replace('+', ' ');
+    QString file = cp1252::decode(fileBytes());
+    file.replace(QStringLiteral("%%email%%"), QStringLiteral("kunde@beispiel.de"));
+    EXPECT_EQ(cp1252::decode(QByteArray::fromPercentEncoding(field)), file);
+
+    EXPECT_TRUE(g_ErrorPool->DebugAlreadySent());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, kSentText);
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+}
+
+TEST_F(DebugReportOnWire, OnlyAnAnswerWithResultOkMarksTheReportSent)
+{
+    LoopbackResponse cut = LoopbackResponse::ok("RESULT=OK");
+    cut.truncateAt = 3;  // every attempt breaks off: the upload is given up
+    struct Case {
+        const char* what;
+        LoopbackResponse answer;
+        int attempts;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"result among other text", LoopbackResponse::ok("<p>Danke</p>RESULT=OK<p>bis bald</p>", "text/html"), 1, true},
+        {"lower case", LoopbackResponse::ok("result=ok"), 1, false},
+        {"other answer", LoopbackResponse::ok("RESULT=ERROR"), 1, false},
+        {"empty page", LoopbackResponse::ok(""), 1, false},
+        {"server error page", LoopbackResponse::withStatus(500, "Interner Fehler"), 1, false},
+        {"transfer failed", cut, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_ErrorPool->Clear();
+        fillSampleLog();
+        s_CreateDebugReport();
+        server.reset();
+        server.script("/report.php", {c.answer});
+        boxes.boxes.clear();
+        s_POSTdebugReport(QString());
+        EXPECT_EQ(g_ErrorPool->DebugAlreadySent(), c.sent);
+        EXPECT_EQ(uploads().size(), c.attempts);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, c.sent ? kSentText : failedText());
+        EXPECT_EQ(boxes.boxes[0].style, c.sent ? vbInformation : vbExclamation);
+        // The record is gone either way, and no channel holds it.
+        EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+        EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+        EXPECT_TRUE(pool->busyKeys().isEmpty());
+    }
+}
+
+TEST_F(DebugReportOnWire, AFailedUploadCanBeRepeatedASentOneIsRefused)
+{
+    server.script("/report.php", {LoopbackResponse::ok("RESULT=ERROR"), LoopbackResponse::ok("RESULT=OK")});
+    s_POSTdebugReport(QString());
+    EXPECT_FALSE(g_ErrorPool->DebugAlreadySent());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, failedText());
+
+    boxes.boxes.clear();
+    s_POSTdebugReport(QString());
+    EXPECT_TRUE(g_ErrorPool->DebugAlreadySent());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, kSentText);
+    ASSERT_EQ(uploads().size(), 2);
+    EXPECT_EQ(uploads()[0].body, uploads()[1].body);
+    const QByteArray sentFile = fileBytes();
+
+    // The same action: the dialog refuses a second send and nothing reaches the server.
+    boxes.boxes.clear();
+    whenShown<frmPostDebugReport>([] { return frmPostDebugReport::instance(); }, [](frmPostDebugReport* d) {
+        d->cmdSend->click();
+        d->cmdClose->click();
+    });
+    frmPostDebugReport::s_ShowPostReport(nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt,
+              QStringLiteral("Dieser Fehlerreport wurde bereits erfolgreich verschickt.\r\n\r\nVielen Dank für Deine Unterstützung!"));
+    pumpFor(100);
+    EXPECT_EQ(uploads().size(), 2);
+    EXPECT_EQ(fileBytes(), sentFile);
 }
 
 } // namespace

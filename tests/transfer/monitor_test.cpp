@@ -5,10 +5,13 @@
 #include "frame/globals.h"
 #include "platform/GridTable.h"
 #include "platform/clock.h"
+#include "support/ChannelPoolFixture.h"
 #include "support/EventPump.h"
 #include "support/TransferFixture.h"
 #include "transfer/ChannelMonitorView.h"
+#include "transfer/HttpClient.h"
 #include "transfer/frmMonitor.h"
+#include "transfer/requests.h"
 #include "transfer/transferkinds.h"
 
 #include <QGuiApplication>
@@ -295,6 +298,170 @@ TEST_F(Monitor, PlacementIsSavedAndRestored)
     EXPECT_FALSE(m->isMinimized());
     EXPECT_FALSE(m->isMaximized());
     EXPECT_EQ(m->size(), m->designSize());
+}
+
+// The monitor over the real channel pool, against the loopback server.
+class MonitorOnPool : public ChannelPoolFixture {
+protected:
+    void SetUp() override
+    {
+        ChannelPoolFixture::SetUp();
+        g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+        g_ErrorPool.resetForTests();
+        // No view of its own: the monitor finds the running engine's pool.
+        setChannelMonitorView(nullptr);
+    }
+    void TearDown() override
+    {
+        if (frmMonitor* m = frmMonitor::instance())
+            m->close();
+        flushDeferredDeletes();
+        g_ErrorPool.resetForTests();
+        ChannelPoolFixture::TearDown();
+    }
+
+    QString cell(int row, const char* key) const
+    {
+        return frmMonitor::instance()->GridMonitor->grid()->cellText(row, QString::fromLatin1(key));
+    }
+    int rows() const { return frmMonitor::instance()->GridMonitor->grid()->rowCount(); }
+    QString panelText(const char* key) const
+    {
+        return frmMonitor::instance()->panel(QString::fromLatin1(key))->text();
+    }
+    bool rowIsIdle(int row) const
+    {
+        static const char* const kCells[] = {"activity", "article", "url",      "state",   "received",
+                                             "total",    "progress", "retry", "started"};
+        for (const char* c : kCells)
+            if (!cell(row, c).isEmpty())
+                return false;
+        return cell(row, "port") == QString::number(row);
+    }
+};
+
+TEST_F(MonitorOnPool, TheRealPoolIsTheMonitorsView)
+{
+    EXPECT_EQ(channelMonitorView(), static_cast<const ChannelMonitorView*>(pool));
+    EXPECT_EQ(pool->channelCount(), 1);
+    const ChannelMonitorRow idle = pool->channelRow(0);
+    EXPECT_TRUE(idle.key.isEmpty());
+    EXPECT_FALSE(idle.chunked);
+    // Outside the table a channel reads as idle.
+    EXPECT_TRUE(pool->channelRow(-1).key.isEmpty());
+    EXPECT_TRUE(pool->channelRow(5).url.isEmpty());
+
+    // With no channel busy every row shows only its channel number.
+    frmMonitor::s_ShowMonitor();
+    s_ShowState();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_TRUE(rowIsIdle(0));
+    EXPECT_EQ(panelText("channels"), QStringLiteral("Belegte Kanäle: 0"));
+}
+
+TEST_F(MonitorOnPool, RunningTransfersShowTheirProgressAndClearTheRowWhenDone)
+{
+    LoopbackResponse unknown = LoopbackResponse::drip(QByteArray(200, 'u'), 50, 400);
+    unknown.contentLength = false;
+    // The header comes, then the connection ends early: the pool tries again.
+    LoopbackResponse cut = LoopbackResponse::ok("abcdef");
+    cut.truncateAt = 3;
+    struct Case {
+        const char* what;
+        QList<LoopbackResponse> answers;
+        // The cells to wait for, then the rest of the row as it must be at that moment.
+        const char* received;
+        const char* total;
+        const char* progress;
+        const char* retry;
+    };
+    const Case cases[] = {
+        {"known size", {LoopbackResponse::drip(QByteArray(200, 'k'), 50, 400)}, "50", "200", "25 %", ""},
+        {"unknown size", {unknown}, "50", "", "", ""},
+        {"second attempt", {cut, LoopbackResponse::drip(QByteArray(200, 'r'), 50, 400)},
+         "50", "200", "25 %", "1"},
+    };
+    frmMonitor::s_ShowMonitor();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray path = "/drip" + QByteArray::number(++n);
+        server.script(path, c.answers);
+        const QString url = server.url(QString::fromLatin1(path));
+        const QString key = f_INETrequest(url, TM_HTML, QStringLiteral("123456789"), QString(), 0, QString());
+        ASSERT_FALSE(key.isEmpty());
+
+        // The monitor's own timer refreshes it while the events run.
+        ASSERT_TRUE(pumpUntil([&] { return rows() >= 1 && cell(0, "received") == QLatin1String(c.received); },
+                              kWaitMs))
+            << cell(0, "received").toStdString();
+        // The next chunk is far off; the row stands still meanwhile.
+        const auto rec = g_DLbuffer->Item(key);
+        EXPECT_EQ(rec->DownloadedBytes, 50);
+        EXPECT_EQ(pool->channelRow(0).chunked, QByteArray(c.total).isEmpty());
+        EXPECT_EQ(cell(0, "port"), QStringLiteral("0"));
+        EXPECT_EQ(cell(0, "activity"), QStringLiteral("HTML"));
+        EXPECT_EQ(cell(0, "article"), QStringLiteral("123456789"));
+        EXPECT_EQ(cell(0, "url"), url);
+        EXPECT_EQ(cell(0, "state"), HttpClient::stateText(HttpClient::StateReceivingResponse));
+        EXPECT_EQ(cell(0, "total"), QLatin1String(c.total));
+        EXPECT_EQ(cell(0, "progress"), QLatin1String(c.progress));
+        EXPECT_EQ(cell(0, "retry"), QLatin1String(c.retry));
+        EXPECT_EQ(cell(0, "started"),
+                  datevalue::toDateTime(rec->TimeStarted).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        EXPECT_FALSE(cell(0, "started").isEmpty());
+        EXPECT_EQ(panelText("channels"), QStringLiteral("Belegte Kanäle: 1"));
+        EXPECT_EQ(panelText("buffer"), QStringLiteral("Zu laden: 1"));
+
+        // Done: the channel is idle again and its row forgets the article.
+        ASSERT_TRUE(pumpUntil([&] { return rec->Finished && rowIsIdle(0); }, kWaitMs));
+        EXPECT_EQ(rec->Site, cp1252::decode(c.answers.last().body));
+        EXPECT_EQ(rec->DownloadedBytes, 200);
+        EXPECT_EQ(cell(0, "article"), QString());
+        EXPECT_EQ(panelText("channels"), QStringLiteral("Belegte Kanäle: 0"));
+        EXPECT_EQ(panelText("parse"), QStringLiteral("Zu parsen: 1"));
+        g_DLbuffer->DropFinishedKey(key);
+        g_DLbuffer->Remove(key);
+    }
+}
+
+TEST_F(MonitorOnPool, RowsFollowTheChannelTableAndAStopLeavesOneRow)
+{
+    server.setDefault(LoopbackResponse::hang());
+    QStringList keys;
+    for (int i = 0; i < 3; ++i)
+        keys << f_INETrequest(server.url(QStringLiteral("/hang%1").arg(i)), TM_PICTURE, QString(), QString(), 0,
+                              QString());
+    ASSERT_EQ(pool->channelCount(), 3);
+    frmMonitor::s_ShowMonitor();
+    ASSERT_TRUE(pumpUntil([&] { return server.requestCount() == 3 && rows() == 3; }, kWaitMs));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                if (cell(i, "state") != HttpClient::stateText(HttpClient::StateWaitingForResponse))
+                    return false;
+            return true;
+        },
+        kWaitMs));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pool->channelRow(i).key, keys[i]);
+        EXPECT_EQ(cell(i, "port"), QString::number(i));
+        EXPECT_EQ(cell(i, "activity"), QStringLiteral("Bild"));
+        EXPECT_EQ(cell(i, "url"), server.url(QStringLiteral("/hang%1").arg(i)));
+        // Nothing received yet: the size is 0 and there is no percentage.
+        EXPECT_EQ(cell(i, "received"), QStringLiteral("0"));
+        EXPECT_EQ(cell(i, "total"), QStringLiteral("0"));
+        EXPECT_EQ(cell(i, "progress"), QString());
+    }
+    EXPECT_EQ(panelText("channels"), QStringLiteral("Belegte Kanäle: 3"));
+
+    engine->STOPclick();
+    ASSERT_EQ(pool->channelCount(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return rows() == 1 && rowIsIdle(0); }, kWaitMs));
+    EXPECT_EQ(panelText("channels"), QStringLiteral("Belegte Kanäle: 0"));
+    EXPECT_EQ(panelText("buffer"), QStringLiteral("Zu laden: 0"));
+    g_UserCancel = false;
 }
 
 } // namespace
