@@ -424,19 +424,31 @@ std::optional<CheckResult> checkEnvelopePage(const QString& page, XmlDocument& d
     return std::nullopt;
 }
 
+// The page checks, then the ack: a verdict when the answer is decided before its errors are
+// read, else nothing with the "Errors" elements in errors.
+std::optional<CheckResult> checkEnvelope(const QString& page, XmlDocument& doc, const Reporter& reporter,
+                                         bool outdatedCheck, XmlNodeList& errors)
+{
+    QString ack;
+    if (std::optional<CheckResult> pageFault = checkEnvelopePage(page, doc, reporter, outdatedCheck, ack))
+        return pageFault;
+    // A successful call is not searched for errors: eBay lists harmless notices there too.
+    if (ack == QLatin1String("Success"))
+        return CheckResult::good();
+    errors = doc.getElementsByTagName(QStringLiteral("Errors"));
+    // A failure that names no error is no answer to go on with.
+    if (errors.length() == 0 && ack == QLatin1String("Failure"))
+        return CheckResult::retryParsed(kFailureWithoutError);
+    return std::nullopt;
+}
+
 // ---- Trading API --------------------------------------------------------------------------
 
 CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop)
 {
-    QString ack;
-    if (const std::optional<CheckResult> pageFault = checkEnvelopePage(answer.Site, doc, reporter, true, ack))
-        return *pageFault;
-    if (ack == QLatin1String("Success"))
-        return CheckResult::good();
-
-    const XmlNodeList errors = doc.getElementsByTagName(QStringLiteral("Errors"));
-    if (errors.length() == 0 && ack == QLatin1String("Failure"))
-        return CheckResult::retryParsed(kFailureWithoutError);
+    XmlNodeList errors;
+    if (const std::optional<CheckResult> verdict = checkEnvelope(answer.Site, doc, reporter, true, errors))
+        return *verdict;
 
     auto entry = [&](const QString& text, qint32 type, bool stops) {
         reporter.add(text, type);
@@ -529,15 +541,9 @@ CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
 
 CheckResult checkPromoAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop)
 {
-    QString ack;
-    if (const std::optional<CheckResult> pageFault = checkEnvelopePage(answer.Site, doc, reporter, false, ack))
-        return *pageFault;
-    if (ack == QLatin1String("Success"))
-        return CheckResult::good();
-
-    const XmlNodeList errors = doc.getElementsByTagName(QStringLiteral("Errors"));
-    if (errors.length() == 0 && ack == QLatin1String("Failure"))
-        return CheckResult::retryParsed(kFailureWithoutError);
+    XmlNodeList errors;
+    if (const std::optional<CheckResult> verdict = checkEnvelope(answer.Site, doc, reporter, false, errors))
+        return *verdict;
 
     for (qint32 i = 0; i < errors.length(); ++i) {
         const EnvelopeError e = readEnvelopeError(errors.item(i));
@@ -553,10 +559,9 @@ CheckResult checkPromoAnswer(const TakenAnswer& answer, XmlDocument& doc, const 
     return stop ? CheckResult::final(WAIT_ERROR) : CheckResult::good();
 }
 
-} // namespace
-
-void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
-                                 QString& articleNo, QString& commandString)
+// The eBay calls: retried up to the limit, their entries under the call's article and the
+// caller's folder, the record's article number and command handed back to the caller.
+WaitKind ebayWaitKind(qint32 folderId, QString& articleNo, QString& commandString)
 {
     WaitKind kind;
     kind.retryLimit = kApiRetryLimit;
@@ -567,6 +572,15 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
         articleNo = a.ArticleNo;
         commandString = a.CommandString;
     };
+    return kind;
+}
+
+} // namespace
+
+void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
+                                 QString& articleNo, QString& commandString)
+{
+    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
     kind.check = checkFindingAnswer;
     kind.requeue = [](const TakenAnswer& a, qint16 retries) {
         return f_FINDINGAPIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
@@ -580,15 +594,7 @@ void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, 
 {
     // A stop decided by an earlier attempt of this call still counts after a re-queue.
     bool stop = false;
-    WaitKind kind;
-    kind.retryLimit = kApiRetryLimit;
-    kind.reporter = [folderId](const TakenAnswer& a) {
-        return Reporter(a.APICallName + QStringLiteral(" In:"), a.ArticleNo, folderId);
-    };
-    kind.taken = [&articleNo, &commandString](const TakenAnswer& a) {
-        articleNo = a.ArticleNo;
-        commandString = a.CommandString;
-    };
+    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
     kind.check = [&stop](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
         return checkTradingAnswer(a, d, r, stop);
     };
