@@ -304,8 +304,10 @@ CheckResult checkFindingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
     // Only the first error counts; eBay lists the decisive one first.
     const qint32 id = errorNumber(f_GetXMLListItemText(errors, QStringLiteral("errorId"), 0));
     const QString messageText = f_GetXMLListItemText(errors, QStringLiteral("message"), 0);
+    // eBay's Finding errors always carry a message; one without is left empty, and the
+    // debug report sent with it shows the whole answer.
     const QString message = messageText.isEmpty()
-                                ? kNoDescription
+                                ? QString()
                                 : QStringLiteral("API: ") + f_ReplaceEntitiesByText(messageText) + codeSuffix(id);
     QStringList parameters;
     const XmlNodeList parameterNodes = errors.item(0).selectNodes(QStringLiteral("parameter"));

@@ -163,7 +163,7 @@ std::vector<Row> rows(const AnswerSource& source)
         {"error id no number", always(failure(findingError("x1", "Something broke"))), 1, WAIT_ERROR,
          {E(3, "API: Something broke (#-1)")}, Debug::Document},
         {"unknown error without message", always(failure(findingError("5000", QByteArray()))), 1, WAIT_ERROR,
-         {E(3, "API: Error Description not found!")}, Debug::Document},
+         {E(3, "")}, Debug::Document},
         {"only the first error counts",
          always(failure(findingError("18", "Invalid postal code.") + findingError("3", "Invalid category ID."))), 1,
          WAIT_ERROR, {E(1, "Ungültige Postleitzahl")}, Debug::None},
