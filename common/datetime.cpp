@@ -104,6 +104,13 @@ std::optional<DateValue> buildChecked(const QString (&pieces)[6], const QString&
     return datevalue::fromDateTime(QDateTime(date, time, Qt::UTC));
 }
 
+// The range of the date type: 1 January 100 to 31 December 9999. Anything else (NaN, a
+// damaged stored value) has no calendar date, and converting it would overflow.
+bool inDateRange(DateValue value)
+{
+    return value >= -657434.0 && value < 2958466.0;
+}
+
 // The date value's fields read as UTC. Taken field by field, so that a time that does not
 // exist locally (the spring gap) is still the UTC time it names.
 QDateTime asUtc(DateValue value)
@@ -190,6 +197,8 @@ qint32 f_GetTimeZoneBias()
 
 bool f_IsSummerTime(DateValue t)
 {
+    if (!inDateRange(t))
+        return false;
     const int year = datevalue::toDate(t).year();
     // Weekday of the 31st counted Sunday = 1 .. Saturday = 7; the last Sunday is the 32 - w.
     auto lastSundayAt2 = [year](int month) {
@@ -203,12 +212,16 @@ bool f_IsSummerTime(DateValue t)
 
 DateValue f_UTCToLocal(DateValue utc)
 {
+    if (!inDateRange(utc))
+        return utc;
     const QDateTime local = asUtc(utc).toLocalTime();
     return datevalue::fromDateTime(local);
 }
 
 QString f_GetUTCISODateTime(DateValue local)
 {
+    if (!inDateRange(local))
+        return QString();
     const QDateTime utc = localInstant(local).toUTC();
     if (!utc.isValid())
         return QString();

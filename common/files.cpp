@@ -1,6 +1,8 @@
 #include "common/files.h"
 
 #include "common/cp1252.h"
+#include "common/numbers.h"
+#include "common/text.h"
 #include "frame/globals.h"
 #include "frame/runtimeerror.h"
 #include "platform/clock.h"
@@ -33,17 +35,6 @@ RuntimeError fileError(int number, const QString& description)
     e.description = description;
     e.source = QStringLiteral("Kobrinta");
     return e;
-}
-
-QString cutAtNull(const QString& text)
-{
-    const qsizetype at = text.indexOf(QChar(0));
-    return at < 0 ? text : text.left(at);
-}
-
-QString hexByte(int n)
-{
-    return QStringLiteral("%1").arg(n & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
@@ -144,7 +135,7 @@ QString f_ReadINIValue(const QString& file, const QString& section, const QStrin
         QString value;
         const QString k = keyOf(lines[i], &value);
         if (!k.isNull() && sameName(k, key.trimmed()))
-            return cutAtNull(value).left(kMaxIniValue);
+            return f_CutAtNull(value).left(kMaxIniValue);
     }
     return QString();
 }
@@ -323,7 +314,7 @@ void s_BackupFileWithTimeStamp(const QString& path)
         QString candidate = folder + base + QLatin1Char('_')
                             + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
         if (n > 0)
-            candidate += QLatin1Char('_') + hexByte(n);
+            candidate += QLatin1Char('_') + f_HexByte(n);
         candidate += QLatin1Char('.') + ext;
         if (f_FileExists(candidate))
             continue;

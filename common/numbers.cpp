@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -164,13 +164,16 @@ bool parseLong(const QString& text, const NumberLocale& locale, qint32* out)
 
 // The invariant number text of the original platform: 15 significant digits, exponent outside
 // 1E-4 .. 1E15, no zero before the point, a blank in front of non-negative values.
+// to_chars, not printf: Qt sets the process locale from the user's environment at start-up,
+// and under German settings printf would write "12,5" into the URLs.
 QString invariantNumberText(double value)
 {
     if (value == 0.0)
         value = 0.0; // no "-0"
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    QString s = QString::fromLatin1(buffer);
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    QString s = QString::fromLatin1(buffer, r.ec == std::errc() ? r.ptr - buffer : 0).toUpper();
     if (s.startsWith(QLatin1String("0.")))
         s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0.")))

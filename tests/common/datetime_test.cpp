@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -208,6 +209,24 @@ TEST_F(DateTimeTest, LocalTimeToUtcFollowsTheMachineZone)
             EXPECT_EQ(show(*back), show(c.local));
         }
     }
+}
+
+TEST(DateRange, ValuesWithoutACalendarDateConvertToNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // From damaged stored values: outside 1 January 100 .. 31 December 9999 there is no date.
+    const DateValue cases[] = {nan, inf, -inf, 1e300, -1e300, 1e10, -1e10, 2958466.0, -657435.0};
+    for (const DateValue v : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_FALSE(f_IsSummerTime(v));
+        EXPECT_EQ(f_GetUTCISODateTime(v), QString());
+        const DateValue local = f_UTCToLocal(v);
+        EXPECT_TRUE(local == v || (std::isnan(local) && std::isnan(v)));
+    }
+    // The ends of the range still convert.
+    EXPECT_EQ(f_GetUTCISODateTime(datevalue::make(9999, 12, 31, 12, 0, 0)), QStringLiteral("9999-12-31T11:00:00"));
+    EXPECT_EQ(f_GetUTCISODateTime(datevalue::make(1950, 1, 1, 12, 0, 0)), QStringLiteral("1950-01-01T11:00:00"));
 }
 
 TEST_F(DateTimeTest, OffsetAndBiasFollowTheMachineZone)

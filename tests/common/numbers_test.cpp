@@ -1,8 +1,16 @@
 #include "common/numbers.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -187,6 +195,63 @@ TEST(Numbers, DoubleToTextIsLocaleNeutral)
         EXPECT_EQ(show(f_DoubleToText(c.value)), c.text) << c.value;
     EXPECT_EQ(f_DoubleToText(std::numeric_limits<double>::quiet_NaN()), QString());
     EXPECT_EQ(f_DoubleToText(std::numeric_limits<double>::infinity()), QString());
+}
+
+// Puts the C library's number formatting under German settings (decimal sign ","), as Qt does
+// at start-up on a German desktop; builds the locale into a temporary folder where the system
+// has not generated it. Restores "C" on leaving.
+class GermanNumericLocale {
+public:
+    GermanNumericLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+            if (use(name))
+                return;
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty() || !QFile::exists(QStringLiteral("/usr/share/i18n/locales/de_DE"))
+            || !m_dir.isValid())
+            return;
+        QProcess::execute(localedef, {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("de_DE"),
+                                      QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                      m_dir.path() + QStringLiteral("/de_DE.UTF-8")});
+        ::setenv("LOCPATH", QFile::encodeName(m_dir.path()).constData(), 1);
+        use("de_DE.UTF-8");
+    }
+    ~GermanNumericLocale()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        ::unsetenv("LOCPATH");
+    }
+    bool active() const { return m_active; }
+
+private:
+    bool use(const char* name)
+    {
+        m_active = std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",");
+        return m_active;
+    }
+    QTemporaryDir m_dir;
+    bool m_active = false;
+};
+
+TEST(Numbers, DoubleToTextIgnoresTheProcessLocale)
+{
+    GermanNumericLocale german;
+    if (!german.active())
+        GTEST_SKIP() << "no German locale on this machine";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 12.5);
+    ASSERT_STREQ(probe, "12,5"); // the C library itself now writes German numbers
+
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {12.5, "12.5"}, {-12.5, "-12.5"}, {0.5, "0.5"}, {-0.25, "-0.25"}, {0.0, "00"},
+        {1234567.891, "1234567.891"}, {1e15, "1E+15"}, {0.00001, "01E-05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(show(f_DoubleToText(c.value)), c.text) << c.value;
 }
 
 TEST(Numbers, DigitsAndHex)
