@@ -296,6 +296,8 @@ bool XmlDocument::loadXML(const QString& text)
                 reason = QStringLiteral("Only one top level element is allowed in an XML document.\r\n");
             else if (isCharacterData(c.type()))
                 reason = QStringLiteral("Invalid at the top level of the document.\r\n");
+            else if (c.type() == pugi::node_declaration && c != m_doc->first_child())
+                reason = QStringLiteral("Invalid xml declaration.\r\n");
             if (!reason.isEmpty())
                 offset = c.offset_debug();
         }
