@@ -60,8 +60,9 @@ void CTooltip::Destroy()
 
 void CTooltip::sendTitle()
 {
-    // A live tip follows every change, also back to no title at all.
-    if (m_tip)
+    // A live tip takes a title only together with an icon; anything less waits for the next
+    // Create, which shows a title alone or an icon alone as well.
+    if (m_tip && !m_Title.isEmpty() && m_Icon != 0)
         m_tip->setTitle(m_Icon, m_Title);
 }
 

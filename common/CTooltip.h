@@ -4,8 +4,9 @@
 // VisibleTime. The main window keeps two, for the result grid's cells and its headers; they
 // change TipText while the mouse moves over different parts of the tool.
 //
-// Style, Centered, VisibleTime and DelayTime take effect at the next Create; text, title,
-// icon and colours reach a live tip at once.
+// Style, Centered, VisibleTime and DelayTime take effect at the next Create; text and colours
+// reach a live tip at once, title and icon when both are set (a title without an icon, or a
+// cleared one, waits for the next Create).
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -12,21 +12,24 @@ constexpr QChar kCR(0x0D);
 constexpr QChar kLF(0x0A);
 constexpr QChar kBar(u'|');
 
-// The error a keyed collection raises for a key it already holds.
-RuntimeError duplicateKeyError()
+// The errors a keyed collection raises: 457 for a key it already holds, 5 for a name the
+// text form cannot carry.
+RuntimeError collectionError(qint32 number, const QString& description)
 {
     RuntimeError e;
-    e.number = 457;
-    e.description = QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet.");
+    e.number = number;
+    e.description = description;
     return e;
+}
+
+RuntimeError duplicateKeyError()
+{
+    return collectionError(457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet."));
 }
 
 RuntimeError invalidNameError()
 {
-    RuntimeError e;
-    e.number = 5;
-    e.description = QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument");
-    return e;
+    return collectionError(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
 }
 
 bool needsEscape(QChar c)

@@ -6,20 +6,33 @@ namespace datevalue {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
+
+// Finite and small enough for whole days to convert exactly to an integer; anything else
+// (not a number, infinity, garbage read as a date) has no date.
+bool inRange(DateValue value)
+{
+    return std::isfinite(value) && std::fabs(value) < 1e15;
+}
 } // namespace
 
 DateValue fromDateTime(const QDateTime& local)
 {
-    if (!local.isValid())
+    // Read field by field: a local time inside the spring gap is an invalid QDateTime whose
+    // fields still name the value.
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (!date.isValid() || !time.isValid())
         return 0.0;
-    const double days = double(kEpoch.daysTo(local.date()));
-    const double frac = double(local.time().msecsSinceStartOfDay()) / kMsPerDay;
+    const double days = double(kEpoch.daysTo(date));
+    const double frac = double(time.msecsSinceStartOfDay()) / kMsPerDay;
     // Before the epoch the fraction still counts forward in the day, away from zero.
     return days < 0 ? days - frac : days + frac;
 }
 
 QDateTime toDateTime(DateValue value)
 {
+    if (!inRange(value))
+        return QDateTime();
     const double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     qint64 ms = qint64(std::llround(frac * kMsPerDay));
@@ -28,9 +41,16 @@ QDateTime toDateTime(DateValue value)
         ms -= qint64(kMsPerDay);
         days += value < 0 ? -1 : 1;
     }
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    const QDate date = kEpoch.addDays(days);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    const QDateTime local(date, time);
+    if (local.isValid() && local.date() == date && local.time() == time)
+        return local;
+    // A wall-clock time that the local zone skips (02:30 on the spring switch) has no local
+    // instant: Qt makes it invalid or moves it past the gap. The value still names these
+    // fields, and every reader wants the fields, so they are kept, carried as UTC.
+    return QDateTime(date, time, Qt::UTC);
 }
-
 DateValue fromDate(const QDate& date)
 {
     return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;
@@ -38,6 +58,8 @@ DateValue fromDate(const QDate& date)
 
 QDate toDate(DateValue value)
 {
+    if (!inRange(value))
+        return QDate();
     return kEpoch.addDays(qint64(std::trunc(value)));
 }
 

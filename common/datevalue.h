@@ -7,12 +7,16 @@ using DateValue = double;
 
 namespace datevalue {
 
-// A local date/time (the value carries no zone) to a date value; invalid gives 0.
+// A local date/time (the value carries no zone) to a date value, from its date and time
+// fields; without a valid date and time, 0.
 DateValue fromDateTime(const QDateTime& local);
-// A date value to a local QDateTime, to the millisecond.
+// A date value to a local QDateTime, to the millisecond. A time that the local zone skips
+// keeps its fields and comes back in UTC; a value that is no date (not finite, or beyond
+// any calendar) gives an invalid QDateTime.
 QDateTime toDateTime(DateValue value);
 DateValue fromDate(const QDate& date);
-// Whole days part, rounded toward the epoch as the platform's Int does (floor).
+// The date of the value: its whole days, cut toward the epoch (-1.25 is 29.12.1899, as the
+// fraction counts forward in the day on both sides of it). Invalid for a value with no date.
 QDate toDate(DateValue value);
 // The date value of a calendar time, or 0 for an impossible one.
 DateValue make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

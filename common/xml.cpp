@@ -25,6 +25,19 @@ bool isCharacterData(pugi::xml_node_type t)
     return t == pugi::node_pcdata || t == pugi::node_cdata;
 }
 
+// The node after n in document order among the descendants of root; null after the last.
+// Walked without recursion: answers can nest deeper than a stack likes.
+pugi::xml_node nextBelow(pugi::xml_node n, const pugi::xml_node& root)
+{
+    if (pugi::xml_node child = n.first_child())
+        return child;
+    while (n && n != root && !n.next_sibling())
+        n = n.parent();
+    if (!n || n == root)
+        return pugi::xml_node();
+    return n.next_sibling();
+}
+
 void appendText(const pugi::xml_node& root, std::string& out)
 {
     const pugi::xml_node_type t = root.type();
@@ -32,21 +45,9 @@ void appendText(const pugi::xml_node& root, std::string& out)
         out += root.value();
         return;
     }
-    // Depth first without recursion: answers can nest deeper than a stack likes.
-    pugi::xml_node n = root.first_child();
-    while (n) {
+    for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
         if (isCharacterData(n.type()))
             out += n.value();
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
 }
 
 bool isNameStart(char c)
@@ -295,6 +296,8 @@ bool XmlDocument::loadXML(const QString& text)
                 reason = QStringLiteral("Only one top level element is allowed in an XML document.\r\n");
             else if (isCharacterData(c.type()))
                 reason = QStringLiteral("Invalid at the top level of the document.\r\n");
+            else if (c.type() == pugi::node_declaration && c != m_doc->first_child())
+                reason = QStringLiteral("Invalid xml declaration.\r\n");
             if (!reason.isEmpty())
                 offset = c.offset_debug();
         }
@@ -334,28 +337,18 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
         return n.type() == pugi::node_element && (name == "*" || name == n.name());
     };
     // Document order; an element qualifies when it and its ancestors spell the path backwards.
-    pugi::xml_node root = *m_doc;
-    pugi::xml_node n = root.first_child();
-    while (n) {
-        if (matches(names.back(), n)) {
-            pugi::xml_node a = n.parent();
-            size_t i = names.size() - 1;
-            while (i > 0 && matches(names[i - 1], a)) {
-                a = a.parent();
-                --i;
-            }
-            if (i == 0)
-                out.emplace_back(n);
-        }
-        if (n.first_child()) {
-            n = n.first_child();
+    const pugi::xml_node root = *m_doc;
+    for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root)) {
+        if (!matches(names.back(), n))
             continue;
+        pugi::xml_node a = n.parent();
+        size_t i = names.size() - 1;
+        while (i > 0 && matches(names[i - 1], a)) {
+            a = a.parent();
+            --i;
         }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
+        if (i == 0)
+            out.emplace_back(n);
     }
     return XmlNodeList(m_doc, std::move(out));
 }

@@ -111,13 +111,19 @@ TEST(Tooltip, LiveChangesReachTheWindow)
     t.setTipText(QStringLiteral("Neuer Text"));
     EXPECT_EQ(w->text(), QStringLiteral("Neuer Text"));
 
+    // Title and icon reach a live tip only together.
     t.setTitle(QStringLiteral("Titel"));
-    EXPECT_EQ(w->title(), QStringLiteral("Titel"));
-    EXPECT_EQ(w->icon(), 0);
-    t.setIcon(TTI_WARNING);
-    EXPECT_EQ(w->icon(), TTI_WARNING);
-    t.setTitle(QString());
     EXPECT_EQ(w->title(), QString());
+    EXPECT_EQ(t.Title(), QStringLiteral("Titel"));
+    t.setIcon(TTI_WARNING);
+    EXPECT_EQ(w->title(), QStringLiteral("Titel"));
+    EXPECT_EQ(w->icon(), TTI_WARNING);
+    t.setTitle(QStringLiteral("Zweiter"));
+    EXPECT_EQ(w->title(), QStringLiteral("Zweiter"));
+    t.setIcon(TTI_NONE);
+    t.setTitle(QString());
+    EXPECT_EQ(w->title(), QStringLiteral("Zweiter"));
+    EXPECT_EQ(w->icon(), TTI_WARNING);
 
     // 0 means the system's colour also on a live tip, never black.
     t.setForeColor(0);
@@ -125,6 +131,26 @@ TEST(Tooltip, LiveChangesReachTheWindow)
     EXPECT_EQ(w->textColor(), QToolTip::palette().color(QPalette::ToolTipText));
     EXPECT_EQ(w->backColor(), QToolTip::palette().color(QPalette::ToolTipBase));
     EXPECT_EQ(t.ForeColor(), 0);
+}
+
+TEST(Tooltip, TitleWithoutIconWaitsForTheNextCreate)
+{
+    QWidget tool;
+    CTooltip t;
+    t.Create(&tool);
+    t.setTitle(QStringLiteral("Nur Titel"));
+    EXPECT_EQ(t.tipWindow()->title(), QString());
+    t.Create(&tool);
+    EXPECT_EQ(t.tipWindow()->title(), QStringLiteral("Nur Titel"));
+    EXPECT_EQ(t.tipWindow()->icon(), TTI_NONE);
+
+    // An icon alone is shown by Create as well.
+    t.setTitle(QString());
+    t.setIcon(TTI_ERROR);
+    EXPECT_EQ(t.tipWindow()->icon(), TTI_NONE);
+    t.Create(&tool);
+    EXPECT_EQ(t.tipWindow()->icon(), TTI_ERROR);
+    EXPECT_EQ(t.tipWindow()->title(), QString());
 }
 
 TEST(Tooltip, ShowsAfterTheDelayAndHidesAfterTheVisibleTime)

@@ -39,7 +39,7 @@ TEST(Xml, SelfTestDocumentLoads)
 TEST(Xml, RefusesWhatIsNoSingleRootedDocument)
 {
     const char* bad[] = {"", "   ", "<a>", "<a/><b/>", "<a></b>", "text<a/>", "<a/>text", "<a><![CDATA[x]]></a><![CDATA[y]]>",
-                         "<?xml version='1.0'?>"};
+                         "<?xml version='1.0'?>", "<a/><?xml version='1.0'?>", "<?xml version='1.0'?><?xml version='1.0'?><a/>"};
     for (const char* text : bad) {
         XmlDocument doc;
         EXPECT_FALSE(doc.loadXML(QString::fromUtf8(text))) << text;
