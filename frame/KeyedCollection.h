@@ -51,11 +51,8 @@ public:
     // What a refused add reports: the platform's "key already in use" error.
     static RuntimeError duplicateKeyError(const QString& key)
     {
-        RuntimeError e;
-        e.number = 457;
-        e.description = QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet");
-        e.source = key;
-        return e;
+        return RuntimeError{457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"),
+                            key};
     }
 
 private:

@@ -66,10 +66,8 @@ void clsErrorPool::Clear()
 const clsErrorItem* clsErrorPool::Item(qint64 Index) const
 {
     if (Index < 1 || Index > qint64(m_entries.size())) {
-        RuntimeError error;
-        error.number = 9;
-        error.description = QStringLiteral("Index außerhalb des gültigen Bereichs");
-        s_HandleRuntimeError(QStringLiteral("clsErrorItem.Item"), QString(), error);
+        s_HandleRuntimeError(QStringLiteral("clsErrorItem.Item"), QString(),
+                             RuntimeError{9, QStringLiteral("Index außerhalb des gültigen Bereichs")});
         return nullptr;
     }
     return m_entries[size_t(Index - 1)].get();

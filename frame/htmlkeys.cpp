@@ -1,16 +1,8 @@
 #include "frame/htmlkeys.h"
 
-#include "frame/clsHTMLKeyPool.h"
-#include "frame/globalobjects.h"
-#include "common/cipher.h"
-#include "common/clsSearchmask.h"
-#include "common/crc32.h"
-#include "common/datetime.h"
-#include "common/files.h"
+#include "common/numbers.h"
 #include "common/text.h"
-#include "frame/clsCountryPool.h"
-#include "frame/clsCurrencyPool.h"
-#include "frame/clsSiteIDPool.h"
+#include "frame/clsHTMLKeyPool.h"
 #include "frame/globalobjects.h"
 #include "frame/recipetext.h"
 #include "frame/runtimeerror.h"
@@ -32,6 +24,18 @@ qint32 wholeNumber(const QString& p)
 }
 
 enum class Flow { Next, End };
+
+// Codes 28 and 29 move Pos to a found occurrence (0-based index `at`); nothing found ends the
+// search there: Pos 0 and an empty text.
+void moveToOccurrence(qsizetype at, qint32& pos, QString& t)
+{
+    if (at >= 0) {
+        pos = qint32(at + 1);
+    } else {
+        pos = 0;
+        t.clear();
+    }
+}
 
 // Carries out one step on T and Pos. Returns End when the step ends the run.
 Flow runStep(qint32 code, const QString& p, QString& t, qint32& pos, const QString& input)
@@ -161,28 +165,15 @@ Flow runStep(qint32 code, const QString& p, QString& t, qint32& pos, const QStri
     case 27:
         t = f_GetMetaTag(t, p);
         break;
-    case 28: {
-        const qsizetype at = t.indexOf(p, pos, ci);
-        if (at >= 0) {
-            pos = qint32(at + 1);
-        } else {
-            pos = 0;
-            t.clear();
-        }
+    case 28:
+        moveToOccurrence(t.indexOf(p, pos, ci), pos, t);
         break;
-    }
     case 29: {
         if (pos == 0)
             break;
         if (pos == 1)
             throw StepFailed{QStringLiteral("kein Platz vor Position 1")};
-        const qsizetype at = t.left(pos - 1).lastIndexOf(p, -1, ci);
-        if (at >= 0) {
-            pos = qint32(at + 1);
-        } else {
-            pos = 0;
-            t.clear();
-        }
+        moveToOccurrence(t.left(pos - 1).lastIndexOf(p, -1, ci), pos, t);
         break;
     }
     case 30:
@@ -251,11 +242,9 @@ QString f_GetHTMLkeyResult(qint32 keyNo, const QString& input)
                 return t;
         } catch (const StepFailed& failed) {
             t = before;
-            RuntimeError err;
-            err.number = 5;
-            err.description = failed.why;
             s_HandleRuntimeError(QStringLiteral("f_GetHTMLkeyResult"),
-                                 QStringLiteral("key %1 step %2 code %3").arg(keyNo).arg(j).arg(code), err);
+                                 QStringLiteral("key %1 step %2 code %3").arg(keyNo).arg(j).arg(code),
+                                 RuntimeError{5, failed.why});
         }
         if (t.isEmpty()) {
             // An emptied alternative gives way to the next one after a 21, which starts

@@ -13,7 +13,7 @@
 #include "frame/clsCountryPool.h"
 #include "frame/clsCurrencyPool.h"
 #include "frame/clsSiteIDPool.h"
-#include "frame/globalobjects.h"
+#include "frame/KeyedCollection.h"
 #include "frame/recipetext.h"
 #include "frame/startup.h"
 #include "transfer/requests.h"
@@ -64,10 +64,14 @@ QString trimBlanks(const QString& s)
 
 void report(const QString& proc, const QString& what)
 {
-    RuntimeError err;
-    err.number = 13;
-    err.description = what;
-    s_HandleRuntimeError(proc, QString(), err);
+    s_HandleRuntimeError(proc, QString(), RuntimeError{13, what});
+}
+
+// A refused add reports the collection's own error ("key already in use"), with the entry
+// that caused it as the extra text.
+void reportRefused(const RuntimeError& error, const QString& entry)
+{
+    s_HandleRuntimeError(QStringLiteral("f_ReadSM"), entry, error);
 }
 
 // Splits the check-sum line off a module file and tests it. On success `checked` is the text
@@ -129,6 +133,11 @@ QString groupCode(const QString& field)
     return g;
 }
 
+QString stepKeyText(qint32 keyNo, qint32 stepNo)
+{
+    return QStringLiteral("k%1_%2").arg(keyNo).arg(stepNo);
+}
+
 void fillKeys(const QStringList& lines)
 {
     clsHTMLKeyPool& pool = *g_HTMLKeyPool;
@@ -150,11 +159,11 @@ void fillKeys(const QStringList& lines)
                 continue;
             }
             if (!pool.Add(keyNo, stepNo, f_ToLong(parts[j]), parts[j + 1]))
-                report(QStringLiteral("f_ReadSM"), QStringLiteral("HTML-Key %1 Schritt %2 doppelt").arg(keyNo).arg(stepNo));
+                reportRefused(KeyedCollection<int>::duplicateKeyError(stepKeyText(keyNo, stepNo)), line);
         }
         const qint32 endStep = qint32((parts.size() + 1) / 2);
         if (!pool.Add(keyNo, endStep, clsHTMLKeyPool::kEndMark, QString()))
-            report(QStringLiteral("f_ReadSM"), QStringLiteral("HTML-Key %1 Schritt %2 doppelt").arg(keyNo).arg(endStep));
+            reportRefused(KeyedCollection<int>::duplicateKeyError(stepKeyText(keyNo, endStep)), line);
     }
 }
 
@@ -169,24 +178,27 @@ void fillTables(const QString& moduleText)
     currencies.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("currency_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };
+        RuntimeError refused;
         if (!currencies.Add(nonNegativeOr(f(1), 0), f(2), f(3), f(5), f(4), f(6), exchangeRate(f(7)),
-                            nonNegativeOr(f(8), -1)))
-            report(QStringLiteral("f_ReadSM"), QStringLiteral("Währung doppelt: ") + e);
+                            nonNegativeOr(f(8), -1), &refused))
+            reportRefused(refused, e);
     }
     auto& countries = (*g_CountryPool);
     countries.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("country_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };
-        if (!countries.Add(f_ToLong(f(1)), f(2), f(3).toUpper(), groupCode(f(4))))
-            report(QStringLiteral("f_ReadSM"), QStringLiteral("Land doppelt: ") + e);
+        RuntimeError refused;
+        if (!countries.Add(f_ToLong(f(1)), f(2), f(3).toUpper(), groupCode(f(4)), &refused))
+            reportRefused(refused, e);
     }
     auto& sites = (*g_SiteIDPool);
     sites.Reset();
     for (const QString& e : listEntries(moduleText, QStringLiteral("siteid_list"))) {
         auto f = [&](int n) { return f_GetCommaItem(e, n); };
+        RuntimeError refused;
         if (!sites.Add(f_ToLong(f(2)), nonNegativeOr(f(6), 0), f(1), f(3), f(4).toUpper(), f(5),
-                       f_ParseBoolean(f(7), false), f(8)))
-            report(QStringLiteral("f_ReadSM"), QStringLiteral("eBay-Seite doppelt: ") + e);
+                       f_ParseBoolean(f(7), false), f(8), &refused))
+            reportRefused(refused, e);
     }
 }
 

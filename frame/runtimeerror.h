@@ -3,13 +3,14 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the failing statement knew about its error.
+// What the failing statement knew about its error. Every member has its default here, so a
+// report can name only what it knows: RuntimeError{75, QStringLiteral("...")}.
 struct RuntimeError {
     qint32 number = 0;
-    QString description;
-    QString source;
+    QString description{};
+    QString source{};
     qint32 lastDllError = 0;
-    QString helpFile;
+    QString helpFile{};
     qint32 helpContext = 0;
     qint32 line = 0;
 };

@@ -1,17 +1,12 @@
 #include "frame/settings.h"
 
-#include "frame/globals.h"
 #include "common/cipher.h"
 #include "common/clsSearchmask.h"
-#include "common/crc32.h"
 #include "common/datetime.h"
 #include "common/files.h"
-#include "common/text.h"
-#include "frame/clsCountryPool.h"
-#include "frame/clsCurrencyPool.h"
-#include "frame/clsSiteIDPool.h"
+#include "common/numbers.h"
 #include "frame/globalobjects.h"
-#include "frame/recipetext.h"
+#include "frame/globals.h"
 #include "frame/runtimeerror.h"
 
 #include <QGuiApplication>
@@ -104,10 +99,8 @@ private:
         if (m_reported)
             return;
         m_reported = true;
-        RuntimeError err;
-        err.number = 75;
-        err.description = QStringLiteral("Schreiben nicht möglich: ") + g_INIFile;
-        s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), key, err);
+        s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), key,
+                             RuntimeError{75, QStringLiteral("Schreiben nicht möglich: ") + g_INIFile});
     }
     bool m_reported = false;
 };
@@ -306,10 +299,8 @@ void s_WriteProgramSettings()
         (*g_Searchmask).DelItem(kSavedSearchFormKey);
         seam->addNewMaskToDAT(kSavedSearchFormKey);
         if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText())) {
-            RuntimeError err;
-            err.number = 75;
-            err.description = QStringLiteral("Schreiben nicht möglich: ") + g_SearchFile;
-            s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), QString(), err);
+            s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), QString(),
+                                 RuntimeError{75, QStringLiteral("Schreiben nicht möglich: ") + g_SearchFile});
         }
     }
 }

@@ -68,11 +68,9 @@ void s_DefineGlobalPaths()
 
     // On a fresh account even the parent folders may be missing.
     if (!QFileInfo(g_DataPath).isDir() && !QDir().mkpath(g_DataPath)) {
-        RuntimeError e;
-        e.number = 75;
-        e.description = QStringLiteral("Path/File access error: ") + g_DataPath;
-        e.source = QStringLiteral("Kobrinta");
-        s_HandleRuntimeError(QStringLiteral("s_DefineGlobalPaths"), QString(), e);
+        s_HandleRuntimeError(QStringLiteral("s_DefineGlobalPaths"), QString(),
+                             RuntimeError{75, QStringLiteral("Path/File access error: ") + g_DataPath,
+                                          QStringLiteral("Kobrinta")});
     }
 
     g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
@@ -187,15 +185,9 @@ MainStatus Main(const QString& commandLine)
         auto* main = new frmMain;
         main->setAttribute(Qt::WA_DeleteOnClose);
     } catch (const std::exception& ex) {
-        RuntimeError e;
-        e.number = 7;
-        e.description = QString::fromLocal8Bit(ex.what());
-        s_HandleRuntimeError(QStringLiteral("Main"), QString(), e);
+        s_HandleRuntimeError(QStringLiteral("Main"), QString(), RuntimeError{7, QString::fromLocal8Bit(ex.what())});
     } catch (...) {
-        RuntimeError e;
-        e.number = 7;
-        e.description = QStringLiteral("Out of memory");
-        s_HandleRuntimeError(QStringLiteral("Main"), QString(), e);
+        s_HandleRuntimeError(QStringLiteral("Main"), QString(), RuntimeError{7, QStringLiteral("Out of memory")});
     }
     if (g_Closing)
         return MainStatus::Ended;

@@ -178,9 +178,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         try {
             pending::s_StartBrowser(lblSponsorFrame->property("Tag").toString());
         } catch (const std::exception& ex) {
-            RuntimeError e;
-            e.description = QString::fromLocal8Bit(ex.what());
-            s_HandleRuntimeError(QStringLiteral("lblSponsorFrame_Click"), QString(), e);
+            s_HandleRuntimeError(QStringLiteral("lblSponsorFrame_Click"), QString(),
+                                 RuntimeError{0, QString::fromLocal8Bit(ex.what())});
         }
         return true;
     }
@@ -201,9 +200,8 @@ void frmMain::closeEvent(QCloseEvent* event)
     try {
         Form_QueryUnload();
     } catch (const std::exception& ex) {
-        RuntimeError e;
-        e.description = QString::fromLocal8Bit(ex.what());
-        s_HandleRuntimeError(QStringLiteral("Form_QueryUnload"), QString(), e);
+        s_HandleRuntimeError(QStringLiteral("Form_QueryUnload"), QString(),
+                             RuntimeError{0, QString::fromLocal8Bit(ex.what())});
     }
 }
 

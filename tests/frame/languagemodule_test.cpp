@@ -376,6 +376,50 @@ TEST_F(LanguageModule, ListConversions)
     EXPECT_EQ((*g_SiteIDPool).GLOB_SITE_GERMANY(), 77);
 }
 
+// A second entry under a present key is refused by its table; the report carries the table's
+// own error and the entry, and the rest of the module stays in force.
+TEST_F(LanguageModule, RefusedEntriesReportTheKeyInUseError)
+{
+    const QChar sep(8);
+    const QChar one(1);
+    struct Case {
+        const char* name;
+        QString bodyLine;
+        QString entry;
+        int reports;  // one per refused add
+    };
+    const Case cases[] = {
+        {"currency id twice", QStringLiteral("currency_list=3,Euro,EUR,&euro;,EUR,EUR,1,77") + sep +
+                                  QStringLiteral("3,Nochmal,X,X,X,XXX,1,0"),
+         QStringLiteral("3,Nochmal,X,X,X,XXX,1,0"), 1},
+        {"country id twice", QStringLiteral("country_list=1,Deutschland,DE,eu") + sep + QStringLiteral("1,Doppelt,XX,"),
+         QStringLiteral("1,Doppelt,XX,"), 1},
+        {"site code twice", QStringLiteral("siteid_list=Germany,77,eBay Deutschland,DE,u,3,ja,EBAY-DE") + sep +
+                                QStringLiteral("GERMANY,78,Doppelt,AT,u,3,ja,EBAY-AT"),
+         QStringLiteral("GERMANY,78,Doppelt,AT,u,3,ja,EBAY-AT"), 1},
+        // the step and the end mark of the second definition
+        {"key defined twice", QStringLiteral("11=26") + one + QStringLiteral("second"),
+         QStringLiteral("11=26") + one + QStringLiteral("second"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(g_DataPath + QStringLiteral("runtime.txt"));
+        QFile::remove(g_DataPath + QStringLiteral("runtime2.txt"));
+        RecordingMessageService boxes;
+        install(handMade(QStringLiteral("sm_version=2\r\n[body]\r\n"),
+                         {QStringLiteral("11=26") + one + QStringLiteral("first"), c.bodyLine}));
+        ASSERT_TRUE(f_ReadSM());
+        ASSERT_EQ(boxes.boxes.size(), c.reports);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("\r\nModul: f_ReadSM\r\n")));
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("\r\nCode: 457\r\n")));
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(
+            QStringLiteral("Description: Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet")));
+        EXPECT_TRUE(f_ReadFile(g_DataPath + QStringLiteral("runtime2.txt")).endsWith(QStringLiteral("\r\n") + c.entry));
+        EXPECT_EQ(f_GetHTMLkeyResult(11, QString()), QStringLiteral("first"));
+        EXPECT_EQ(g_SMVersion, 2);
+    }
+}
+
 TEST(LanguageModuleParameters, HeaderParameterLookup)
 {
     struct Case {
