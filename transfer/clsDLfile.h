@@ -8,9 +8,9 @@
 
 class clsDLfile {
 public:
-    QString URL{};            // "" for the API kinds, whose address the request builder knows
-    QString OrgURL{};         // URL as queued; failure log lines name it
-    QString Site{};           // the answer body
+    QString URL{};          // "" for the API kinds, whose address the request builder knows
+    QString OrgURL{};       // URL as queued; failure log lines name it
+    QString Site{};         // the answer body
     bool Finished = false;  // answer ready, or given up after the last retry
     bool Downloading = false;
     qint32 TransferMode = 0;
