@@ -41,14 +41,6 @@ QString& shoppingBase()
     return base;
 }
 
-RuntimeError missingRecord()
-{
-    RuntimeError e;
-    e.number = 5;
-    e.description = QStringLiteral("Invalid procedure call or argument");
-    return e;
-}
-
 QString tagOf(const HttpClient* client)
 {
     return client ? client->request().tag().toString() : QString();
@@ -208,7 +200,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
 {
     const std::shared_ptr<clsDLfile> rec = recordOf(Key);
     if (!rec || lSpecialChannel < -1) {
-        s_HandleRuntimeError(QStringLiteral("wodHTTPconnect"), QString(), missingRecord());
+        s_HandleRuntimeError(QStringLiteral("wodHTTPconnect"), QString(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
         return false;
     }
 
@@ -271,8 +263,10 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     bool post = false;
     bool logGetError = false;
     buildRequest(client, Key, rec->TransferMode, post, logGetError);
-    if (!client || tagOf(client) != Key)
-        return true;  // stopped meanwhile; the record went with the queue
+    // A stop meanwhile (from an error box's event loop) has dropped the channel and the record;
+    // the object is only muted until the event loop deletes it, so it must not be started.
+    if (!client || channel(ch) != client.data() || tagOf(client) != Key || !recordOf(Key))
+        return true;
     const HttpClient::StartError err = post ? client->post() : client->get();
     if (!err) {
         if (m_timer && !m_timer->isActive()) {
@@ -442,7 +436,6 @@ void HTTPChannelPool::s_TransferFinished(HttpClient* Owner, qint32 ErrorCode, co
 
     f_AddLogFile(QStringLiteral("ALL ") + QString::number(rec->RetryCount) + QStringLiteral(" ATTEMPTS FAILED / ")
                  + line);
-    rec->Downloading = false;
     if (TransferEngine* engine = transferEngine())
         engine->s_GiveUpTransfer(key);
     PushNextDownload();
@@ -483,13 +476,18 @@ void HTTPChannelPool::Done(HttpClient* Owner, qint32 ErrorCode, const QString& E
     s_TransferFinished(Owner, ErrorCode, ErrorText);
 }
 
-void HTTPChannelPool::StateChange(HttpClient* Owner, qint32 OldState)
+std::shared_ptr<clsDLfile> HTTPChannelPool::signOfLife(HttpClient* Owner)
 {
     const QString key = tagOf(Owner);
     if (key.isEmpty())
-        return;
+        return nullptr;
     touch(Owner);
-    const std::shared_ptr<clsDLfile> rec = recordOf(key);
+    return recordOf(key);
+}
+
+void HTTPChannelPool::StateChange(HttpClient* Owner, qint32 OldState)
+{
+    const std::shared_ptr<clsDLfile> rec = signOfLife(Owner);
     if (!rec)
         return;
     rec->TimeoutTest = f_GetTimeStamp(0);
@@ -521,11 +519,7 @@ void HTTPChannelPool::HeadersDone(HttpClient* Owner)
 
 void HTTPChannelPool::Progress(HttpClient* Owner, qint32 Position, qint32 Total)
 {
-    const QString key = tagOf(Owner);
-    if (key.isEmpty())
-        return;
-    touch(Owner);
-    const std::shared_ptr<clsDLfile> rec = recordOf(key);
+    const std::shared_ptr<clsDLfile> rec = signOfLife(Owner);
     if (!rec)
         return;
     rec->DownloadSize = Total;

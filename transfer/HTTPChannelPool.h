@@ -18,7 +18,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class HttpClient;
+class clsDLfile;
 
 class HTTPChannelPool final : public QObject,
                               public TransferChannels,
@@ -101,6 +104,9 @@ private:
     void release(HttpClient* client);
     qint32 indexOf(const HttpClient* client) const;
     void touch(HttpClient* client);
+    // A progress or state change of a busy channel: its time-out clock starts again. The
+    // record it carries, or nullptr for an idle channel or a record gone meanwhile.
+    std::shared_ptr<clsDLfile> signOfLife(HttpClient* Owner);
     void buildRequest(const QPointer<HttpClient>& client, const QString& key, qint32 mode, bool& post,
                       bool& logGetError);
 

@@ -83,20 +83,15 @@ void TransferEngine::s_GiveUpTransfer(const QString& key)
         return;
     clsDLbuffer& queue = g_DLbuffer.get();
     const auto rec = queue.Item(key);
-    switch (rec->TransferMode) {
-    case TM_PICTURE:
+    if (rec->TransferMode == TM_PICTURE) {
         queue.Remove(key);
         // Marks the row; a viewer waiting for this picture closes, which may stop everything.
         if (m_ui)
             m_ui->pictureFailed(rec->ArticleNo);
-        break;
-    case TM_COUNTER:
-    case TM_COUNTER2:
+    } else if (isCounterKind(rec->TransferMode)) {
         queue.Remove(key);
-        break;
-    default:
+    } else {
         rec->Finished = true;
         queue.AddFinishedKey(key);
-        break;
     }
 }

@@ -8,14 +8,6 @@
 
 namespace {
 
-RuntimeError makeError(qint32 number, const QString& description)
-{
-    RuntimeError e;
-    e.number = number;
-    e.description = description;
-    return e;
-}
-
 constexpr qint32 kLastKeyNumber = 2147483646;
 constexpr int kDumpRecords = 100;
 const QString kCrLf = QStringLiteral("\r\n");
@@ -88,23 +80,24 @@ QString clsDLbuffer::Add(const QString& URL, qint32 TransferMode, const QString&
     }
     if (key.isEmpty()) {
         s_HandleRuntimeError(QStringLiteral("clsDL.Add") + stateLine(), stateDump(),
-                             makeError(457, QStringLiteral("This key is already associated with an element of this collection")));
+                             RuntimeError{457, QStringLiteral("This key is already associated with an element of this collection"), {}, 0, {}});
         return QString();
     }
 
-    auto rec = std::make_shared<clsDLfile>();
-    rec->ArticleNo = ArticleNo;
-    rec->CommandString = CommandString;
-    rec->TransferMode = TransferMode;
-    rec->URL = URL;
-    rec->DownloadPrio = Prio;
-    rec->APIXMLInput = APIXMLInput;
-    rec->APICallName = APICallName;
-    rec->APISiteID = APISiteID;
-    rec->APICompatibilityLevel = APICompatibilityLevel;
-    rec->APIRetries = APIRetries;
-    rec->OrgURL = URL;
-    rec->Key = key;
+    auto rec = std::make_shared<clsDLfile>(clsDLfile{
+        .URL = URL,
+        .OrgURL = URL,
+        .TransferMode = TransferMode,
+        .ArticleNo = ArticleNo,
+        .CommandString = CommandString,
+        .Key = key,
+        .DownloadPrio = Prio,
+        .APIXMLInput = APIXMLInput,
+        .APICallName = APICallName,
+        .APISiteID = APISiteID,
+        .APICompatibilityLevel = APICompatibilityLevel,
+        .APIRetries = APIRetries,
+    });
 
     const quint64 seq = ++m_seq;
     if (Prio == 1)
@@ -178,7 +171,7 @@ std::shared_ptr<clsDLfile> clsDLbuffer::Item(const QString& key)
     if (it != m_recordSeq.end())
         return m_records.at(it.value());
     s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Item (") + key + QStringLiteral(")") + stateLine(),
-                         stateDump(), makeError(5, QStringLiteral("Invalid procedure call or argument")));
+                         stateDump(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
     return nullptr;
 }
 
@@ -190,7 +183,7 @@ std::shared_ptr<clsDLfile> clsDLbuffer::Item(qint32 index)
         return it->second;
     }
     s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Item (") + QString::number(index) + QStringLiteral(")") + stateLine(),
-                         stateDump(), makeError(9, QStringLiteral("Subscript out of range")));
+                         stateDump(), RuntimeError{9, QStringLiteral("Subscript out of range"), {}, 0, {}});
     return nullptr;
 }
 
@@ -227,7 +220,7 @@ void clsDLbuffer::Remove(const QString& key)
     if (it == m_recordSeq.end()) {
         s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Remove") + kCrLf + QStringLiteral("Parameters: key=") + key
                                  + QStringLiteral("/line=1") + stateLine(),
-                             stateDump(), makeError(5, QStringLiteral("Invalid procedure call or argument")));
+                             stateDump(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
         return;
     }
     const quint64 seq = it.value();

@@ -12,14 +12,6 @@
 
 namespace {
 
-RuntimeError makeError(qint32 number, const QString& description)
-{
-    RuntimeError e;
-    e.number = number;
-    e.description = description;
-    return e;
-}
-
 const QString kCrLf = QStringLiteral("\r\n");
 
 void answerFile(const QString& prefix, const QString& key, const QString& ext, const QString& body)
@@ -56,7 +48,7 @@ void DownloadFinished(const QString& key)
     clsDLbuffer& queue = g_DLbuffer.get();
     if (!queue.Exists(key)) {
         s_HandleRuntimeError(QStringLiteral("DownloadFinished"), QString(),
-                             makeError(5, QStringLiteral("Invalid procedure call or argument")));
+                             RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
         return;
     }
     const auto rec = queue.Item(key);
@@ -125,13 +117,11 @@ void DownloadFinished(const QString& key)
         queue.AddFinishedKey(key);
         f_AddLogFile(xmlLogText(QStringLiteral("PROMO REQUEST RECEIVED size="), key, text));
         break;
-    case TM_COUNTER:
-    case TM_COUNTER2:
-        // The answer of a counter request means nothing; without this the queue never empties.
-        queue.Remove(key);
-        break;
     default:
-        // Uploads: their caller polls Finished and removes the record.
+        // Uploads: their caller polls Finished and removes the record. Counter answers mean
+        // nothing; left in the queue they would keep it from ever running empty.
+        if (isCounterKind(rec->TransferMode))
+            queue.Remove(key);
         break;
     }
 }

@@ -13,6 +13,13 @@ constexpr qint32 TM_SHOPPING_API = 7;
 constexpr qint32 TM_PROMO = 8;
 constexpr qint32 TM_FINDING_API = 10;
 
+// Counter requests: nobody reads their answer, so their records leave the queue as soon as
+// the transfer is over, whether it came or failed.
+constexpr bool isCounterKind(qint32 mode)
+{
+    return mode == TM_COUNTER || mode == TM_COUNTER2;
+}
+
 constexpr qint16 WAIT_OK = 0;
 constexpr qint16 WAIT_NOKEY = 1;
 constexpr qint16 WAIT_CANCELLED = 2;

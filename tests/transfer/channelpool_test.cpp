@@ -1,6 +1,7 @@
 #include "support/ChannelPoolFixture.h"
 
 #include "common/cipher.h"
+#include "support/RecordingMessageService.h"
 #include "transfer/HttpClient.h"
 #include "transfer/scheduler.h"
 #include "transfer/transferkinds.h"
@@ -365,4 +366,42 @@ TEST_F(ChannelPool, AnsweredStatusesCountAsFinished)
         EXPECT_EQ(server.requestCount(), 1);
         EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
     }
+}
+
+TEST_F(ChannelPool, StopInsideTheErrorBoxOfTheRequestBuilderStartsNothing)
+{
+    // The discount-search address comes from a recipe whose second step fails: its error box
+    // is open while the request is being built, and the user stops everything from there.
+    SMWriterOptions options;
+    options.rebaseUrl = server.url(QString());
+    QString error;
+    QString source = channelTestModuleSource(7);
+    source.replace(QStringLiteral("21=26^https://www.kobrinta.invalid/promo.php\n"),
+                   QStringLiteral("21=26^https://www.kobrinta.invalid/promo.php^13^999\n"));
+    const QString text = f_BuildSMFromSource(source, options, &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+    QFile f(g_SMFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cp1252::encode(text));
+    f.close();
+    g_HTMLKeyPool->Reset();
+    ASSERT_TRUE(f_ReadSM());
+
+    RecordingMessageService boxes;
+    int stops = 0;
+    boxes.onShow = [&](const RecordingMessageService::Box&) {
+        ++stops;
+        engine->STOPclick();
+    };
+    f_PROMOrequest(QStringLiteral("q=lamp"), 0);
+    ASSERT_EQ(stops, 1);
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_TRUE(pool->busyKeys().isEmpty());
+    // Neither the time-out check nor the stop button come back on after the stop.
+    EXPECT_FALSE(pool->timeoutTimer()->isActive());
+    ASSERT_FALSE(ui.stopButton.isEmpty());
+    EXPECT_FALSE(ui.stopButton.last());
+    pumpFor(300);
+    flushDeferredDeletes();
+    EXPECT_EQ(server.requestCount(), 0);
 }

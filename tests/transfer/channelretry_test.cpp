@@ -88,7 +88,8 @@ TEST_F(ChannelRetries, HangingServerGivesFourAttemptsOnOneChannel)
         EXPECT_EQ(rec->RetryCount, 4);
         EXPECT_EQ(rec->ErrorCode, c.code);
         EXPECT_EQ(rec->ErrorMsg, c.text);
-        EXPECT_FALSE(rec->Downloading);
+        // Once a channel has carried it the record stays marked as started.
+        EXPECT_TRUE(rec->Downloading);
         EXPECT_EQ(server.requestsFor("/hang").size(), 4);
         EXPECT_EQ(retryLines(), expectedRetryLines(c.code, url));
         // The waiting consumer gets it with its error.
@@ -151,7 +152,7 @@ TEST_F(ChannelRetries, FailedStartIsRetriedAndGivenUpAtOnce)
         // Completed before the scheduler returned.
         const auto rec = record(key);
         EXPECT_TRUE(rec->Finished);
-        EXPECT_FALSE(rec->Downloading);
+        EXPECT_TRUE(rec->Downloading);  // it had a channel, only its start failed
         EXPECT_EQ(rec->RetryCount, 4);
         EXPECT_EQ(rec->ErrorCode, HttpClient::ErrProxyTypeUnsupported);
         EXPECT_TRUE(rec->ErrorMsg.contains(QStringLiteral("Socks4"))) << rec->ErrorMsg.toStdString();
