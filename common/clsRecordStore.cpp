@@ -14,22 +14,14 @@ constexpr QChar kBar(u'|');
 
 // The errors a keyed collection raises: 457 for a key it already holds, 5 for a name the
 // text form cannot carry.
-RuntimeError collectionError(qint32 number, const QString& description)
-{
-    RuntimeError e;
-    e.number = number;
-    e.description = description;
-    return e;
-}
-
 RuntimeError duplicateKeyError()
 {
-    return collectionError(457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet."));
+    return rterr::keyInUse();
 }
 
 RuntimeError invalidNameError()
 {
-    return collectionError(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+    return rterr::invalidCall();
 }
 
 bool needsEscape(QChar c)

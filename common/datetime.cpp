@@ -86,10 +86,7 @@ std::optional<DateValue> buildChecked(const QString (&pieces)[6], const QString&
     for (int k = 0; k < 6; ++k) {
         const std::optional<qint16> v = toInt16(leadingNumber(pieces[k]));
         if (!v) {
-            RuntimeError err;
-            err.number = 6;
-            err.description = QStringLiteral("Überlauf");
-            s_HandleRuntimeError(procName, QString(), err);
+            s_HandleRuntimeError(procName, QString(), RuntimeError{6, QStringLiteral("Überlauf")});
             return std::nullopt;
         }
         fields[k] = *v;

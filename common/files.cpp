@@ -27,16 +27,6 @@ std::function<int()>& busyCounter()
     return counter;
 }
 
-// The platform's own error numbers, so that reports read as they always did.
-RuntimeError fileError(int number, const QString& description)
-{
-    RuntimeError e;
-    e.number = number;
-    e.description = description;
-    e.source = QStringLiteral("Kobrinta");
-    return e;
-}
-
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
@@ -210,13 +200,13 @@ QString f_ReadFile(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(),
-                             fileError(75, QStringLiteral("Path/File access error")));
+                             rterr::pathAccess());
         return QString();
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(),
-                             fileError(57, QStringLiteral("Device I/O error")));
+                             rterr::deviceIO());
         return QString();
     }
     return cp1252::decode(bytes);
@@ -246,13 +236,13 @@ void f_AddLogFile(const QString& text)
     QFile f(g_DataPath + QStringLiteral("inet.log"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
-                             fileError(75, QStringLiteral("Path/File access error")));
+                             rterr::pathAccess());
         return;
     }
     const QByteArray bytes = cp1252::encode(line);
     if (f.write(bytes) != bytes.size())
         s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
-                             fileError(57, QStringLiteral("Device I/O error")));
+                             rterr::deviceIO());
 }
 
 // --- existence, deletion, folders, names ----------------------------------------------

@@ -142,10 +142,7 @@ struct VariantSorter {
     {
         if (reportName && !reported) {
             reported = true;
-            RuntimeError error;
-            error.number = 13;
-            error.description = QStringLiteral("Type mismatch");
-            s_HandleRuntimeError(QString::fromLatin1(reportName), QString(), error);
+            s_HandleRuntimeError(QString::fromLatin1(reportName), QString(), rterr::typeMismatch());
         }
         return Order::Unordered;
     }

@@ -51,8 +51,9 @@ public:
     // What a refused add reports: the platform's "key already in use" error.
     static RuntimeError duplicateKeyError(const QString& key)
     {
-        return RuntimeError{457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"),
-                            key};
+        RuntimeError e = rterr::keyInUse();
+        e.source = key;
+        return e;
     }
 
 private:

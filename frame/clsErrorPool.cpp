@@ -67,7 +67,7 @@ const clsErrorItem* clsErrorPool::Item(qint64 Index) const
 {
     if (Index < 1 || Index > qint64(m_entries.size())) {
         s_HandleRuntimeError(QStringLiteral("clsErrorItem.Item"), QString(),
-                             RuntimeError{9, QStringLiteral("Index außerhalb des gültigen Bereichs")});
+                             rterr::subscript());
         return nullptr;
     }
     return m_entries[size_t(Index - 1)].get();

@@ -77,3 +77,41 @@ void s_HandleRuntimeError(const QString& procName, const QString& extraInfo, con
     if (answer != vbOK)
         s_EndProgram();
 }
+
+namespace rterr {
+namespace {
+RuntimeError make(qint32 number, const QString& description, const QString& detail)
+{
+    return RuntimeError{number, detail.isEmpty() ? description : description + QStringLiteral(": ") + detail};
+}
+} // namespace
+
+RuntimeError invalidCall(const QString& detail)
+{
+    return make(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"), detail);
+}
+RuntimeError outOfMemory(const QString& detail)
+{
+    return make(7, QStringLiteral("Nicht genügend Speicher"), detail);
+}
+RuntimeError subscript(const QString& detail)
+{
+    return make(9, QStringLiteral("Index außerhalb des gültigen Bereichs"), detail);
+}
+RuntimeError typeMismatch(const QString& detail)
+{
+    return make(13, QStringLiteral("Typen unverträglich"), detail);
+}
+RuntimeError deviceIO(const QString& detail)
+{
+    return make(57, QStringLiteral("Fehler beim Lesen/Schreiben auf dem Gerät"), detail);
+}
+RuntimeError pathAccess(const QString& detail)
+{
+    return make(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), detail);
+}
+RuntimeError keyInUse(const QString& detail)
+{
+    return make(457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"), detail);
+}
+} // namespace rterr

@@ -15,6 +15,19 @@ struct RuntimeError {
     qint32 line = 0;
 };
 
+// The runtime errors the program reports on its own, with their numbers and the German
+// descriptions the user knows from the runtime. Each takes an optional detail that follows
+// the description (a path, a key).
+namespace rterr {
+RuntimeError invalidCall(const QString& detail = QString());   // 5
+RuntimeError outOfMemory(const QString& detail = QString());   // 7
+RuntimeError subscript(const QString& detail = QString());     // 9
+RuntimeError typeMismatch(const QString& detail = QString());  // 13
+RuntimeError deviceIO(const QString& detail = QString());      // 57
+RuntimeError pathAccess(const QString& detail = QString());    // 75
+RuntimeError keyInUse(const QString& detail = QString());      // 457
+} // namespace rterr
+
 // Reports the error of procedure procName (with an optional extra text), writes
 // runtime.txt (and runtime2.txt for an extra text) and asks the user whether to go on.
 // Returns when the user goes on; ends the program otherwise.

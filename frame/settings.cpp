@@ -100,7 +100,7 @@ private:
             return;
         m_reported = true;
         s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), key,
-                             RuntimeError{75, QStringLiteral("Schreiben nicht möglich: ") + g_INIFile});
+                             rterr::pathAccess(g_INIFile));
     }
     bool m_reported = false;
 };
@@ -300,7 +300,7 @@ void s_WriteProgramSettings()
         seam->addNewMaskToDAT(kSavedSearchFormKey);
         if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText())) {
             s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), QString(),
-                                 RuntimeError{75, QStringLiteral("Schreiben nicht möglich: ") + g_SearchFile});
+                                 rterr::pathAccess(g_SearchFile));
         }
     }
 }

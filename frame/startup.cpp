@@ -69,8 +69,7 @@ void s_DefineGlobalPaths()
     // On a fresh account even the parent folders may be missing.
     if (!QFileInfo(g_DataPath).isDir() && !QDir().mkpath(g_DataPath)) {
         s_HandleRuntimeError(QStringLiteral("s_DefineGlobalPaths"), QString(),
-                             RuntimeError{75, QStringLiteral("Path/File access error: ") + g_DataPath,
-                                          QStringLiteral("Kobrinta")});
+                             rterr::pathAccess(g_DataPath));
     }
 
     g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
@@ -187,7 +186,7 @@ MainStatus Main(const QString& commandLine)
     } catch (const std::exception& ex) {
         s_HandleRuntimeError(QStringLiteral("Main"), QString(), RuntimeError{7, QString::fromLocal8Bit(ex.what())});
     } catch (...) {
-        s_HandleRuntimeError(QStringLiteral("Main"), QString(), RuntimeError{7, QStringLiteral("Out of memory")});
+        s_HandleRuntimeError(QStringLiteral("Main"), QString(), rterr::outOfMemory());
     }
     if (g_Closing)
         return MainStatus::Ended;

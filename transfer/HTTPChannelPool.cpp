@@ -200,7 +200,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
 {
     const std::shared_ptr<clsDLfile> rec = recordOf(Key);
     if (!rec || lSpecialChannel < -1) {
-        s_HandleRuntimeError(QStringLiteral("wodHTTPconnect"), QString(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
+        s_HandleRuntimeError(QStringLiteral("wodHTTPconnect"), QString(), rterr::invalidCall());
         return false;
     }
 

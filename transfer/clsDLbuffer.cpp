@@ -80,7 +80,7 @@ QString clsDLbuffer::Add(const QString& URL, qint32 TransferMode, const QString&
     }
     if (key.isEmpty()) {
         s_HandleRuntimeError(QStringLiteral("clsDL.Add") + stateLine(), stateDump(),
-                             RuntimeError{457, QStringLiteral("This key is already associated with an element of this collection"), {}, 0, {}});
+                             rterr::keyInUse());
         return QString();
     }
 
@@ -171,7 +171,7 @@ std::shared_ptr<clsDLfile> clsDLbuffer::Item(const QString& key)
     if (it != m_recordSeq.end())
         return m_records.at(it.value());
     s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Item (") + key + QStringLiteral(")") + stateLine(),
-                         stateDump(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
+                         stateDump(), rterr::invalidCall());
     return nullptr;
 }
 
@@ -183,7 +183,7 @@ std::shared_ptr<clsDLfile> clsDLbuffer::Item(qint32 index)
         return it->second;
     }
     s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Item (") + QString::number(index) + QStringLiteral(")") + stateLine(),
-                         stateDump(), RuntimeError{9, QStringLiteral("Subscript out of range"), {}, 0, {}});
+                         stateDump(), rterr::subscript());
     return nullptr;
 }
 
@@ -220,7 +220,7 @@ void clsDLbuffer::Remove(const QString& key)
     if (it == m_recordSeq.end()) {
         s_HandleRuntimeError(QStringLiteral("clsDLbuffer.Remove") + kCrLf + QStringLiteral("Parameters: key=") + key
                                  + QStringLiteral("/line=1") + stateLine(),
-                             stateDump(), RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
+                             stateDump(), rterr::invalidCall());
         return;
     }
     const quint64 seq = it.value();

@@ -48,7 +48,7 @@ void DownloadFinished(const QString& key)
     clsDLbuffer& queue = g_DLbuffer.get();
     if (!queue.Exists(key)) {
         s_HandleRuntimeError(QStringLiteral("DownloadFinished"), QString(),
-                             RuntimeError{5, QStringLiteral("Invalid procedure call or argument"), {}, 0, {}});
+                             rterr::invalidCall());
         return;
     }
     const auto rec = queue.Item(key);
