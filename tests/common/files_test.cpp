@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 #include "frame/globals.h"
 #include "platform/clock.h"
@@ -18,19 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList namesIn(const QString& folder)
 {

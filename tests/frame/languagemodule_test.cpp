@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 #include "buildinfo.h"
 #include "common/cp1252.h"
@@ -41,19 +42,6 @@ const QString kTestSource = QStringLiteral(
     "6=26^https://www.ebay.de/itm/%%article_no%%\n"
     "15=26^a\\^b^15^a|x\n"
     "12=\n");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QString build(const QString& source, qint32 smVersion = -1, const QString& rebase = QString())
 {

@@ -5,6 +5,7 @@
 #include "frame/globals.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 
 #include <QDir>
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList namesIn(const QString& folder)
 {

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/frmCategory.h"
+#include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 
 #include <QAction>
@@ -36,19 +37,6 @@ QString dataHome()
 QString dataFolder()
 {
     return dataHome() + QStringLiteral("/kobrinta4/");
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 // Every file under the user's data and config folders with its size, time and content.

@@ -1,16 +1,11 @@
 // The language module's online check through the real transfer engine and its channels.
+#include "support/FileBytes.h"
 #include "support/ChannelPoolFixture.h"
 
 #include "common/files.h"
 #include "frame/htmlkeys.h"
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class LanguageModuleDownload : public ChannelPoolFixture {
 protected:
