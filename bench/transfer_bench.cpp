@@ -2,9 +2,9 @@
 // the HTTP channels, taken off as a consumer takes them. Reports transfers per second and the
 // CPU the engine's thread (the GUI thread: queue, scheduler, channels, notifications) spends
 // per transfer; the process figure adds the network layer's own threads and the test server.
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
-#include "frame/settings.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "support/LoopbackServer.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"

@@ -1,8 +1,8 @@
 #include "common/datetime.h"
 
 #include "common/numbers.h"
-#include "frame/globals.h"
-#include "frame/runtimeerror.h"
+#include "core/globals.h"
+#include "core/runtimeerror.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "frame/globals.h"
-#include "frame/runtimeerror.h"
+#include "core/globals.h"
+#include "core/runtimeerror.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 

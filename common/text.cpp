@@ -2,7 +2,7 @@
 
 #include "buildinfo.h"
 #include "common/cp1252.h"
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 #include <QMetaType>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #include "common/window.h"
 
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 #include "mainwindow/frmMain.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "common/shell.h"
 #include "common/window.h"
-#include "frame/globals.h"
-#include "frame/htmlkeys.h"
-#include "frame/languagemodule.h"
-#include "frame/runtimeerror.h"
+#include "core/globals.h"
+#include "core/htmlkeys.h"
+#include "core/languagemodule.h"
+#include "core/runtimeerror.h"
 #include "platform/clock.h"
 
 #include <QCloseEvent>

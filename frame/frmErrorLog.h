@@ -2,7 +2,7 @@
 // The event log window "Ereignisprotokoll": lists the entries of the event log after an
 // action, warns about eBay's weekly maintenance window, writes the debug report and leads
 // to the problem handling when a debug report was requested.
-#include "frame/ownedDialog.h"
+#include "core/ownedDialog.h"
 
 #include <QString>
 

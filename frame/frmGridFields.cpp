@@ -3,7 +3,7 @@
 #include "common/numbers.h"
 #include "common/window.h"
 #include "frame/GridWindowSeam.h"
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 #include "platform/messagebox.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // The column chooser "Feldauswahl": which columns of the result grid are visible.
-#include "frame/ownedDialog.h"
+#include "core/ownedDialog.h"
 
 class QLabel;
 class QListWidget;

@@ -2,7 +2,7 @@
 // The options dialog: proxy, browser, reminder lead time, result-list options, update notice
 // and saving the search form. It changes only the program-wide settings values; the settings
 // file is written at shut-down.
-#include "frame/ownedDialog.h"
+#include "core/ownedDialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,9 +5,9 @@
 #include "common/text.h"
 #include "common/window.h"
 #include "frame/debugreport.h"
-#include "frame/clsErrorPool.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The dialog "Fehlerreport senden": explains the debug report, takes an optional e-mail
 // address and uploads the report or shows the file.
-#include "frame/ownedDialog.h"
+#include "core/ownedDialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,10 +2,10 @@
 
 #include "common/shell.h"
 #include "common/text.h"
-#include "frame/htmlkeys.h"
-#include "frame/languagemodule.h"
-#include "frame/recipetext.h"
-#include "frame/settings.h"
+#include "core/htmlkeys.h"
+#include "core/languagemodule.h"
+#include "core/recipetext.h"
+#include "core/settings.h"
 #include "frame/startup.h"
 #include "platform/messagebox.h"
 

@@ -1,7 +1,7 @@
 #include "frame/xmlselftest.h"
 
 #include "common/xml.h"
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 
 namespace {
 const QString kTestDocument = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><tag1>OK</tag1>");

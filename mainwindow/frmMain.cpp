@@ -1,10 +1,10 @@
 #include "mainwindow/frmMain.h"
 
 #include "common/files.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "frame/placeholders.h"
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 #include "frame/startup.h"
 #include "search/frmCategory.h"
 #include "transfer/HTTPChannelPool.h"

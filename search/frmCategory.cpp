@@ -1,6 +1,6 @@
 #include "search/frmCategory.h"
 
-#include "frame/globals.h"
+#include "core/globals.h"
 #include "mainwindow/frmMain.h"
 
 #include <QCloseEvent>

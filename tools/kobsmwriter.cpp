@@ -1,6 +1,6 @@
 // Build-time writer of language modules: kobsmwriter <source> <output> [--rebase URL] [--sm-version N]
 #include "common/cp1252.h"
-#include "frame/languagemodulewriter.h"
+#include "core/languagemodulewriter.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,9 +4,9 @@
 #include "frame/frmAbout.h"
 #include "frame/frmGridFields.h"
 #include "frame/frmOptions.h"
-#include "frame/globals.h"
-#include "frame/languagemodule.h"
-#include "frame/settings.h"
+#include "core/globals.h"
+#include "core/languagemodule.h"
+#include "core/settings.h"
 #include "frame/versionnotice.h"
 #include "platform/process.h"
 

@@ -1,8 +1,8 @@
 #include "transfer/TransferEngine.h"
 
 #include "common/files.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "transfer/TransferChannels.h"
 #include "transfer/TransferUi.h"
 #include "transfer/clsDLbuffer.h"

@@ -1,6 +1,6 @@
 #include "transfer/clsDLbuffer.h"
 
-#include "frame/runtimeerror.h"
+#include "core/runtimeerror.h"
 #include "platform/clock.h"
 #include "transfer/transferkinds.h"
 

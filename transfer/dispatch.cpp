@@ -1,9 +1,9 @@
 #include "transfer/dispatch.h"
 
 #include "common/cp1252.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
-#include "frame/runtimeerror.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/runtimeerror.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferUi.h"
 #include "transfer/clsDLbuffer.h"

@@ -1,7 +1,7 @@
 #include "transfer/requests.h"
 
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "transfer/TransferChannels.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferUi.h"

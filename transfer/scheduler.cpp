@@ -1,6 +1,6 @@
 #include "transfer/scheduler.h"
 
-#include "frame/globalobjects.h"
+#include "core/globalobjects.h"
 #include "transfer/TransferChannels.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"

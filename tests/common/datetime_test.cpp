@@ -1,5 +1,5 @@
 #include "common/datetime.h"
-#include "frame/globals.h"
+#include "core/globals.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>

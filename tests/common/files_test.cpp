@@ -2,7 +2,7 @@
 
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
-#include "frame/globals.h"
+#include "core/globals.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 

@@ -1,8 +1,8 @@
 #include "frame/startup.h"
 
 #include "buildinfo.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "frame/placeholders.h"
 #include "mainwindow/frmMain.h"
 #include "platform/clock.h"

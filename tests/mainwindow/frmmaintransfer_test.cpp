@@ -1,8 +1,8 @@
 // The main window as home of the transfer engine: its channel table, the time-out timer and
 // the stop button.
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
-#include "frame/settings.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/settings.h"
 #include "mainwindow/frmMain.h"
 #include "support/EventPump.h"
 #include "support/LoopbackServer.h"

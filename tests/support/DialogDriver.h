@@ -2,7 +2,7 @@
 // Works a waiting dialog from inside its wait: each step runs, in turn, as soon as its window
 // is open, enabled and (for a waiting dialog) back to waiting after the last button, so a step
 // may open a further dialog whose own steps follow.
-#include "frame/ownedDialog.h"
+#include "core/ownedDialog.h"
 
 #include <QApplication>
 #include <QPointer>

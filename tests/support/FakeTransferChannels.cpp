@@ -1,7 +1,7 @@
 #include "support/FakeTransferChannels.h"
 
 #include "common/cp1252.h"
-#include "frame/globalobjects.h"
+#include "core/globalobjects.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"
 #include "transfer/dispatch.h"

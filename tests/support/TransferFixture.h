@@ -2,8 +2,8 @@
 // A fresh transfer queue and engine for each test, with fake channels and a fake window,
 // the transfer log switched on in a private data folder.
 #include "common/cp1252.h"
-#include "frame/globalobjects.h"
-#include "frame/globals.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
 #include "support/FakeTransferChannels.h"
 #include "support/FakeTransferUi.h"
 #include "transfer/TransferEngine.h"

@@ -3,7 +3,7 @@
 #include "support/ChannelPoolFixture.h"
 
 #include "common/files.h"
-#include "frame/htmlkeys.h"
+#include "core/htmlkeys.h"
 
 namespace {
 

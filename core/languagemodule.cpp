@@ -1,0 +1,360 @@
+#include "core/languagemodule.h"
+
+#include "core/clsHTMLKeyPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/htmlkeys.h"
+#include "common/cipher.h"
+#include "common/clsSearchmask.h"
+#include "common/crc32.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "core/clsCountryPool.h"
+#include "core/clsCurrencyPool.h"
+#include "core/clsSiteIDPool.h"
+#include "core/KeyedCollection.h"
+#include "core/recipetext.h"
+#include "frame/startup.h"
+#include "transfer/requests.h"
+#include "core/runtimeerror.h"
+#include "platform/messagebox.h"
+
+#include <QFile>
+#include <QLocale>
+#include <cstdio>
+
+#ifndef KOB_SM_FALLBACK_BASE
+#define KOB_SM_FALLBACK_BASE "https://www.kobrinta.invalid"
+#endif
+
+bool g_SMLoaded = false;
+qint32 g_SMVersion = 0;
+QString g_SMProgramVersion;
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kMarker = QStringLiteral("[body]\r\n");
+const QChar kListSeparator = QChar(8);
+const QString kStepSeparator = QString(QChar(1));
+
+SMPageFetcher defaultFetcher()
+{
+    return [](const QString& url, QString& errorText) { return f_WaitForINETtransfer(url, errorText); };
+}
+
+SMPageFetcher& fetcher()
+{
+    static SMPageFetcher f = defaultFetcher();
+    return f;
+}
+
+// Blanks only, as the module format has always been trimmed; tabs and control characters
+// (the list and step separators among them) stay.
+QString trimBlanks(const QString& s)
+{
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == u' ')
+        ++a;
+    while (b > a && s[b - 1] == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+void report(const QString& proc, const QString& what)
+{
+    s_HandleRuntimeError(proc, QString(), RuntimeError{13, what});
+}
+
+// A refused add reports the collection's own error ("key already in use"), with the entry
+// that caused it as the extra text.
+void reportRefused(const RuntimeError& error, const QString& entry)
+{
+    s_HandleRuntimeError(QStringLiteral("f_ReadSM"), entry, error);
+}
+
+// Splits the check-sum line off a module file and tests it. On success `checked` is the text
+// the check sum covers and `markerAt` the 0-based index of the "[body]" line. A file without
+// the marker is refused like one with a bad check sum: nothing in it could be trusted.
+bool checkModule(const QString& fileText, QString& checked, qsizetype& markerAt)
+{
+    QString s = fileText;
+    QString sumText;
+    if (s.size() > 2) {
+        const qsizetype lastBreak = s.left(s.size() - 2).lastIndexOf(kCRLF);
+        if (lastBreak >= 0) {
+            sumText = s.mid(lastBreak + 2);
+            if (sumText.endsWith(kCRLF))
+                sumText.chop(2);
+            s.truncate(lastBreak + 2);
+        }
+    }
+    quint32 expected = 0;
+    if (!sumText.isEmpty()) {
+        bool ok = false;
+        const qulonglong v = sumText.toULongLong(&ok, 16);
+        if (!ok || sumText.startsWith(u'+') || sumText.startsWith(u'-') || v > 0xFFFFFFFFull)
+            return false;
+        expected = quint32(v);
+    }
+    if (s.isEmpty() || quint32(f_CRC32String(s)) != expected)
+        return false;
+    markerAt = s.indexOf(kMarker, 0, Qt::CaseInsensitive);
+    if (markerAt < 0)
+        return false;
+    checked = s;
+    return true;
+}
+
+qint32 nonNegativeOr(const QString& field, qint32 fallback)
+{
+    return f_IsNonNegativeLong(field) ? f_ToLong(field) : fallback;
+}
+
+double exchangeRate(QString field)
+{
+    // The module writes rates with a point; the German number form reads them with a comma.
+    field.replace(u'.', u',');
+    bool ok = false;
+    const double v = QLocale(QLocale::German, QLocale::Germany).toDouble(field.trimmed(), &ok);
+    return ok ? v : 0.0;
+}
+
+QString groupCode(const QString& field)
+{
+    QString g = field.trimmed().toLower();
+    if (g.isEmpty())
+        return g;
+    if (!g.startsWith(u'+'))
+        g.prepend(u'+');
+    if (!g.endsWith(u'+'))
+        g.append(u'+');
+    return g;
+}
+
+QString stepKeyText(qint32 keyNo, qint32 stepNo)
+{
+    return QStringLiteral("k%1_%2").arg(keyNo).arg(stepNo);
+}
+
+void fillKeys(const QStringList& lines)
+{
+    clsHTMLKeyPool& pool = *g_HTMLKeyPool;
+    pool.Reset();
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 1 || !f_IsNonNegativeLong(line.left(eq)))
+            continue;
+        const qint32 keyNo = f_ToLong(line.left(eq));
+        const QStringList parts = f_SplitText(line.mid(eq + 1), kStepSeparator, -1, 0);
+        for (qsizetype j = 0; j < parts.size(); j += 2) {
+            const qint32 stepNo = qint32(j / 2);
+            if (j + 1 >= parts.size()) {
+                report(QStringLiteral("f_ReadSM"), QStringLiteral("HTML-Key %1 Schritt %2 ohne Parameter").arg(keyNo).arg(stepNo));
+                continue;
+            }
+            if (!f_IsLong(parts[j])) {
+                report(QStringLiteral("f_ReadSM"), QStringLiteral("HTML-Key %1 Schritt %2: Befehl '%3' ist keine Zahl").arg(keyNo).arg(stepNo).arg(parts[j]));
+                continue;
+            }
+            if (!pool.Add(keyNo, stepNo, f_ToLong(parts[j]), parts[j + 1]))
+                reportRefused(KeyedCollection<int>::duplicateKeyError(stepKeyText(keyNo, stepNo)), line);
+        }
+        const qint32 endStep = qint32((parts.size() + 1) / 2);
+        if (!pool.Add(keyNo, endStep, clsHTMLKeyPool::kEndMark, QString()))
+            reportRefused(KeyedCollection<int>::duplicateKeyError(stepKeyText(keyNo, endStep)), line);
+    }
+}
+
+QStringList listEntries(const QString& moduleText, const QString& name)
+{
+    return f_SplitText(f_GetHTMLKEYheaderParm(moduleText, name), QString(kListSeparator), -1, 0);
+}
+
+void fillTables(const QString& moduleText)
+{
+    auto& currencies = (*g_CurrencyPool);
+    currencies.Reset();
+    for (const QString& e : listEntries(moduleText, QStringLiteral("currency_list"))) {
+        auto f = [&](int n) { return f_GetCommaItem(e, n); };
+        RuntimeError refused;
+        if (!currencies.Add(nonNegativeOr(f(1), 0), f(2), f(3), f(5), f(4), f(6), exchangeRate(f(7)),
+                            nonNegativeOr(f(8), -1), &refused))
+            reportRefused(refused, e);
+    }
+    auto& countries = (*g_CountryPool);
+    countries.Reset();
+    for (const QString& e : listEntries(moduleText, QStringLiteral("country_list"))) {
+        auto f = [&](int n) { return f_GetCommaItem(e, n); };
+        RuntimeError refused;
+        if (!countries.Add(f_ToLong(f(1)), f(2), f(3).toUpper(), groupCode(f(4)), &refused))
+            reportRefused(refused, e);
+    }
+    auto& sites = (*g_SiteIDPool);
+    sites.Reset();
+    for (const QString& e : listEntries(moduleText, QStringLiteral("siteid_list"))) {
+        auto f = [&](int n) { return f_GetCommaItem(e, n); };
+        RuntimeError refused;
+        if (!sites.Add(f_ToLong(f(2)), nonNegativeOr(f(6), 0), f(1), f(3), f(4).toUpper(), f(5),
+                       f_ParseBoolean(f(7), false), f(8), &refused))
+            reportRefused(refused, e);
+    }
+}
+
+} // namespace
+
+QString f_SMFallbackURL()
+{
+    return QStringLiteral(KOB_SM_FALLBACK_BASE "/lang/") + kSMFileName;
+}
+
+bool f_IsValidSMText(const QString& text)
+{
+    QString checked;
+    qsizetype markerAt = -1;
+    return checkModule(text, checked, markerAt);
+}
+
+bool f_ReadSM()
+{
+    g_SMVersion = 0;
+    if (!f_FileExists(g_SMFile))
+        return false;
+    QString s;
+    qsizetype markerAt = -1;
+    if (!checkModule(f_ReadFile(g_SMFile), s, markerAt))
+        return false;
+
+    const qsizetype bodyStart = markerAt + kMarker.size();
+    QString moduleText = s.left(bodyStart);
+    QString body = s.mid(bodyStart);
+    if (body.endsWith(kCRLF))
+        body.chop(2);
+    QStringList lines;
+    for (const QString& line : f_SplitText(body, kCRLF, -1, 0)) {
+        lines << f_Decrypt(line, kSMCipherKey);
+        moduleText += lines.last() + kCRLF;
+    }
+
+    fillKeys(lines);
+
+    const QString version = f_GetHTMLKEYheaderParm(moduleText, QStringLiteral("sm_version"));
+    if (f_IsLong(version))
+        g_SMVersion = f_ToLong(version);
+    else
+        report(QStringLiteral("f_ReadSM"), QStringLiteral("sm_version fehlt oder ist keine Zahl: '%1'").arg(version));
+    g_SMProgramVersion = f_GetHTMLKEYheaderParm(moduleText, QStringLiteral("program_version"));
+
+    fillTables(moduleText);
+
+    g_SMLoaded = true;
+    return true;
+}
+
+QString f_GetHTMLKEYheaderParm(const QString& text, const QString& name)
+{
+    const QString wanted = name.toLower();
+    if (wanted.isEmpty())
+        return {};
+    QString searched = text;
+    for (;;) {
+        const qsizetype at = searched.indexOf(wanted, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            return {};
+        const qsizetype before = searched.left(at).lastIndexOf(kCRLF);
+        const qsizetype lineStart = before < 0 ? 0 : before + 2;
+        qsizetype lineEnd = searched.indexOf(kCRLF, at);
+        if (lineEnd < 0)
+            lineEnd = searched.size();
+        const QString line = trimBlanks(searched.mid(lineStart, lineEnd - lineStart));
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && trimBlanks(line.left(eq)).toLower() == wanted)
+            return trimBlanks(line.mid(eq + 1));
+        searched = searched.mid(at + wanted.size());
+    }
+}
+
+qint32 f_UpdateLanguageModul()
+{
+    if (!g_SMCheckPending)
+        return -1;
+    g_SMCheckPending = false;
+
+    QString url;
+    if (g_SMLoaded)
+        url = f_GetHTMLkeyResult(2, QString());
+    if (url.isEmpty())
+        url = f_SMFallbackURL();
+
+    QString errorText;
+    const QString page = fetcher()(url, errorText);
+    if (page.isEmpty())
+        return 2;
+
+    const QString version = f_GetHTMLKEYheaderParm(page, QStringLiteral("sm_version"));
+    const qint32 n = f_IsNonNegativeLong(version) ? f_ToLong(version) : 0;
+    if (n == 0)
+        return 2;
+    if (n <= g_SMVersion)
+        return 0;
+
+    // The download goes to a file of its own and replaces the module in use only when it
+    // passes the same check as at start: a damaged download must not cost the user the
+    // working module (and a start-up dialog next time).
+    if (!f_IsValidSMText(page))
+        return 2;
+    const QString pending = g_SMFile + QStringLiteral(".neu");
+    if (!f_WriteFile(pending, page) || !f_IsValidSMText(f_ReadFile(pending))) {
+        s_KillFile(pending);
+        return 2;
+    }
+    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(g_SMFile).constData()) != 0) {
+        s_KillFile(pending);
+        report(QStringLiteral("f_UpdateLanguageModul"), QStringLiteral("Sprachmodul kann nicht ersetzt werden: ") + g_SMFile);
+        return 2;
+    }
+    return f_ReadSM() ? 1 : 2;
+}
+
+void s_SMfileAlarm()
+{
+    const QString twoBreaks = kCRLF + kCRLF;
+    const QString msg =
+        QStringLiteral("Das Kobrinta Sprachmodul ist ungültig oder nicht vorhanden!") + twoBreaks +
+        QStringLiteral("Entweder wurde versucht, die Datei '") + g_SMFile +
+        QStringLiteral("' manuell zu ändern, oder ein Programm (z.B. Internet Security, PopUp-Killer, o.ä.) hat "
+                       "die Datei beim Empfang modifiziert.") +
+        twoBreaks +
+        QStringLiteral("Bitte stelle sicher, daß keine Programme im Hintergrund die von Kobrinta empfangenen Daten "
+                       "beeinflussen! Weitere Informationen dazu findest Du in der Programmhilfe.") +
+        twoBreaks +
+        QStringLiteral("Kobrinta muß nun das aktuelle Sprachmodul vom Kobrinta Server laden, um korrekt arbeiten zu "
+                       "können (Internetverbindung wird vorausgesetzt). Wird das Sprachmodul nicht geladen, kann das "
+                       "Programm nicht fortgesetzt werden.") +
+        twoBreaks + QStringLiteral("Soll das Sprachmodul nun geladen werden (empfohlen)?");
+    for (;;) {
+        if (MsgBox(msg, vbOKCancel | vbExclamation, QStringLiteral("Kobrinta Sprachmodul ungültig")) != vbOK) {
+            s_EndProgram();
+            return;  // only reached where the process end is intercepted
+        }
+        g_SMCheckPending = true;
+        if (f_UpdateLanguageModul() != 2)
+            return;
+    }
+}
+
+bool s_InstallShippedSM()
+{
+    if (f_IsValidSMText(f_ReadFile(g_SMFile)))
+        return false;
+    const QString shipped = f_ReadFile(g_AppPath + kSMFileName);
+    if (!f_IsValidSMText(shipped))
+        return false;
+    return f_WriteFile(g_SMFile, shipped);
+}
+
+void setSMPageFetcher(SMPageFetcher f)
+{
+    fetcher() = f ? std::move(f) : defaultFetcher();
+}

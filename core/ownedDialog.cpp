@@ -1,0 +1,109 @@
+#include "core/ownedDialog.h"
+
+#include "common/datetime.h"
+#include "common/shell.h"
+#include "common/window.h"
+#include "core/globals.h"
+#include "core/htmlkeys.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+OwnedDialog::OwnedDialog(QWidget* parent) : QWidget(parent, Qt::Dialog)
+{
+}
+
+void OwnedDialog::setOwnerWindow(QWidget* owner)
+{
+    m_owner = owner ? owner->window() : nullptr;
+    if (!m_owner)
+        return;
+    // Both windows need their native handles before the window system can tie them.
+    m_owner->winId();
+    winId();
+    if (windowHandle() && m_owner->windowHandle())
+        windowHandle()->setTransientParent(m_owner->windowHandle());
+}
+
+qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::function<bool()>& accept)
+{
+    m_result = Waiting;
+    setOwnerWindow(owner);
+    QPointer<QWidget> ownerWin = m_owner;
+    show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
+    activateWindow();
+    if (ownerWin && disableOwner)
+        ownerWin->setEnabled(false);
+
+    QPointer<OwnedDialog> self(this);
+    while (self) {
+        if (m_result == Waiting) {
+            s_Wait(0.01, true);
+            continue;
+        }
+        if (m_result == Accepted && accept && !accept()) {
+            if (self)
+                m_result = Waiting;
+            continue;
+        }
+        break;
+    }
+    const qint16 result = self ? m_result : qint16(Cancelled);
+
+    if (ownerWin) {
+        ownerWin->setEnabled(true);
+        s_SafeSetFocus(ownerWin);
+    }
+    if (self)
+        hide();
+    return result;
+}
+
+void OwnedDialog::unloadForGood()
+{
+    m_unloading = true;
+    if (m_result == Waiting)
+        m_result = Cancelled;
+    close();
+    deleteLater();
+}
+
+void OwnedDialog::closeEvent(QCloseEvent* event)
+{
+    // The close box is a cancel; the waiting caller takes the dialog down itself.
+    if (m_result == Waiting && !m_unloading) {
+        m_result = Cancelled;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void OwnedDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the controls leave unhandled reach the dialog, so F1 works wherever the focus is.
+    if (event->key() == Qt::Key_F1) {
+        s_OpenHelpPage();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosing)
+{
+    while (dialog && dialog->result() == OwnedDialog::Waiting) {
+        if (stopOnClosing && g_Closing)
+            break;
+        s_Wait(0.01, true);
+    }
+}
+
+void s_OpenHelpPage()
+{
+    s_StartBrowser(f_GetHTMLkeyResult(5, QString()));
+}

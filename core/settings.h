@@ -1,0 +1,47 @@
+#pragma once
+// The program settings in "kobrinta.ini": program-wide values, read once at start and
+// written once at the normal shut-down.
+#include "common/shell.h"
+#include "core/SettingsWindowSeam.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// [internet]
+extern qint32 g_InetTimeout;         // seconds
+extern bool g_UseProxy;
+extern QString g_ProxyUsername;
+extern QString g_ProxyPort;          // as stored; the request code converts it
+extern QString g_ProxyServer;
+extern qint32 g_ProxyType;
+extern QString g_ProxyPW;            // plain in memory, enciphered in the file
+extern bool g_ProxyAuth;
+// [general] (pc_time_diff is g_PCTimeDiff of the date and time helpers)
+// g_BrowserIE ("browser_ie") is declared with the shell helpers that read it.
+extern bool g_LoadXXLPic;
+extern qint32 g_RemindDefault;       // minutes before the end; -1 = no reminders
+extern bool g_UpdateCheck;
+extern bool g_ConvertToEUR;
+extern bool g_SearchManyHits;
+extern bool g_OpenWithSingleClick;
+extern bool g_SaveMaskOnExit;
+// [grid]
+extern qint32 g_GridRowHeight;       // pixels
+extern qint32 g_GridFontSize;        // points
+
+// The key of the search form kept over a restart in "search.dat".
+inline const QString kSavedSearchFormKey = QStringLiteral("search_form_save");
+// The fixed key of the proxy password's cipher.
+inline const QString kProxyPWKey = QStringLiteral("k7rw2vemqot5");
+// How many search texts the history keeps.
+constexpr int kMaxSearchHistory = 100;
+
+bool f_ReadProgramSettings();
+void s_WriteProgramSettings();
+
+// Where the main window opens, from the [screen] values as stored (empty when missing). A
+// position that lies off every available area is moved back into the primary one.
+MainPlacement f_MainPlacementFromINI(const QString& state, const QString& width, const QString& height,
+                                     const QString& top, const QString& left, const ScreenMetrics& screen);
+// The metrics of the running program's screens.
+ScreenMetrics f_CurrentScreenMetrics();
