@@ -7,7 +7,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/recipetext.h"
-#include "search/searchstate.h"
+#include "model/searchstate.h"
 #include "transfer/clsDLbuffer.h"
 #include "transfer/requests.h"
 #include "transfer/scheduler.h"

@@ -10,7 +10,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "platform/clock.h"
-#include "search/searchstate.h"
+#include "model/searchstate.h"
 #include "support/ChannelPoolFixture.h"
 #include "support/LoopbackServer.h"
 #include "transfer/HTTPChannelPool.h"
