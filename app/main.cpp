@@ -1,4 +1,5 @@
 #include "frame/startup.h"
+#include "mainwindow/mainwindowhooks.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kobrinta"));
+    installMainWindowHooks();
     if (Main(commandLineOf(QApplication::arguments())) != MainStatus::Running)
         return 0;
     return QApplication::exec();

@@ -1,7 +1,7 @@
 #include "common/clsRecordStore.h"
 
 #include "common/clsConcat.h"
-#include "core/runtimeerror.h"
+#include "common/errorhook.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
 #include "common/datetime.h"
 
 #include "common/numbers.h"
-#include "core/globals.h"
-#include "core/runtimeerror.h"
+#include "common/errorhook.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>
@@ -16,6 +15,7 @@
 #include <limits>
 
 double g_PCTimeDiff = 0.0;
+int g_RequestDelayMs = 1;
 
 namespace {
 

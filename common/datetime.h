@@ -11,6 +11,8 @@
 // eBay's clock minus the PC's clock, in days; added to every eBay time. Measured by the
 // Finding API answer check and kept in the settings file.
 extern double g_PCTimeDiff;
+// The pause in milliseconds before each request (s_WaitRequestDelay).
+extern int g_RequestDelayMs;
 
 // The hour that eBay time adds: the single-precision value nearest 1/24, widened to double.
 // eBay times stored by earlier versions were computed with exactly this step, so it stays.

@@ -3,8 +3,7 @@
 #include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "core/globals.h"
-#include "core/runtimeerror.h"
+#include "common/errorhook.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 
@@ -20,12 +19,6 @@ namespace {
 
 constexpr qsizetype kMaxIniValue = 8191;
 constexpr int kBackupsKept = 10;
-
-std::function<int()>& busyCounter()
-{
-    static std::function<int()> counter;
-    return counter;
-}
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
@@ -217,32 +210,6 @@ bool f_WriteFile(const QString& path, const QString& text)
     if (path.isEmpty())
         return false;
     return writeAtomically(path, cp1252::encode(text));
-}
-
-// --- transfer log ---------------------------------------------------------------------
-
-void setBusyChannelCounter(std::function<int()> counter)
-{
-    busyCounter() = std::move(counter);
-}
-
-void f_AddLogFile(const QString& text)
-{
-    if (!g_InetLog)
-        return;
-    const int busy = busyCounter() ? busyCounter()() : 0;
-    const QString line = Clock::now().toString(QStringLiteral("dd.MM.yy HH:mm:ss")) + QLatin1Char(' ') + text
-                         + QStringLiteral(" busy=") + QString::number(busy) + QStringLiteral("\r\n");
-    QFile f(g_DataPath + QStringLiteral("inet.log"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
-                             rterr::pathAccess());
-        return;
-    }
-    const QByteArray bytes = cp1252::encode(line);
-    if (f.write(bytes) != bytes.size())
-        s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
-                             rterr::deviceIO());
 }
 
 // --- existence, deletion, folders, names ----------------------------------------------

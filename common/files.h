@@ -31,14 +31,6 @@ QString f_ReadFile(const QString& path);
 // the old one, so a failed write leaves the old file whole. False on any failure.
 bool f_WriteFile(const QString& path, const QString& text);
 
-// --- transfer log ---------------------------------------------------------------------
-// Appends "dd.mm.yy hh:nn:ss <text> busy=<n>" + CRLF to g_DataPath + "inet.log" while
-// g_InetLog is on; touches no file otherwise.
-void f_AddLogFile(const QString& text);
-// Where f_AddLogFile gets the number of busy HTTP channels. The transfer engine installs
-// its counter; until then (or with an empty function) the count is 0.
-void setBusyChannelCounter(std::function<int()> counter);
-
 // --- existence, deletion, folders, names ----------------------------------------------
 // True for existing files and folders; False for "".
 bool f_FileExists(const QString& path);

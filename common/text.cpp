@@ -2,7 +2,7 @@
 
 #include "buildinfo.h"
 #include "common/cp1252.h"
-#include "core/runtimeerror.h"
+#include "common/errorhook.h"
 
 #include <QMetaType>
 #include <QStringView>

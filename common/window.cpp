@@ -1,7 +1,6 @@
 #include "common/window.h"
 
-#include "core/runtimeerror.h"
-#include "mainwindow/frmMain.h"
+#include "common/errorhook.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -119,12 +118,25 @@ QRect f_KeepInside(const QRect& window, const QRect& area)
     return r;
 }
 
+namespace {
+std::function<QWidget*()>& mainWindowProvider()
+{
+    static std::function<QWidget*()> provider;
+    return provider;
+}
+} // namespace
+
+void setMainWindowProvider(std::function<QWidget*()> provider)
+{
+    mainWindowProvider() = std::move(provider);
+}
+
 void s_CenterFormOnMain(QWidget* form)
 {
     if (!form || !primaryScreen())
         return;
     const QSize size = outerSize(form);
-    const frmMain* main = mainWindow();
+    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
     QRect target;
     QScreen* screen = nullptr;
     auto onScreen = [&](QScreen* s) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Helpers around windows: focus, placing dialogs over the main window, the panel ("taskbar")
 // that the desktop reserves, a window's restored rectangle, the loaded-window registry,
 // fast clearing of trees, and pictures to bytes and onto a painter.
@@ -42,6 +43,8 @@ void s_SafeSetFocus(QWidget* control);
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it inside the screen's available area. Size unchanged.
 void s_CenterFormOnMain(QWidget* form);
+// Where s_CenterFormOnMain finds the main window; the main window installs itself.
+void setMainWindowProvider(std::function<QWidget*()> provider);
 // The rectangle a window of the given size gets when pushed inside area: moved, never
 // resized; a window larger than the area keeps its top-left corner at the area's.
 QRect f_KeepInside(const QRect& window, const QRect& area);

@@ -15,7 +15,7 @@ public:
     {
         Q_ASSERT_X(!m_released, m_name, "global object used after its release");
         if (!m_obj)
-            m_obj = std::make_unique<T>();
+            m_obj = Owned(new T(), [](T* p) { delete p; });
         return *m_obj;
     }
     T* operator->() { return &get(); }
@@ -39,6 +39,9 @@ public:
 
 private:
     const char* m_name;
-    std::unique_ptr<T> m_obj;
+    // The deleter is made where the object is made, so the owner can name the type of an
+    // object that a higher layer defines without knowing it.
+    using Owned = std::unique_ptr<T, void (*)(T*)>;
+    Owned m_obj{nullptr, nullptr};
     bool m_released = false;
 };

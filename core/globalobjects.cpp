@@ -7,7 +7,6 @@
 #include "core/clsErrorPool.h"
 #include "core/clsHTMLKeyPool.h"
 #include "core/clsSiteIDPool.h"
-#include "transfer/clsDLbuffer.h"
 
 GlobalObject<clsDLbuffer> g_DLbuffer("g_DLbuffer");
 GlobalObject<clsErrorPool> g_ErrorPool("g_ErrorPool");

@@ -20,7 +20,6 @@ std::array<QString, 3> g_ConditionNames;
 std::array<QString, 7> g_WeekdayNames;
 int g_MaxRetries = 3;
 bool g_FastTooltips = true;
-int g_RequestDelayMs = 1;
 int g_SponsorID = 0;
 bool g_Closing = false;
 int g_WaitLevel = 0;

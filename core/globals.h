@@ -23,7 +23,6 @@ extern std::array<QString, 3> g_ConditionNames;
 extern std::array<QString, 7> g_WeekdayNames;   // 0 = Monday
 extern int g_MaxRetries;
 extern bool g_FastTooltips;
-extern int g_RequestDelayMs;
 extern int g_SponsorID;
 extern bool g_Closing;
 extern int g_WaitLevel;        // nesting of the busy state

@@ -2,9 +2,9 @@
 
 #include "common/files.h"
 #include "core/globals.h"
-#include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
+#include "platform/process.h"
 
 #include <QStringList>
 
@@ -49,7 +49,25 @@ QString f_BuildRuntimeReport(const QString& procName, const RuntimeError& error)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void s_HandleRuntimeError(const QString& procName, const QString& extraInfo, const RuntimeError& error)
+namespace {
+std::function<void()>& programEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+} // namespace
+
+void setProgramEndHook(std::function<void()> end)
+{
+    programEnd() = std::move(end);
+}
+
+void installRuntimeErrorHandler()
+{
+    setRuntimeErrorHandler(s_ReportRuntimeError);
+}
+
+void s_ReportRuntimeError(const QString& procName, const QString& extraInfo, const RuntimeError& error)
 {
     // The caller's copy of the error state is taken by value before anything else runs.
     const RuntimeError err = error;
@@ -74,44 +92,10 @@ void s_HandleRuntimeError(const QString& procName, const QString& extraInfo, con
     const int answer = MsgBox(report, vbOKCancel | vbCritical | vbMsgBoxHelpButton,
                               QStringLiteral("Kobrinta Laufzeitfehler"));
     g_boxOpen = false;
-    if (answer != vbOK)
-        s_EndProgram();
+    if (answer != vbOK) {
+        if (programEnd())
+            programEnd()();
+        else
+            endProcess(0);
+    }
 }
-
-namespace rterr {
-namespace {
-RuntimeError make(qint32 number, const QString& description, const QString& detail)
-{
-    return RuntimeError{number, detail.isEmpty() ? description : description + QStringLiteral(": ") + detail};
-}
-} // namespace
-
-RuntimeError invalidCall(const QString& detail)
-{
-    return make(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"), detail);
-}
-RuntimeError outOfMemory(const QString& detail)
-{
-    return make(7, QStringLiteral("Nicht genügend Speicher"), detail);
-}
-RuntimeError subscript(const QString& detail)
-{
-    return make(9, QStringLiteral("Index außerhalb des gültigen Bereichs"), detail);
-}
-RuntimeError typeMismatch(const QString& detail)
-{
-    return make(13, QStringLiteral("Typen unverträglich"), detail);
-}
-RuntimeError deviceIO(const QString& detail)
-{
-    return make(57, QStringLiteral("Fehler beim Lesen/Schreiben auf dem Gerät"), detail);
-}
-RuntimeError pathAccess(const QString& detail)
-{
-    return make(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"), detail);
-}
-RuntimeError keyInUse(const QString& detail)
-{
-    return make(457, QStringLiteral("Dieser Schlüssel ist bereits einem Element dieser Auflistung zugeordnet"), detail);
-}
-} // namespace rterr

@@ -8,10 +8,12 @@
 #include "core/globals.h"
 #include "core/htmlkeys.h"
 #include "core/languagemodule.h"
+#include "frame/languagemoduledownload.h"
 #include "core/runtimeerror.h"
 #include "core/settings.h"
-#include "mainwindow/frmMain.h"
 #include "platform/messagebox.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/TransferUi.h"
 #include "transfer/requests.h"
 
 #include <QApplication>
@@ -426,7 +428,8 @@ void frmOptions::s_CheckInetConnection()
         setEnabled(true);
         cmdInetTest->setEnabled(true);
         QApplication::restoreOverrideCursor();
-        s_SetStopButton(false);
+        if (TransferEngine* engine = transferEngine(); engine && engine->ui())
+            engine->ui()->s_SetStopButton(false);
         MsgBox(message, icon, QStringLiteral("Internetverbindungstest"));
         g_UserCancel = false;
     } catch (const std::exception& e) {

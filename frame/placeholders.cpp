@@ -6,6 +6,7 @@
 #include "core/globalobjects.h"
 #include "core/htmlkeys.h"
 #include "core/languagemodule.h"
+#include "frame/languagemoduledownload.h"
 #include "core/settings.h"
 #include "frame/versionnotice.h"
 #include "frame/xmlselftest.h"

@@ -6,14 +6,14 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodule.h"
+#include "frame/languagemoduledownload.h"
 #include "frame/placeholders.h"
+#include "common/datetime.h"
 #include "core/runtimeerror.h"
-#include "mainwindow/frmMain.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "search/frmCategory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +44,25 @@ void ensureTrailingSlash(QString& path)
         path += QLatin1Char('/');
 }
 
+MainWindowHooks& windows()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}
+
+template <class Hook, class... Args>
+void call(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
 } // namespace
+
+void setMainWindowHooks(MainWindowHooks hooks)
+{
+    windows() = std::move(hooks);
+}
 
 SingleInstanceLock& programInstanceLock()
 {
@@ -100,24 +118,20 @@ int f_SponsorIdFromCommandLine(const QString& commandLine, int current)
 
 void s_ChooseSponsorBanner()
 {
-    frmMain* main = mainWindow();
-    if (!main)
-        return;
-    QLabel* source = main->imgLumarek;
     int key = 24;
-    if (g_SponsorID == 1) {
-        source = main->imgMoltaro;
+    if (g_SponsorID == 1)
         key = 13;
-    } else if (g_SponsorID == 2) {
-        source = main->imgFennrik;
+    else if (g_SponsorID == 2)
         key = 14;
-    }
-    main->imgSponsor->setPixmap(source->pixmap());
-    main->lblSponsorFrame->setProperty("Tag", pending::f_GetHTMLkeyResult(key, QString()));
+    call(windows().showSponsorBanner, g_SponsorID, pending::f_GetHTMLkeyResult(key, QString()));
 }
 
 MainStatus Main(const QString& commandLine)
 {
+    // Errors of every step go to the program's handler, whose Cancel ends the program.
+    installRuntimeErrorHandler();
+    setProgramEndHook(s_EndProgram);
+
     // 1
     runStep([] { s_DefineGlobalPaths(); });
     if (g_Closing)
@@ -181,8 +195,7 @@ MainStatus Main(const QString& commandLine)
 
     // 11
     try {
-        auto* main = new frmMain;
-        main->setAttribute(Qt::WA_DeleteOnClose);
+        call(windows().loadMainWindow);
     } catch (const std::exception& ex) {
         s_HandleRuntimeError(QStringLiteral("Main"), QString(), RuntimeError{7, QString::fromLocal8Bit(ex.what())});
     } catch (...) {
@@ -212,7 +225,7 @@ MainStatus Main(const QString& commandLine)
     // 16
     runStep([] { pending::s_SetFlexListControlItems(); });
     // 17
-    runStep([] { s_SetStopButton(false); });
+    runStep([] { call(windows().setStopButton, false); });
     if (g_Closing)
         return MainStatus::Ended;
 
@@ -221,18 +234,11 @@ MainStatus Main(const QString& commandLine)
     // 19
     runStep([] { s_ChooseSponsorBanner(); });
 
-    frmMain* main = mainWindow();
     // 20, 21
-    if (main) {
-        runStep([main] { main->Timer_Reminder->start(); });
-        runStep([main] { main->show(); });
-    }
+    runStep([] { call(windows().startReminderTimer); });
+    runStep([] { call(windows().showMainWindow); });
     // 22: loaded, owned by the main window, and hidden at once.
-    runStep([] {
-        frmCategory* cat = loadCategoryWindow();
-        cat->show();
-        cat->hide();
-    });
+    runStep([] { call(windows().loadCategoryWindow); });
     if (g_Closing)
         return MainStatus::Ended;
 
@@ -273,17 +279,12 @@ void s_EndProgram()
 {
     // First, so that the category window lets itself be unloaded.
     g_Closing = true;
-    if (frmMain* main = mainWindow()) {
-        main->Timer_Countdown->stop();
-        main->Timer_Reminder->stop();
-        main->Timer_ThumbLoadScrollDelay->stop();
-    }
+    call(windows().stopMainTimers);
     try {
         pending::s_STOPAllInetTranfer(false);
     } catch (...) {
     }
-    if (frmCategory* cat = categoryWindow())
-        pending::s_KillTree(cat->Tree);
+    call(windows().emptyCategoryTree);
     s_ReleaseGlobalObjects();
     s_UnloadAllForms();
     endProcess(0);

@@ -2,6 +2,7 @@
 // Start-up and the two ways the program ends.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class SingleInstanceLock;
 
@@ -10,6 +11,21 @@ enum class MainStatus {
     AlreadyRunning,  // another copy runs; nothing was loaded, read or written
     Ended,           // the program ended during start-up (s_EndProgram ran)
 };
+
+// What start-up and the end of the program ask of the main window and the category window.
+// The windows sit above the frame; their layer installs these before Main runs. A hook
+// that is not installed does nothing.
+struct MainWindowHooks {
+    std::function<void()> loadMainWindow;                  // creates the main window (may throw)
+    std::function<void(bool)> setStopButton;               // enables or disables the stop button
+    std::function<void(int sponsorId, const QString& address)> showSponsorBanner;
+    std::function<void()> startReminderTimer;
+    std::function<void()> showMainWindow;
+    std::function<void()> loadCategoryWindow;              // loaded, owned by the main window, hidden
+    std::function<void()> stopMainTimers;                  // remaining time, reminder, thumbnails
+    std::function<void()> emptyCategoryTree;
+};
+void setMainWindowHooks(MainWindowHooks hooks);
 
 // Starts the program: data paths, single instance, flags, main window, language module,
 // settings, watch list, banner, category window, version notice. commandLine is the text
@@ -36,7 +52,7 @@ void s_ReadLogSwitches(const QString& commandLine);
 // Step 18: the sponsor id from "/id<n>" (case-sensitive, up to the first blank), or current
 // when the switch is missing or its value unusable.
 int f_SponsorIdFromCommandLine(const QString& commandLine, int current);
-// Step 19: the banner picture and its address (HTML key 13, 14 or 24) by g_SponsorID.
+// Step 19: the banner and its address (HTML key 13, 14 or 24) by g_SponsorID.
 void s_ChooseSponsorBanner();
 
 // The command line as Main expects it: the arguments after the program name, joined by blanks.

@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "frame/placeholders.h"

@@ -1,7 +1,6 @@
 #include "search/frmCategory.h"
 
 #include "core/globals.h"
-#include "mainwindow/frmMain.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -43,9 +42,9 @@ frmCategory* categoryWindow()
     return g_category.data();
 }
 
-frmCategory* loadCategoryWindow()
+frmCategory* loadCategoryWindow(QWidget* owner)
 {
     if (!g_category)
-        new frmCategory(mainWindow());
+        new frmCategory(owner);
     return g_category.data();
 }

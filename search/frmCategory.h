@@ -21,5 +21,5 @@ protected:
 
 // The loaded category window, or nullptr.
 frmCategory* categoryWindow();
-// The category window, loaded (owned by the main window) when it is not loaded yet.
-frmCategory* loadCategoryWindow();
+// The category window, loaded (owned by owner, the main window) when it is not loaded yet.
+frmCategory* loadCategoryWindow(QWidget* owner);

@@ -3,6 +3,7 @@
 #include "common/cipher.h"
 #include "common/datetime.h"
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "common/md5.h"
 #include "common/numbers.h"
 #include "common/text.h"

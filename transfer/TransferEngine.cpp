@@ -1,6 +1,7 @@
 #include "transfer/TransferEngine.h"
 
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "transfer/TransferChannels.h"

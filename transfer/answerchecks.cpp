@@ -7,7 +7,6 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/recipetext.h"
-#include "model/searchstate.h"
 #include "transfer/clsDLbuffer.h"
 #include "transfer/requests.h"
 #include "transfer/scheduler.h"
@@ -446,7 +445,8 @@ std::optional<CheckResult> checkEnvelope(const QString& page, XmlDocument& doc, 
 
 // ---- Trading API --------------------------------------------------------------------------
 
-CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop)
+CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, const Reporter& reporter, bool& stop,
+                               bool typoSearchInDesc)
 {
     XmlNodeList errors;
     if (const std::optional<CheckResult> verdict = checkEnvelope(answer.Site, doc, reporter, true, errors))
@@ -494,7 +494,7 @@ CheckResult checkTradingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
             break;
         case 9007:
             // Too complex only for a typo search in descriptions too; otherwise eBay was busy.
-            if (!(g_SearchTippFehler && g_SearchInDesc))
+            if (!typoSearchInDesc)
                 return CheckResult::retryParsed(e.message);
             entry(QStringLiteral("Tippfehlersuche zu komplex! Bitte verwende weniger Suchbegriffe bzw. vermeide "
                                  "bei längeren Suchtexten die Option 'Suche in Titel, Beschreibung und "
@@ -592,13 +592,13 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
 }
 
 void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
-                          QString& articleNo, QString& commandString)
+                          QString& articleNo, QString& commandString, bool typoSearchInDesc)
 {
     // A stop decided by an earlier attempt of this call still counts after a re-queue.
     bool stop = false;
     WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
-    kind.check = [&stop](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
-        return checkTradingAnswer(a, d, r, stop);
+    kind.check = [&stop, typoSearchInDesc](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
+        return checkTradingAnswer(a, d, r, stop, typoSearchInDesc);
     };
     kind.requeue = [](const TakenAnswer& a, qint16 retries) {
         return f_APIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,

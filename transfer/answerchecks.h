@@ -23,8 +23,10 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
                                  QString& articleNo, QString& commandString);
 
 // Trading API calls (f_APIrequest): item refresh and category update. Arguments as above.
+// typoSearchInDesc: the running search is a typing-error search in descriptions too, so eBay's
+// "too complex" is the search's own fault and final rather than a passing one.
 void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
-                          QString& articleNo, QString& commandString);
+                          QString& articleNo, QString& commandString, bool typoSearchInDesc = false);
 
 // The discount search (f_PROMOrequest). Its entries belong to no article and no folder (-1).
 void s_WaitForPROMOresponse(const QString& key, XmlDocument& doc, qint16& status);

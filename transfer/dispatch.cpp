@@ -8,6 +8,7 @@
 #include "transfer/TransferUi.h"
 #include "transfer/clsDLbuffer.h"
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "transfer/transferkinds.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "transfer/TransferUi.h"
 #include "transfer/clsDLbuffer.h"
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "transfer/scheduler.h"
 #include "transfer/transferkinds.h"
 

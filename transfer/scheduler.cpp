@@ -5,6 +5,7 @@
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"
 #include "common/files.h"
+#include "core/inetlog.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
 

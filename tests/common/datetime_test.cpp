@@ -1,5 +1,4 @@
 #include "common/datetime.h"
-#include "core/globals.h"
 #include "platform/clock.h"
 
 #include <QCoreApplication>

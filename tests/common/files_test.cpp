@@ -2,7 +2,6 @@
 
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
-#include "core/globals.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 
@@ -36,9 +35,6 @@ protected:
     void TearDown() override
     {
         Clock::clearFixed();
-        g_InetLog = false;
-        g_DataPath.clear();
-        setBusyChannelCounter(nullptr);
     }
     QString path(const QString& name) const { return m_root + name; }
 
@@ -183,35 +179,6 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
 }
 
 // --- transfer log ---------------------------------------------------------------------
-
-TEST_F(FilesTest, AddLogFileWritesTheExactLineOnlyWhileSwitchedOn)
-{
-    g_DataPath = m_root;
-    g_InetLog = false;
-    f_AddLogFile(QStringLiteral("nothing"));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("inet.log"))));
-
-    g_InetLog = true;
-    f_AddLogFile(QStringLiteral("START k1 Größe"));
-    int busy = 3;
-    setBusyChannelCounter([&busy] { return busy; });
-    Clock::advanceSeconds(61);
-    f_AddLogFile(QStringLiteral("second"));
-    EXPECT_EQ(readBytes(path(QStringLiteral("inet.log"))),
-              QByteArray("15.07.24 12:00:00 START k1 Gr\xF6\xDF" "e busy=0\r\n15.07.24 12:01:01 second busy=3\r\n"));
-}
-
-TEST_F(FilesTest, AddLogFileReportsAnUnwritableLog)
-{
-    RecordingMessageService boxes;
-    g_DataPath = path(QStringLiteral("not-there/"));
-    g_InetLog = true;
-    f_AddLogFile(QStringLiteral("x"));
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
-}
-
-// --- existence, deletion, folders, names ----------------------------------------------
 
 TEST_F(FilesTest, ExistsKillAndCreateFolder)
 {

@@ -1,5 +1,4 @@
 #include "common/window.h"
-#include "mainwindow/frmMain.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -77,7 +76,7 @@ TEST(KeepInside, MovesButNeverResizes)
 
 TEST(CenterFormOnMain, WithoutMainWindowCentresOnTheScreen)
 {
-    ASSERT_EQ(mainWindow(), nullptr);
+    setMainWindowProvider(nullptr);
     QWidget dialog;
     dialog.resize(200, 100);
     s_CenterFormOnMain(&dialog);
@@ -94,7 +93,9 @@ TEST(CenterFormOnMain, WithoutMainWindowCentresOnTheScreen)
 
 TEST(CenterFormOnMain, OverTheMainWindowAndInsideTheScreen)
 {
-    auto main = std::make_unique<frmMain>();
+    // The main window hides in the tray while minimised; a hidden top-level stands in for it.
+    auto main = std::make_unique<QWidget>();
+    setMainWindowProvider([&main] { return main.get(); });
     QWidget dialog;
     dialog.resize(200, 100);
 
@@ -115,6 +116,7 @@ TEST(CenterFormOnMain, OverTheMainWindowAndInsideTheScreen)
     ASSERT_FALSE(main->isVisible());
     s_CenterFormOnMain(&dialog);
     EXPECT_EQ(dialog.pos(), QPoint(200, 200));
+    setMainWindowProvider(nullptr);
 }
 
 TEST(WindowState, MinimisedMeansShownMinimised)

@@ -10,7 +10,6 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "platform/clock.h"
-#include "model/searchstate.h"
 #include "support/ChannelPoolFixture.h"
 #include "support/LoopbackServer.h"
 #include "transfer/HTTPChannelPool.h"
@@ -235,8 +234,6 @@ protected:
     {
         source.reset();
         g_ErrorPool.resetForTests();
-        g_SearchTippFehler = false;
-        g_SearchInDesc = false;
         Clock::clearFixed();
         ChannelPoolFixture::TearDown();
     }
@@ -246,8 +243,6 @@ protected:
         g_DLbuffer->Clear();
         g_ErrorPool.resetForTests();
         g_UserCancel = false;
-        g_SearchTippFehler = false;
-        g_SearchInDesc = false;
         clearLog();
     }
 

@@ -217,14 +217,12 @@ TEST_P(TradingApiAnswers, AnswerTable)
     for (const Row& row : rows(*source)) {
         SCOPED_TRACE(row.name);
         resetCase();
-        g_SearchTippFehler = row.typoSearch;
-        g_SearchInDesc = row.searchInDesc;
         source->script(row.replies);
         const QString key = f_APIrequest(kInput, kCall, 77, 1193, kArticle, kCommand, 0);
         XmlDocument doc;
         qint16 status = -1;
         QString articleNo, commandString;
-        s_WaitForAPIresponse(key, doc, status, kFolder, articleNo, commandString);
+        s_WaitForAPIresponse(key, doc, status, kFolder, articleNo, commandString, row.typoSearch && row.searchInDesc);
         EXPECT_EQ(source->requestsSeen(), row.requests);
         EXPECT_EQ(status, row.status);
         EXPECT_EQ(loggedEntries(), row.entries);

@@ -67,7 +67,7 @@ TEST_F(RuntimeErrorTest, ReportMatchesTheGoldenFile)
     e.lastDllError = 2;
     s_HandleRuntimeError(QStringLiteral("f_ReadProgramSettings"), QString(), e);
 
-    QByteArray golden = readBytes(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/runtime_golden.txt"));
+    QByteArray golden = readBytes(QStringLiteral(KOB_SOURCE_DIR "/tests/frame/data/runtime_golden.txt"));
     golden.replace("@HTTPVERSION@", f_GetHTTPComponentVersion().toLatin1());
     const QByteArray written = readBytes(data(QStringLiteral("runtime.txt")));
     EXPECT_EQ(written, golden);

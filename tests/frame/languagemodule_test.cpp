@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/htmlkeys.h"
 #include "core/languagemodule.h"
+#include "frame/languagemoduledownload.h"
 #include "core/languagemodulewriter.h"
 #include "common/cipher.h"
 #include "common/clsSearchmask.h"
@@ -73,7 +74,7 @@ QString versionElements()
 
 QString sourceDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    return QStringLiteral(KOB_SOURCE_DIR);
 }
 
 QString builtAppDir()

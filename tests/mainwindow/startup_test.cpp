@@ -1,10 +1,12 @@
 #include "frame/startup.h"
 
 #include "buildinfo.h"
+#include "common/datetime.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "frame/placeholders.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/mainwindowhooks.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
@@ -72,6 +74,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installMainWindowHooks();
         freshProgram();
         QDir(dataHome()).removeRecursively();
         QFile::remove(registryFilePath());
@@ -286,7 +289,7 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     frmMain* main = mainWindow();
     main->Timer_Countdown->start();
     main->Timer_ThumbLoadScrollDelay->start();
-    loadCategoryWindow()->Tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Alle")}));
+    loadCategoryWindow(mainWindow())->Tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Alle")}));
     pending::clearCallLog();
     const QStringList before = snapshotUserFiles();
 

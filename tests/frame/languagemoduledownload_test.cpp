@@ -4,6 +4,7 @@
 
 #include "common/files.h"
 #include "core/htmlkeys.h"
+#include "frame/languagemoduledownload.h"
 
 namespace {
 

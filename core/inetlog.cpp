@@ -1,0 +1,41 @@
+#include "core/inetlog.h"
+
+#include "common/cp1252.h"
+#include "common/errorhook.h"
+#include "core/globals.h"
+#include "platform/clock.h"
+
+#include <QFile>
+
+namespace {
+std::function<int()>& busyCounter()
+{
+    static std::function<int()> counter;
+    return counter;
+}
+} // namespace
+
+
+void setBusyChannelCounter(std::function<int()> counter)
+{
+    busyCounter() = std::move(counter);
+}
+
+void f_AddLogFile(const QString& text)
+{
+    if (!g_InetLog)
+        return;
+    const int busy = busyCounter() ? busyCounter()() : 0;
+    const QString line = Clock::now().toString(QStringLiteral("dd.MM.yy HH:mm:ss")) + QLatin1Char(' ') + text
+                         + QStringLiteral(" busy=") + QString::number(busy) + QStringLiteral("\r\n");
+    QFile f(g_DataPath + QStringLiteral("inet.log"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
+                             rterr::pathAccess());
+        return;
+    }
+    const QByteArray bytes = cp1252::encode(line);
+    if (f.write(bytes) != bytes.size())
+        s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
+                             rterr::deviceIO());
+}

@@ -1,0 +1,59 @@
+#include "mainwindow/mainwindowhooks.h"
+
+#include "common/window.h"
+#include "frame/placeholders.h"
+#include "frame/startup.h"
+#include "mainwindow/frmMain.h"
+#include "search/frmCategory.h"
+
+#include <QLabel>
+#include <QTimer>
+
+void installMainWindowHooks()
+{
+    setMainWindowProvider([]() -> QWidget* { return mainWindow(); });
+
+    MainWindowHooks hooks;
+    hooks.loadMainWindow = [] {
+        auto* main = new frmMain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+    };
+    hooks.setStopButton = [](bool enable) { s_SetStopButton(enable); };
+    hooks.showSponsorBanner = [](int sponsorId, const QString& address) {
+        frmMain* main = mainWindow();
+        if (!main)
+            return;
+        QLabel* source = main->imgLumarek;
+        if (sponsorId == 1)
+            source = main->imgMoltaro;
+        else if (sponsorId == 2)
+            source = main->imgFennrik;
+        main->imgSponsor->setPixmap(source->pixmap());
+        main->lblSponsorFrame->setProperty("Tag", address);
+    };
+    hooks.startReminderTimer = [] {
+        if (frmMain* main = mainWindow())
+            main->Timer_Reminder->start();
+    };
+    hooks.showMainWindow = [] {
+        if (frmMain* main = mainWindow())
+            main->show();
+    };
+    hooks.loadCategoryWindow = [] {
+        frmCategory* cat = loadCategoryWindow(mainWindow());
+        cat->show();
+        cat->hide();
+    };
+    hooks.stopMainTimers = [] {
+        if (frmMain* main = mainWindow()) {
+            main->Timer_Countdown->stop();
+            main->Timer_Reminder->stop();
+            main->Timer_ThumbLoadScrollDelay->stop();
+        }
+    };
+    hooks.emptyCategoryTree = [] {
+        if (frmCategory* cat = categoryWindow())
+            pending::s_KillTree(cat->Tree);
+    };
+    setMainWindowHooks(std::move(hooks));
+}

@@ -1,0 +1,6 @@
+// Linked into the test programs of the core layer: errors reach the program's handler.
+#include "core/runtimeerror.h"
+
+namespace {
+const bool installed = (installRuntimeErrorHandler(), true);
+}

@@ -1,0 +1,8 @@
+// Linked into the test programs of the frame and the layers above it: errors reach the
+// program's handler, and its Cancel ends the program the frame's way.
+#include "core/runtimeerror.h"
+#include "frame/startup.h"
+
+namespace {
+const bool installed = (installRuntimeErrorHandler(), setProgramEndHook(s_EndProgram), true);
+}
