@@ -184,6 +184,17 @@ TEST_F(FormCheck, ValuesReachTheState)
     EXPECT_EQ(g_SearchLocationID, 77);
 }
 
+TEST_F(FormCheck, ListWithoutChoiceIsReportedAndKeepsItsValue)
+{
+    SearchFormValues f = validForm();
+    f.ComboCondition = ListChoice{};
+    g_SearchCondition = 7;
+    EXPECT_TRUE(f_SearchWindowThinking(f));
+    EXPECT_EQ(g_SearchCondition, 7);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("f_SearchWindowThinking")));
+}
+
 TEST_F(FormCheck, BidEntries)
 {
     const struct {

@@ -372,7 +372,8 @@ TEST_F(Panel, FormAndHistorySurviveARestart)
     {
         SearchFormSeam seam(*panel);
         setSettingsWindowSeam(&seam);
-        panel->addSearchHistory(QStringLiteral("Tisch"));
+        for (int i = 1; i <= 101; ++i)
+            panel->addSearchHistory(QStringLiteral("Tisch %1").arg(i));
         panel->ComboSearchText->setEditText(QStringLiteral("Lampe"));
         panel->AddSearchTextToHistory();
         panel->s_ShowSelectedCatInCombo(353);
@@ -390,7 +391,8 @@ TEST_F(Panel, FormAndHistorySurviveARestart)
     SearchFormSeam seam(*restarted);
     setSettingsWindowSeam(&seam);
     ASSERT_TRUE(f_ReadProgramSettings());
-    EXPECT_EQ(restarted->searchHistory(), history);
+    EXPECT_EQ(restarted->searchHistory(), history.mid(0, 100));
+    EXPECT_EQ(restarted->searchHistory().first(), QStringLiteral("Lampe"));
     EXPECT_EQ(describe(restarted->formValues()), describe(before));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
