@@ -451,9 +451,18 @@ void SearchPanel::AddSearchTextToHistory()
     for (int i = 0; i < ComboSearchText->count(); ++i)
         if (f_StrEqual(ComboSearchText->itemText(i), text, true))
             return;
+    insertHistoryEntry(0, text);
+}
+
+void SearchPanel::insertHistoryEntry(int position, const QString& text)
+{
+    // A new entry neither changes the text in the field nor becomes the chosen entry.
+    const QString current = ComboSearchText->currentText();
+    const int chosen = ComboSearchText->currentIndex();
     const QSignalBlocker block(ComboSearchText);
-    ComboSearchText->insertItem(0, text);
-    ComboSearchText->setEditText(text);
+    ComboSearchText->insertItem(position, text);
+    ComboSearchText->setCurrentIndex(chosen < 0 ? -1 : ComboSearchText->findText(current, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    ComboSearchText->setEditText(current);
 }
 
 QStringList SearchPanel::searchHistory() const
@@ -471,10 +480,7 @@ void SearchPanel::addSearchHistory(const QString& text)
     for (int i = 0; i < ComboSearchText->count(); ++i)
         if (f_StrEqual(ComboSearchText->itemText(i), text, true))
             return;
-    const QString current = ComboSearchText->currentText();
-    const QSignalBlocker block(ComboSearchText);
-    ComboSearchText->addItem(text);
-    ComboSearchText->setEditText(current);
+    insertHistoryEntry(ComboSearchText->count(), text);
 }
 
 void SearchPanel::removeSelectedHistoryEntry()

@@ -111,6 +111,7 @@ private:
     void chkShipFree_Click();
     void ComboLocation_Validate();
     void removeSelectedHistoryEntry();
+    void insertHistoryEntry(int position, const QString& text);
     void setListPosition(QComboBox* combo, qint32 position, const QString& field);
     void setCheckValue(QCheckBox* chk, qint32 value, const QString& field);
 };

@@ -93,6 +93,7 @@ protected:
     }
     void TearDown() override
     {
+        Clock::clearFixed();
         setSettingsWindowSeam(nullptr);
         emptySearchmask();
     }
@@ -237,6 +238,12 @@ TEST_F(Panel, LabelsToggleOnlyEnabledBoxes)
 
 TEST_F(Panel, HistoryKeepsOneEntryPerTextAndTheFirstSpelling)
 {
+    // Entries from the settings leave the field empty and choose nothing.
+    panel->addSearchHistory(QStringLiteral("Bank"));
+    EXPECT_EQ(panel->ComboSearchText->currentIndex(), -1);
+    EXPECT_EQ(panel->ComboSearchText->currentText(), QString());
+    panel->ComboSearchText->removeItem(0);
+
     const auto type = [&](const QString& text) {
         panel->ComboSearchText->setEditText(text);
         panel->AddSearchTextToHistory();
@@ -331,7 +338,6 @@ TEST_F(Panel, MaskSavedAndLoadedBackUnchanged)
     // A key that does not exist resets the form.
     other->s_LoadSearchMaskFromDAT(QStringLiteral("nope"));
     EXPECT_EQ(describe(other->formValues()), describe(newPanel()->formValues()));
-    Clock::clearFixed();
 }
 
 TEST_F(Panel, LoadedModesAndBadPositions)
