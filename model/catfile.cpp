@@ -1,0 +1,182 @@
+#include "model/catfile.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "core/globals.h"
+#include "core/runtimeerror.h"
+
+QString g_MainCatIDList;
+
+namespace {
+
+constexpr quint32 kIdMask = 0x3B;
+
+// Plain upper-case hexadecimal of a 32-bit pattern, no prefix, no leading zeros.
+QString hexText(qint32 value)
+{
+    return QString::number(static_cast<quint32>(value), 16).toUpper();
+}
+
+// A hexadecimal field read into a 32-bit pattern; an empty field reads as 0.
+std::optional<qint32> parseHex(const QString& field)
+{
+    if (field.isEmpty())
+        return 0;
+    if (field.size() > 8)
+        return std::nullopt;
+    bool ok = false;
+    const quint32 v = field.toUInt(&ok, 16);
+    if (!ok || field.startsWith(QLatin1Char('+')) || field.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    return static_cast<qint32>(v);
+}
+
+QStringList fileLines(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t.split(QLatin1Char('\n'));
+}
+
+// One category line; the parent stays empty (nullopt) when the field is empty. A line that
+// is no category line is reported under procName and skipped.
+struct RawLine {
+    qint32 id = 0;
+    std::optional<qint32> parent;
+    QString name;
+};
+
+std::optional<RawLine> parseLine(const QString& line, const QString& procName)
+{
+    // A ";" inside a name belongs to the name: only the first two separate fields.
+    const QStringList f = f_SplitText(line, QStringLiteral(";"), 3);
+    const std::optional<qint32> id = f.isEmpty() ? std::nullopt : f_UnmaskCatID(f[0]);
+    const std::optional<qint32> parent = f.size() > 1 ? parseHex(f[1]) : std::optional<qint32>(0);
+    if (!id || !parent) {
+        s_HandleRuntimeError(procName, line, rterr::typeMismatch());
+        return std::nullopt;
+    }
+    RawLine r;
+    r.id = *id;
+    if (f.size() > 1 && !f[1].isEmpty())
+        r.parent = *parent;
+    r.name = f.size() > 2 ? f[2] : QString();
+    return r;
+}
+
+} // namespace
+
+QString f_MaskCatID(qint32 id)
+{
+    return hexText(static_cast<qint32>(static_cast<quint32>(id) ^ kIdMask));
+}
+
+std::optional<qint32> f_UnmaskCatID(const QString& field)
+{
+    if (field.isEmpty())
+        return std::nullopt;
+    const std::optional<qint32> v = parseHex(field);
+    if (!v)
+        return std::nullopt;
+    return static_cast<qint32>(static_cast<quint32>(*v) ^ kIdMask);
+}
+
+qint32 f_GetCatversion(QString& day)
+{
+    day.clear();
+    if (!f_FileExists(g_CatFile))
+        return 0;
+    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    const QStringList f = f_SplitText(lines.value(0), QStringLiteral(";"));
+    day = f.value(1);
+    const QString version = f.value(0);
+    return f_IsNonNegativeLong(version) ? f_ToLong(version) : 0;
+}
+
+QString f_SearchCatNameByID(qint32 categoryID)
+{
+    if (!f_FileExists(g_CatFile))
+        return QString();
+    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("f_SearchCatNameByID"));
+        if (r && r->id == categoryID)
+            return r->name;
+    }
+    return QString();
+}
+
+std::optional<QList<CatEntry>> f_ReadMainCategories()
+{
+    if (!f_FileExists(g_CatFile))
+        return std::nullopt;
+    QList<CatEntry> mains;
+    QString list = QStringLiteral(",");
+    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_FillCatCombo"));
+        if (!r)
+            continue;
+        if (r->parent.value_or(0) != 0)
+            break;
+        mains.append(CatEntry{r->id, 0, r->name});
+        list += QString::number(r->id) + QLatin1Char(',');
+    }
+    g_MainCatIDList = list;
+    return mains;
+}
+
+QList<CatEntry> f_ReadCatFile()
+{
+    QList<CatEntry> all;
+    if (!f_FileExists(g_CatFile))
+        return all;
+    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    qint32 previousParent = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_ReadCategoryTree"));
+        if (!r)
+            continue;
+        previousParent = r->parent.value_or(previousParent);
+        all.append(CatEntry{r->id, previousParent, r->name});
+    }
+    return all;
+}
+
+bool f_IsCatIDInFlagList(qint32 categoryID)
+{
+    if (categoryID <= 0)
+        return false;
+    return g_MainCatIDList.contains(QLatin1Char(',') + QString::number(categoryID) + QLatin1Char(','));
+}
+
+QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& mains,
+                      const QList<CatEntry>& others)
+{
+    static const QString crlf = QStringLiteral("\r\n");
+    QString text = QString::number(version) + QLatin1Char(';') + day.toString(QStringLiteral("dd.MM.yyyy")) + crlf;
+    for (const CatEntry& c : mains)
+        text += f_MaskCatID(c.id) + QStringLiteral(";0;") + c.name + crlf;
+    bool first = true;
+    qint32 previousParent = 0;
+    for (const CatEntry& c : others) {
+        const QString parent = (!first && c.parent == previousParent) ? QString() : hexText(c.parent);
+        text += f_MaskCatID(c.id) + QLatin1Char(';') + parent + QLatin1Char(';') + c.name + crlf;
+        previousParent = c.parent;
+        first = false;
+    }
+    return text;
+}
+
+bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mains,
+                    const QList<CatEntry>& others)
+{
+    return f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others));
+}

@@ -1,0 +1,141 @@
+#include "common/files.h"
+#include "core/globals.h"
+#include "model/catfile.h"
+#include "support/FileBytes.h"
+#include "support/RecordingMessageService.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two main categories (353 and 11116, masked "15A" and "2B57"), then three subcategories:
+// the second shares the parent of the first and leaves it empty, the third's name holds ";".
+const QByteArray kFixture = "123456;08.12.2026\r\n"
+                            "15A;0;Antiquit\xe4ten & Kunst\r\n"
+                            "2B57;0;Auto & Motorrad\r\n"
+                            "3D3;161;Bilder\r\n"
+                            "3D2;;M\xf6" "bel\r\n"
+                            "3D1;2B6C;Teile;Zubeh\xf6r\r\n";
+
+class CatFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        g_DataPath = dir.path() + u'/';
+        g_CatFile = g_DataPath + QStringLiteral("cat.dat");
+        g_MainCatIDList = QStringLiteral(",");
+    }
+    void writeFixture(const QByteArray& bytes = kFixture) { writeBytes(g_CatFile, bytes); }
+
+    QTemporaryDir dir;
+    RecordingMessageService boxes;
+};
+
+TEST_F(CatFile, MaskedIdsReadBackForTheWholeRange)
+{
+    EXPECT_EQ(f_MaskCatID(353), QStringLiteral("15A"));
+    EXPECT_EQ(f_MaskCatID(11116), QStringLiteral("2B57"));
+    for (qint32 id : {1, 59, 60, 353, 11116, 0x7FFFFFFF, 0x12345678})
+        EXPECT_EQ(f_UnmaskCatID(f_MaskCatID(id)), id) << id;
+    for (const char* bad : {"", "XYZ", "123456789", "-1"})
+        EXPECT_FALSE(f_UnmaskCatID(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+TEST_F(CatFile, HeaderGivesVersionAndDay)
+{
+    QString day = QStringLiteral("old");
+    EXPECT_EQ(f_GetCatversion(day), 0);
+    EXPECT_EQ(day, QString());
+
+    writeFixture();
+    EXPECT_EQ(f_GetCatversion(day), 123456);
+    EXPECT_EQ(day, QStringLiteral("08.12.2026"));
+
+    writeFixture("-5;01.01.2020\r\n");
+    EXPECT_EQ(f_GetCatversion(day), 0);
+    EXPECT_EQ(day, QStringLiteral("01.01.2020"));
+    writeFixture("abc;01.01.2020\r\n");
+    EXPECT_EQ(f_GetCatversion(day), 0);
+}
+
+TEST_F(CatFile, NamesAreFoundByIdAndKeepTheirSemicolons)
+{
+    EXPECT_EQ(f_SearchCatNameByID(353), QString());
+    writeFixture();
+    EXPECT_EQ(f_SearchCatNameByID(353), QStringLiteral("Antiquitäten & Kunst"));
+    EXPECT_EQ(f_SearchCatNameByID(1001), QStringLiteral("Möbel"));
+    EXPECT_EQ(f_SearchCatNameByID(1002), QStringLiteral("Teile;Zubehör"));
+    EXPECT_EQ(f_SearchCatNameByID(0), QString());
+    EXPECT_EQ(f_SearchCatNameByID(4711), QString());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(CatFile, MainBlockEndsAtTheFirstSubcategory)
+{
+    EXPECT_FALSE(f_ReadMainCategories().has_value());
+    EXPECT_EQ(g_MainCatIDList, QStringLiteral(","));
+
+    writeFixture();
+    const auto mains = f_ReadMainCategories();
+    ASSERT_TRUE(mains.has_value());
+    ASSERT_EQ(mains->size(), 2);
+    EXPECT_EQ((*mains)[0].id, 353);
+    EXPECT_EQ((*mains)[1].id, 11116);
+    EXPECT_EQ((*mains)[1].name, QStringLiteral("Auto & Motorrad"));
+    EXPECT_EQ(g_MainCatIDList, QStringLiteral(",353,11116,"));
+
+    writeFixture("1;01.01.2020\r\n3D3;161;Bilder\r\n");
+    ASSERT_TRUE(f_ReadMainCategories().has_value());
+    EXPECT_EQ(g_MainCatIDList, QStringLiteral(","));
+}
+
+TEST_F(CatFile, FlagListMatchesWholeIdsOnly)
+{
+    writeFixture();
+    ASSERT_TRUE(f_ReadMainCategories().has_value());
+    const struct {
+        qint32 id;
+        bool listed;
+    } cases[] = {{353, true}, {11116, true}, {35, false}, {53, false}, {1116, false},
+                 {111160, false}, {0, false}, {-353, false}, {1000, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(f_IsCatIDInFlagList(c.id), c.listed) << c.id;
+}
+
+TEST_F(CatFile, EmptyParentFollowsTheLineBefore)
+{
+    writeFixture();
+    const QList<CatEntry> all = f_ReadCatFile();
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[2].id, 1000);
+    EXPECT_EQ(all[2].parent, 353);
+    EXPECT_EQ(all[3].id, 1001);
+    EXPECT_EQ(all[3].parent, 353);
+    EXPECT_EQ(all[4].parent, 11116);
+}
+
+TEST_F(CatFile, WriterProducesTheFileByteForByte)
+{
+    const QList<CatEntry> mains = {{353, 0, QStringLiteral("Antiquitäten & Kunst")},
+                                   {11116, 0, QStringLiteral("Auto & Motorrad")}};
+    const QList<CatEntry> others = {{1000, 353, QStringLiteral("Bilder")},
+                                    {1001, 353, QStringLiteral("Möbel")},
+                                    {1002, 11116, QStringLiteral("Teile;Zubehör")}};
+    ASSERT_TRUE(f_WriteCatFile(123456, QDate(2026, 12, 8), mains, others));
+    EXPECT_EQ(readBytes(g_CatFile), kFixture);
+}
+
+TEST_F(CatFile, MalformedLineIsReportedAndSkipped)
+{
+    writeFixture("1;01.01.2020\r\nZZZ;0;Kaputt\r\n15A;0;Kunst\r\n");
+    const auto mains = f_ReadMainCategories();
+    ASSERT_TRUE(mains.has_value());
+    ASSERT_EQ(mains->size(), 1);
+    EXPECT_EQ((*mains)[0].id, 353);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("s_FillCatCombo")));
+}
+
+} // namespace
