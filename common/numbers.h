@@ -46,6 +46,12 @@ bool f_ParseBoolean(const QString& text, bool defaultValue);
 // it. Not-a-number and infinities give "".
 QString f_DoubleToText(double value);
 
+// The number at the start of a text as answers and data files write it, whatever the locale:
+// blanks, tabs and line breaks are skipped, then an optional sign, digits, a "." with a
+// fraction and an exponent ("E"/"e" with optional sign and digits) are read up to the first
+// character that does not fit. 0 when no digit comes first ("abc", "", "-").
+double f_Val(const QString& text);
+
 // Decimal text of n with a "0" in front for 0..9.
 QString f_TwoDigits(qint32 n);
 // Upper-case hexadecimal of n (as 32-bit pattern), with a "0" in front when its low byte is
