@@ -1,6 +1,7 @@
 #include "komptest/clsLibraryLoader.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPluginLoader>
@@ -44,7 +45,11 @@ LoadResult loadPlugin(const QString& name)
     LoadResult r;
     QPluginLoader loader(path);
     if (!loader.load()) {
-        r.error = LoadError{loader.errorString(), clsLibraryLoader::kLoadErrorNumber};
+        // Qt's text does not always name the file; the report must.
+        QString why = loader.errorString();
+        if (!why.contains(path))
+            why = path + QStringLiteral(": ") + why;
+        r.error = LoadError{why, clsLibraryLoader::kLoadErrorNumber};
         return r;
     }
     r.filePath = path;

@@ -15,7 +15,7 @@ enum class ComponentKind {
 // Where the version of a file comes from.
 enum class VersionSource {
     LibraryFileName, // the numbers after ".so." in the name of the file behind the links
-    PluginMetaData,  // the Qt version a plugin was built for, from its metadata
+    PluginMetaData,  // the Qt version a plugin was built for, from its metadata (major.minor.0.0)
     VersionRecord    // the version record embedded in kobrinta's executable
 };
 

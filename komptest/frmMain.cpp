@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -46,9 +46,6 @@ frmMain::frmMain(clsComponentTester& tester, QString logPath, QWidget* parent)
     cmdTest->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Schließen"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    // The cancel button: Esc presses it.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, cmdCancel, &QPushButton::click);
     connect(cmdTest, &QPushButton::clicked, this, &frmMain::cmdTest_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QWidget::close);
 
@@ -66,6 +63,16 @@ frmMain::frmMain(clsComponentTester& tester, QString logPath, QWidget* parent)
 
     // A fixed single frame.
     setFixedSize(640, 440);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    // The cancel button: Esc presses it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmMain::cmdTest_Click()

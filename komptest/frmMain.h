@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QKeyEvent;
 class QPushButton;
 
 namespace komptest {
@@ -17,6 +18,9 @@ public:
 
     // The real image list test: a tree view whose root node shows a picture of its image list.
     static std::optional<LoadError> imageListTest();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void cmdTest_Click();
