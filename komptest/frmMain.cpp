@@ -24,7 +24,10 @@ frmMain::frmMain(clsComponentTester& tester, QString logPath, QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    // The style may only have a small picture; it is shown at 48 pixels all the same.
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon)
+                          .pixmap(48, 48)
+                          .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Image1->setAlignment(Qt::AlignTop);
 
     Label1 = new QLabel(this);
