@@ -21,7 +21,7 @@ struct LoadResult {
 class ComponentLoader {
 public:
     virtual ~ComponentLoader() = default;
-    virtual LoadResult load(const ComponentSpec& component) = 0;
+    virtual LoadResult load(const ComponentEntry& component) = 0;
 };
 
 } // namespace komptest

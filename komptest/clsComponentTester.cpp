@@ -59,7 +59,7 @@ QString clsComponentTester::f_CheckMainProgram(const QString& minimum) const
     return result;
 }
 
-QString clsComponentTester::testComponent(const ComponentSpec& component)
+QString clsComponentTester::testComponent(const ComponentEntry& component)
 {
     QString line = component.name + QStringLiteral(": ");
     const LoadResult loaded = m_loader.load(component);
@@ -94,10 +94,10 @@ clsComponentTester::Report clsComponentTester::cmdTest(const QString& caption, c
     line(QStringLiteral(">>>"));
     line(QLatin1String(kMainProgramFile) + QStringLiteral(": ")
          + f_CheckMainProgram(QLatin1String(kMainProgramMinimum)));
-    for (const ComponentSpec& c : m_components.before)
+    for (const ComponentEntry& c : m_components.before)
         line(testComponent(c));
     line(m_components.imageListName + QStringLiteral("/ImageList: ") + f_TestImageList());
-    for (const ComponentSpec& c : m_components.after)
+    for (const ComponentEntry& c : m_components.after)
         line(testComponent(c));
     line(QStringLiteral("<<<"));
     line(QStringLiteral("Test beendet: ") + stamp(m_clock()));

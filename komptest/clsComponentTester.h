@@ -47,7 +47,7 @@ public:
     // the program was not found.
     QString f_CheckMainProgram(const QString& minimum) const;
     // One report line without its line end.
-    QString testComponent(const ComponentSpec& component);
+    QString testComponent(const ComponentEntry& component);
     // "OK" or "ERROR: description (#number)" followed by a line end.
     QString f_TestImageList();
 

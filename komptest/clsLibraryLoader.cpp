@@ -58,7 +58,7 @@ LoadResult loadPlugin(const QString& name)
 
 } // namespace
 
-LoadResult clsLibraryLoader::load(const ComponentSpec& component)
+LoadResult clsLibraryLoader::load(const ComponentEntry& component)
 {
     return component.kind == ComponentKind::QtPlugin ? loadPlugin(component.name) : loadLibrary(component.name);
 }

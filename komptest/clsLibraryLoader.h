@@ -10,7 +10,7 @@ public:
     // The error number of a component that cannot be loaded ("error in loading DLL").
     static constexpr int kLoadErrorNumber = 48;
 
-    LoadResult load(const ComponentSpec& component) override;
+    LoadResult load(const ComponentEntry& component) override;
 };
 
 } // namespace komptest

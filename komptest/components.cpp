@@ -5,12 +5,12 @@ namespace komptest {
 namespace {
 const QString kQtMinimum = QStringLiteral("00006.00004.00000.00000");
 
-ComponentSpec library(const QString& name, const QString& minimum)
+ComponentEntry library(const QString& name, const QString& minimum)
 {
     return {name, ComponentKind::SharedLibrary, VersionSource::LibraryFileName, minimum, false};
 }
 
-ComponentSpec plugin(const QString& name, const QString& minimum)
+ComponentEntry plugin(const QString& name, const QString& minimum)
 {
     return {name, ComponentKind::QtPlugin, VersionSource::PluginMetaData, minimum, false};
 }
@@ -20,7 +20,7 @@ ComponentList kobrintaComponents()
 {
     ComponentList list;
     // The XML parser passes in any version: the parse check is what matters.
-    ComponentSpec xml = library(QStringLiteral("libpugixml.so.1"), QStringLiteral("00000.00000.00000.00000"));
+    ComponentEntry xml = library(QStringLiteral("libpugixml.so.1"), QStringLiteral("00000.00000.00000.00000"));
     xml.xmlCheck = true;
     list.before = {
         xml,

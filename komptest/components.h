@@ -19,7 +19,7 @@ enum class VersionSource {
     VersionRecord    // the version record embedded in kobrinta's executable
 };
 
-struct ComponentSpec {
+struct ComponentEntry {
     QString name; // shown in the report; the library name or the path below the plugin folder
     ComponentKind kind = ComponentKind::SharedLibrary;
     VersionSource version = VersionSource::LibraryFileName;
@@ -28,9 +28,9 @@ struct ComponentSpec {
 };
 
 struct ComponentList {
-    QList<ComponentSpec> before; // tested before the image list test
+    QList<ComponentEntry> before; // tested before the image list test
     QString imageListName;       // the component the image list test is reported under
-    QList<ComponentSpec> after;  // tested after it
+    QList<ComponentEntry> after;  // tested after it
 };
 
 // What kobrinta loads on this system.

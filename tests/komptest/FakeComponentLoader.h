@@ -13,7 +13,7 @@
 class FakeComponentLoader final : public komptest::ComponentLoader {
 public:
     // Components not in the table load from a file that does not exist.
-    komptest::LoadResult load(const komptest::ComponentSpec& component) override
+    komptest::LoadResult load(const komptest::ComponentEntry& component) override
     {
         loaded << component.name;
         return results.value(component.name, komptest::LoadResult{std::nullopt, QStringLiteral("/nonexistent/file")});

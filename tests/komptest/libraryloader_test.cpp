@@ -27,9 +27,9 @@ TEST(LibraryLoader, LoadsALibraryAndNamesItsFile)
 TEST(LibraryLoader, AMissingComponentGivesTheLoadError)
 {
     clsLibraryLoader loader;
-    for (const ComponentSpec& c :
-         {ComponentSpec{"libkobkeine.so.9", ComponentKind::SharedLibrary, VersionSource::LibraryFileName, "", false},
-          ComponentSpec{"imageformats/libkobkeine.so", ComponentKind::QtPlugin, VersionSource::PluginMetaData, "", false}}) {
+    for (const ComponentEntry& c :
+         {ComponentEntry{"libkobkeine.so.9", ComponentKind::SharedLibrary, VersionSource::LibraryFileName, "", false},
+          ComponentEntry{"imageformats/libkobkeine.so", ComponentKind::QtPlugin, VersionSource::PluginMetaData, "", false}}) {
         const LoadResult r = loader.load(c);
         ASSERT_TRUE(r.error.has_value()) << c.name.toStdString();
         EXPECT_EQ(r.error->number, clsLibraryLoader::kLoadErrorNumber);
@@ -43,8 +43,8 @@ TEST(LibraryLoader, EverythingKobrintaNeedsIsHereInTime)
     clsLibraryLoader loader;
     clsComponentTester tester(kobrintaComponents(), loader, [] { return QDateTime(); }, {}, {});
     const ComponentList list = kobrintaComponents();
-    for (const QList<ComponentSpec>* part : {&list.before, &list.after}) {
-        for (const ComponentSpec& c : *part) {
+    for (const QList<ComponentEntry>* part : {&list.before, &list.after}) {
+        for (const ComponentEntry& c : *part) {
             const QString line = tester.testComponent(c);
             EXPECT_TRUE(line.endsWith(") OK")) << line.toStdString();
             EXPECT_FALSE(line.contains("(0.0.0.0)")) << line.toStdString();
