@@ -1,0 +1,18 @@
+#pragma once
+// Files of the tester: existence checks and the log file (Windows-1252, written as it is).
+#include <QByteArray>
+#include <QString>
+
+namespace komptest {
+
+// Windows-1252, one byte a character; a character without a code becomes "?".
+QByteArray toCp1252(const QString& text);
+
+// True when a file or folder of that name exists; false for an empty path.
+bool f_PathExists(const QString& path);
+
+// Replaces the file with the text in Windows-1252, no line end added; false when the path is
+// empty or the file cannot be written (an old file then stays as it was).
+bool f_WriteLogFile(const QString& path, const QString& text);
+
+} // namespace komptest
