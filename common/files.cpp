@@ -16,6 +16,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype kMaxIniValue = 8191;
@@ -34,11 +36,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // QFileDevice buffers small writes, and commit() renames even when its own final flush
+    // failed; so every byte must have reached the temporary file, and the disk, before the
+    // rename may replace the old file.
+    const bool written = file.write(bytes) == bytes.size() && file.flush()
+                         && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
+    if (!written) {
+        // Not committed: the temporary file goes, the old file stays.
         file.cancelWriting();
         return false;
     }
-    // commit() flushes and renames; on failure it removes its temporary file.
     return file.commit();
 }
 
@@ -240,7 +247,11 @@ void f_AddLogFile(const QString& text)
         return;
     }
     const QByteArray bytes = cp1252::encode(line);
-    if (f.write(bytes) != bytes.size())
+    // The line sits in QFile's buffer until the flush; a full disk or a size limit only
+    // shows there.
+    const bool written = f.write(bytes) == bytes.size() && f.flush() && f.error() == QFileDevice::NoError;
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError)
         s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
                              rterr::deviceIO());
 }
@@ -264,7 +275,10 @@ void s_KillFile(const QString& path)
         return;
     if (fi.isDir() && !fi.isSymLink())
         return;
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    // Permissions follow a symbolic link to its target, which is not ours to change; the
+    // link itself goes without them.
+    if (!fi.isSymLink())
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     QFile::remove(path);
 }
 
@@ -377,6 +391,9 @@ QString f_GetSystemDirectory()
 
 QString f_GetFileVersion(const QString& path)
 {
+    // A file that is not there has no version block, like one without a record.
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
     VersionNumbers v{};
     switch (readVersionRecord(path, v)) {
     case VersionRecordRead::Found:

@@ -1,0 +1,88 @@
+// The text scans of the HTML-key steps, the wildcard search and the module parameter
+// lookup must stay linear in the page: each runs at 1x and 10x, and the time per character
+// should stay about the same.
+#include "core/languagemodule.h"
+#include "core/recipetext.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// scale x 16 KB of page built from `unit`, then `tail`.
+QString page(int scale, const QString& unit, const QString& tail = QString())
+{
+    const qsizetype size = qsizetype(16384) * scale;
+    QString text;
+    text.reserve(size + tail.size());
+    while (text.size() < size)
+        text += unit;
+    return text + tail;
+}
+
+template <typename Run>
+void pageBench(benchmark::State& state, const QString& text, Run run)
+{
+    for (auto _ : state) {
+        auto out = run(text);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * qint64(sizeof(QChar)));
+    state.SetComplexityN(state.range(0));
+}
+
+// A search result page: many elements carrying the name, the variable at the very end.
+void BM_GetJVar(benchmark::State& state)
+{
+    const QString text = page(int(state.range(0)), QStringLiteral("<a id=x href=\"/i?id=1\">var</a>\r\n"),
+                              QStringLiteral("<script>var id = 'found';</script>"));
+    pageBench(state, text, [](const QString& t) { return f_GetJVar(t, QStringLiteral("id")); });
+}
+
+void BM_GetMetaTag(benchmark::State& state)
+{
+    const QString text = page(int(state.range(0)), QStringLiteral("<p title=\"k\" alt=\"k\">x</p>\r\n"),
+                              QStringLiteral("\r\n<meta name=\"k\" content=\"found\">\r\n"));
+    pageBench(state, text, [](const QString& t) { return f_GetMetaTag(t, QStringLiteral("k")); });
+}
+
+// Deeply nested elements of the same name.
+void BM_GetElementByTag(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    QString text = page(scale, QStringLiteral("<div>"));
+    text += page(scale, QStringLiteral("</div>"));
+    pageBench(state, text, [](const QString& t) { return f_GetElementByTag(t, QStringLiteral("div"), false); });
+}
+
+// A pattern whose first part occurs everywhere and whose last part only at the end.
+void BM_InStrLike(benchmark::State& state)
+{
+    const QString text = page(int(state.range(0)), QStringLiteral("preis ab 5 "), QStringLiteral("preis 12 EUR"));
+    pageBench(state, text, [](const QString& t) { return f_InStrLike(1, t, QStringLiteral("preis*## eur"), 1); });
+}
+
+// A module text whose name occurs on many lines that are no parameter lines.
+void BM_HeaderParm(benchmark::State& state)
+{
+    const QString text = page(int(state.range(0)), QStringLiteral("see sm_version and sm_version again\r\n"),
+                              QStringLiteral("sm_version=12\r\n"));
+    pageBench(state, text, [](const QString& t) { return f_GetHTMLKEYheaderParm(t, QStringLiteral("sm_version")); });
+}
+
+// One long line: every occurrence lies on the same line.
+void BM_HeaderParmOneLine(benchmark::State& state)
+{
+    const QString text = page(int(state.range(0)), QStringLiteral("sm_version "), QStringLiteral("\r\nsm_version=12"));
+    pageBench(state, text, [](const QString& t) { return f_GetHTMLKEYheaderParm(t, QStringLiteral("sm_version")); });
+}
+
+} // namespace
+
+BENCHMARK(BM_GetJVar)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_GetMetaTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_GetElementByTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_InStrLike)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_HeaderParm)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_HeaderParmOneLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+BENCHMARK_MAIN();
