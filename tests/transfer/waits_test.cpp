@@ -254,12 +254,12 @@ TEST_F(Waits, ReadyAnswerIsTakenEvenAfterCancel)
 TEST_F(Waits, CancelledWaitsLeaveNothingBehind)
 {
     // The answers arrive after their waits were cancelled (without the stop button).
-    answerPages({{"http://127.0.0.1/late", 15}, {"http://127.0.0.1/after", 0}});
+    answerPages({{"http://127.0.0.1/late", 300}, {"http://127.0.0.1/after", 0}});
     for (int i = 0; i < 60; ++i) {
         g_UserCancel = false;
         const QString key = f_INETrequest("http://127.0.0.1/late", TM_HTML, "", "", 0, "");
         ASSERT_FALSE(key.isEmpty()) << i;
-        QTimer::singleShot(1, [] { g_UserCancel = true; });
+        QTimer::singleShot(0, [] { g_UserCancel = true; });
         bool cancelled = false;
         EXPECT_EQ(f_WaitForDownloadFinishedKey(key, &cancelled), "") << i;
         EXPECT_TRUE(cancelled) << i;
@@ -267,7 +267,7 @@ TEST_F(Waits, CancelledWaitsLeaveNothingBehind)
     }
     g_UserCancel = false;
     QEventLoop settle;
-    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    QTimer::singleShot(600, &settle, &QEventLoop::quit);
     settle.exec();
     EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
     EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
