@@ -1,6 +1,9 @@
 // The text scans of the HTML-key steps, the wildcard search and the module parameter
 // lookup must stay linear in the page: each runs at 1x and 10x, and the time per character
 // should stay about the same.
+#include "core/clsHTMLKeyPool.h"
+#include "core/globalobjects.h"
+#include "core/htmlkeys.h"
 #include "core/languagemodule.h"
 #include "core/recipetext.h"
 
@@ -76,8 +79,26 @@ void BM_HeaderParmOneLine(benchmark::State& state)
     pageBench(state, text, [](const QString& t) { return f_GetHTMLKEYheaderParm(t, QStringLiteral("sm_version")); });
 }
 
+// A whole key as the interpreter runs it on a result page: the page must hold a pattern, then
+// the variable is read and trimmed.
+void BM_HTMLKeyOnAPage(benchmark::State& state)
+{
+    clsHTMLKeyPool& pool = *g_HTMLKeyPool;
+    pool.Reset();
+    const qint32 key = 900;
+    const std::pair<qint32, const char*> steps[] = {{18, "var*=*';"}, {22, "id"}, {20, "'"}};
+    qint32 n = 0;
+    for (const auto& [code, param] : steps)
+        pool.Add(key, n++, code, QString::fromLatin1(param));
+    pool.Add(key, n, clsHTMLKeyPool::kEndMark, QString());
+    const QString text = page(int(state.range(0)), QStringLiteral("<a id=x href=\"/i?id=1\">var</a>\r\n"),
+                              QStringLiteral("<script>var id = 'found';</script>"));
+    pageBench(state, text, [key](const QString& t) { return f_GetHTMLkeyResult(key, t); });
+}
+
 } // namespace
 
+BENCHMARK(BM_HTMLKeyOnAPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_GetJVar)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_GetMetaTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_GetElementByTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
