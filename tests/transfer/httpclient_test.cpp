@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,6 +259,33 @@ TEST_F(HttpClientTest, AnswerFramingAndCodingDecideBetweenPageAndError)
         }
         EXPECT_EQ(server.requestsFor("/page").size(), 1);
     }
+}
+
+TEST_F(HttpClientTest, GarbageInsteadOfAStatusLineIsOneFailedRequest)
+{
+    // A server that answers every request with something that is no HTTP.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+    int requests = 0;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = raw.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                s->write("SPAM 42 nonsense\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        }
+    });
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(raw.serverPort()));
+    ASSERT_FALSE(client->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, HttpClient::ErrProtocol);
+    pumpFor(300);
+    EXPECT_EQ(requests, 1);
 }
 
 TEST_F(HttpClientTest, OwnTimeLimitCoversOnlyTheWaitForTheHeader)
