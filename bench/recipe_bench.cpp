@@ -33,11 +33,12 @@ void pageBench(benchmark::State& state, const QString& text, Run run)
     state.SetComplexityN(state.range(0));
 }
 
-// A search result page: many elements carrying the name, the variable at the very end.
+// A script with a long list that names the variable again and again, the variable itself at
+// the very end: every hit lies in one long statement that is not the assignment.
 void BM_GetJVar(benchmark::State& state)
 {
-    const QString text = page(int(state.range(0)), QStringLiteral("<a id=x href=\"/i?id=1\">var</a>\r\n"),
-                              QStringLiteral("<script>var id = 'found';</script>"));
+    const QString text = QStringLiteral("<script>var list = [")
+        + page(int(state.range(0)), QStringLiteral(" id, ")) + QStringLiteral("];\r\nvar id = 'found';</script>");
     pageBench(state, text, [](const QString& t) { return f_GetJVar(t, QStringLiteral("id")); });
 }
 
@@ -57,11 +58,11 @@ void BM_GetElementByTag(benchmark::State& state)
     pageBench(state, text, [](const QString& t) { return f_GetElementByTag(t, QStringLiteral("div"), false); });
 }
 
-// A pattern whose first part occurs everywhere and whose last part only at the end.
+// A pattern that first matches at the very end of the page.
 void BM_InStrLike(benchmark::State& state)
 {
-    const QString text = page(int(state.range(0)), QStringLiteral("preis ab 5 "), QStringLiteral("preis 12 EUR"));
-    pageBench(state, text, [](const QString& t) { return f_InStrLike(1, t, QStringLiteral("preis*## eur"), 1); });
+    const QString text = page(int(state.range(0)), QStringLiteral("preis ab 5 "), QStringLiteral("EUR 12"));
+    pageBench(state, text, [](const QString& t) { return f_InStrLike(1, t, QStringLiteral("eur ##*"), 1); });
 }
 
 // A module text whose name occurs on many lines that are no parameter lines.
@@ -91,7 +92,7 @@ void BM_HTMLKeyOnAPage(benchmark::State& state)
     for (const auto& [code, param] : steps)
         pool.Add(key, n++, code, QString::fromLatin1(param));
     pool.Add(key, n, clsHTMLKeyPool::kEndMark, QString());
-    const QString text = page(int(state.range(0)), QStringLiteral("<a id=x href=\"/i?id=1\">var</a>\r\n"),
+    const QString text = page(int(state.range(0)), QStringLiteral("<a id=x href=\"/i?id=1\">var a;</a>\r\n"),
                               QStringLiteral("<script>var id = 'found';</script>"));
     pageBench(state, text, [key](const QString& t) { return f_GetHTMLkeyResult(key, t); });
 }
