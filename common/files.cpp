@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype kMaxIniValue = 8191;
@@ -27,11 +29,16 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // QFileDevice buffers small writes, and commit() renames even when its own final flush
+    // failed; so every byte must have reached the temporary file, and the disk, before the
+    // rename may replace the old file.
+    const bool written = file.write(bytes) == bytes.size() && file.flush()
+                         && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
+    if (!written) {
+        // Not committed: the temporary file goes, the old file stays.
         file.cancelWriting();
         return false;
     }
-    // commit() flushes and renames; on failure it removes its temporary file.
     return file.commit();
 }
 
@@ -231,7 +238,10 @@ void s_KillFile(const QString& path)
         return;
     if (fi.isDir() && !fi.isSymLink())
         return;
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+    // Permissions follow a symbolic link to its target, which is not ours to change; the
+    // link itself goes without them.
+    if (!fi.isSymLink())
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     QFile::remove(path);
 }
 
@@ -344,6 +354,9 @@ QString f_GetSystemDirectory()
 
 QString f_GetFileVersion(const QString& path)
 {
+    // A file that is not there has no version block, like one without a record.
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
     VersionNumbers v{};
     switch (readVersionRecord(path, v)) {
     case VersionRecordRead::Found:

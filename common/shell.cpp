@@ -101,8 +101,15 @@ void ShellExDoc(const QString& file, int showCmd, QWidget* owner)
         refuseProgram(file);
         return;
     }
-    // No "open with" chooser exists on every desktop; a file without a program gets the box.
-    if (!opener().openPath(fi.absoluteFilePath()))
+    const QString path = fi.absoluteFilePath();
+    if (opener().openPath(path))
+        return;
+    // No program belongs to the file: the user may pick one, which gets the file to open.
+    // Cancelling the choice is the user's answer and needs no message.
+    const QString program = opener().chooseProgram(path);
+    if (program.isEmpty())
+        return;
+    if (!opener().startProgram(program, QStringList{path}))
         showOpenFailure(file, kErrNoAssociation);
 }
 

@@ -4,6 +4,8 @@
 #include "common/cp1252.h"
 #include "common/errorhook.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QMetaType>
 #include <QStringView>
 
@@ -66,14 +68,25 @@ bool forbiddenInXml(char16_t u)
     return u == 0xFFFE || u == 0xFFFF;
 }
 
+// A number is written with at least four digits, the way the number pattern "0###" writes it:
+// by its value, so "00005" gives "0005" and "-1" gives "-0001". Other texts stay as they are.
 QString sortableVersionPart(const QString& part)
 {
     if (part.isEmpty())
         return part;
-    for (QChar c : part)
-        if (c.unicode() < u'0' || c.unicode() > u'9')
+    const bool negative = part.startsWith(QLatin1Char('-'));
+    const qsizetype firstDigit = (negative || part.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (firstDigit >= part.size())
+        return part;
+    for (qsizetype i = firstDigit; i < part.size(); ++i)
+        if (part.at(i).unicode() < u'0' || part.at(i).unicode() > u'9')
             return part;
-    return part.size() >= 4 ? part : part.rightJustified(4, QLatin1Char('0'));
+    qsizetype significant = firstDigit;
+    while (significant < part.size() - 1 && part.at(significant) == QLatin1Char('0'))
+        ++significant;
+    const QString digits = part.mid(significant);
+    const bool zero = digits == QLatin1String("0");
+    return (negative && !zero ? QStringLiteral("-") : QString()) + digits.rightJustified(4, QLatin1Char('0'));
 }
 
 // --- sorting --------------------------------------------------------------------------------
@@ -108,15 +121,25 @@ bool isText(const QVariant& v)
     return v.typeId() == QMetaType::QString;
 }
 
+// Texts ignoring case in the user's language: German words in German order, with "Äpfel"
+// beside "Apfel" rather than behind "Zitrone".
+QCollator userTextCollator()
+{
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 struct VariantSorter {
     QVariantList& a;
     const char* reportName; // nullptr: compare failures are not reported
     bool reported = false;
+    QCollator collator = userTextCollator();
 
     Order compare(const QVariant& x, const QVariant& y, bool asText)
     {
         if (asText) {
-            const int c = QString::compare(x.toString(), y.toString(), Qt::CaseInsensitive);
+            const int c = collator.compare(x.toString(), y.toString());
             return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal;
         }
         if (isNumeric(x) && isNumeric(y)) {

@@ -35,7 +35,11 @@ void f_AddLogFile(const QString& text)
         return;
     }
     const QByteArray bytes = cp1252::encode(line);
-    if (f.write(bytes) != bytes.size())
+    // The line sits in QFile's buffer until the flush; a full disk or a size limit only
+    // shows there.
+    const bool written = f.write(bytes) == bytes.size() && f.flush() && f.error() == QFileDevice::NoError;
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError)
         s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
                              rterr::deviceIO());
 }

@@ -235,30 +235,64 @@ QString f_GetHTMLKEYheaderParm(const QString& text, const QString& name)
     const QString wanted = name.toLower();
     if (wanted.isEmpty())
         return {};
-    QString searched = text;
+    // The part before a line's first "=" is trimmed, so a name with blanks at its ends, an
+    // "=" or a line break in it never matches.
+    if (trimBlanks(wanted) != wanted || wanted.contains(u'=') || wanted.contains(kCRLF))
+        return {};
+    const qsizetype n = text.size();
+    const qsizetype width = wanted.size();
+    // Each search goes on behind the previous occurrence, and a line then begins no earlier
+    // than there. A line matches when only blanks stand between its start and the occurrence
+    // and between the occurrence and the line's first "=". Every scan below covers text no
+    // earlier scan of its kind covered, so the whole search is linear in the text.
+    qsizetype searchedFrom = 0;
+    qsizetype lineEnd = -1; // end of the line of the previous occurrence
     for (;;) {
-        const qsizetype at = searched.indexOf(wanted, 0, Qt::CaseInsensitive);
+        const qsizetype at = text.indexOf(wanted, searchedFrom, Qt::CaseInsensitive);
         if (at < 0)
             return {};
-        const qsizetype before = searched.left(at).lastIndexOf(kCRLF);
-        const qsizetype lineStart = before < 0 ? 0 : before + 2;
-        qsizetype lineEnd = searched.indexOf(kCRLF, at);
-        if (lineEnd < 0)
-            lineEnd = searched.size();
-        const QString line = trimBlanks(searched.mid(lineStart, lineEnd - lineStart));
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && trimBlanks(line.left(eq)).toLower() == wanted)
-            return trimBlanks(line.mid(eq + 1));
-        searched = searched.mid(at + wanted.size());
+        if (at > lineEnd) {
+            lineEnd = text.indexOf(kCRLF, at);
+            if (lineEnd < 0)
+                lineEnd = n;
+        }
+        qsizetype lineStart = searchedFrom;
+        for (qsizetype i = at - 1; i >= searchedFrom + 1; --i) {
+            if (text.at(i - 1) == u'\r' && text.at(i) == u'\n') {
+                lineStart = i + 1;
+                break;
+            }
+        }
+        qsizetype k = lineStart;
+        while (k < at && text.at(k) == u' ')
+            ++k;
+        if (k == at && at + width <= lineEnd) {
+            qsizetype e = at + width;
+            while (e < lineEnd && text.at(e) == u' ')
+                ++e;
+            if (e < lineEnd && text.at(e) == u'=')
+                return trimBlanks(text.mid(e + 1, lineEnd - e - 1));
+        }
+        searchedFrom = at + width;
     }
 }
 
 bool s_InstallShippedSM()
 {
-    if (f_IsValidSMText(f_ReadFile(g_SMFile)))
-        return false;
     const QString shipped = f_ReadFile(g_AppPath + kSMFileName);
     if (!f_IsValidSMText(shipped))
         return false;
+    // A valid module of the user's stays unless the program brings a newer one (after an
+    // update of the program); an equal or newer one, e.g. downloaded, is kept.
+    const QString current = f_ReadFile(g_SMFile);
+    if (f_IsValidSMText(current)) {
+        const QString ownVersion = f_GetHTMLKEYheaderParm(current, QStringLiteral("sm_version"));
+        const QString shippedVersion = f_GetHTMLKEYheaderParm(shipped, QStringLiteral("sm_version"));
+        if (!f_IsNonNegativeLong(shippedVersion))
+            return false;
+        if (f_IsNonNegativeLong(ownVersion) && f_ToLong(shippedVersion) <= f_ToLong(ownVersion))
+            return false;
+    }
+    // f_WriteFile replaces the file by rename: the old module stays whole until the new one is.
     return f_WriteFile(g_SMFile, shipped);
 }

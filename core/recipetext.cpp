@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,9 +186,58 @@ bool likeMatch(QStringView text, const std::vector<LikeToken>& tokens)
     return reach[size_t(n)] != 0;
 }
 
-bool suffixLike(const QString& text, qsizetype from1, const std::vector<LikeToken>& tokens)
+// A pattern cut at its "*" runs: a head that must match where the match starts, then pieces
+// of one character per token that must follow in order, anywhere. Each piece's leftmost
+// placement behind the previous one is as good as any, so a pattern is placed in one pass.
+struct LikePieces {
+    std::vector<LikeToken> head;
+    std::vector<std::vector<LikeToken>> rest;
+};
+
+LikePieces cutAtRuns(const std::vector<LikeToken>& tokens)
 {
-    return likeMatch(QStringView(text).mid(from1 - 1), tokens);
+    LikePieces cut;
+    std::vector<LikeToken>* piece = &cut.head;
+    for (const LikeToken& t : tokens) {
+        if (t.kind == LikeToken::AnyRun) {
+            if (piece == &cut.head || !piece->empty()) {
+                cut.rest.emplace_back();
+                piece = &cut.rest.back();
+            }
+        } else if (t.kind != LikeToken::Nothing) { // "[]" has no width
+            piece->push_back(t);
+        }
+    }
+    if (!cut.rest.empty() && cut.rest.back().empty())
+        cut.rest.pop_back();
+    return cut;
+}
+
+bool pieceAt(QStringView text, qsizetype at, const std::vector<LikeToken>& piece)
+{
+    if (at < 0 || at + qsizetype(piece.size()) > text.size())
+        return false;
+    for (size_t k = 0; k < piece.size(); ++k)
+        if (!piece[k].matches(text.at(at + qsizetype(k))))
+            return false;
+    return true;
+}
+
+// The latest 0-based position from which all pieces still fit in order before the end of
+// the text; -1 when they never do. Each piece is placed as far right as it goes, the last
+// first, so the text is scanned once per piece.
+qsizetype latestFit(QStringView text, const std::vector<std::vector<LikeToken>>& pieces)
+{
+    qsizetype limit = text.size();
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+        qsizetype at = limit - qsizetype(p->size());
+        while (at >= 0 && !pieceAt(text, at, *p))
+            --at;
+        if (at < 0)
+            return -1;
+        limit = at;
+    }
+    return limit;
 }
 
 // ---- entities ----------------------------------------------------------------------------
@@ -266,6 +316,60 @@ const NamedEntity kEntitiesExact[] = {
     {u"&Euml;", u"Ë"}, {u"&iuml;", u"ï"}, {u"&Iuml;", u"Ï"},
 };
 
+// The next occurrence at or after a position that only grows: a search is repeated only
+// once the position has passed the occurrence found last, so all searches together read
+// the text about once.
+class ForwardFinder {
+public:
+    ForwardFinder(const QString& text, QString find, Qt::CaseSensitivity cs)
+        : m_text(text), m_find(std::move(find)), m_cs(cs)
+    {
+    }
+    // 0-based position of the first occurrence at or after `from`; -1 when there is none.
+    qsizetype from(qsizetype from)
+    {
+        if (m_found == -1 || (m_found >= 0 && m_found >= from))
+            return m_found;
+        m_found = m_text.indexOf(m_find, from, m_cs);
+        return m_found;
+    }
+
+private:
+    const QString& m_text;
+    QString m_find;
+    Qt::CaseSensitivity m_cs;
+    qsizetype m_found = -2; // -2: not searched yet
+};
+
+// The last occurrence lying wholly within the first `within` characters, for a `within`
+// that only grows: occurrences are passed once, front to back.
+class GrowingLastFinder {
+public:
+    GrowingLastFinder(const QString& text, QString find, Qt::CaseSensitivity cs)
+        : m_next(text, std::move(find), cs), m_width(qsizetype(0))
+    {
+    }
+    void setWidth(qsizetype w) { m_width = w; }
+    // 0-based position, -1 when none.
+    qsizetype within(qsizetype within)
+    {
+        for (;;) {
+            const qsizetype at = m_next.from(m_cursor);
+            if (at < 0 || at + m_width > within)
+                return m_last;
+            m_last = at;
+            m_cursor = at + 1;
+        }
+    }
+
+private:
+    ForwardFinder m_next;
+    qsizetype m_width;
+    qsizetype m_cursor = 0;
+    qsizetype m_last = -1;
+};
+
+
 } // namespace
 
 QString f_GetElementByTag(const QString& text, const QString& tag, bool withTags, qint32& start)
@@ -285,14 +389,20 @@ QString f_GetElementByTag(const QString& text, const QString& tag, bool withTags
     if (opening == 0)
         return QString();
 
+    // P only moves forward, so each tag is searched for again only once P has passed the
+    // occurrence found last: deep nesting costs one pass, not one pass per level.
+    ForwardFinder closes(text, close, ci);
+    ForwardFinder opens(text, open, ci);
+    ForwardFinder opensBlank(text, openBlank, ci);
+    const auto oneBased = [](qsizetype at) { return at < 0 ? 0 : qint32(at + 1); };
     qint32 depth = 0;
     qint32 p = opening;
     qint32 c = 0;
     for (;;) {
-        c = inStr(p, text, close, ci);
+        c = oneBased(closes.from(p - 1));
         if (c == 0)
             return QString();
-        const qint32 n = earliest(inStr(p + 1, text, open, ci), inStr(p + 1, text, openBlank, ci));
+        const qint32 n = earliest(oneBased(opens.from(p)), oneBased(opensBlank.from(p)));
         if (n != 0 && n < c) {
             ++depth;
             p = n + 1;
@@ -337,21 +447,45 @@ QString f_GetLastElementContent(const QString& text, const QString& tag)
     return between(text, g + 1, c);
 }
 
+
 QString f_GetJVar(const QString& page, const QString& name)
 {
     const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
     const QString needle = u' ' + name;
     const QString wanted = QLatin1String("var") + name + u'=';
-    qint32 hit = inStr(1, page, needle, ci);
-    while (hit != 0) {
-        const qint32 v = inStrRevWithin(page, hit, QStringLiteral("var"), ci);
-        const qint32 e = v == 0 ? 0 : inStr(v, page, QStringLiteral(";"));
-        if (v != 0 && e != 0) {
-            const QString statement = between(page, v, e + 1);
-            if (withoutBlanks(statement).contains(wanted, ci)) {
-                const qint32 a = inStr(1, statement, QStringLiteral("="));
-                const qint32 b = inStr(a + 1, statement, QStringLiteral(";"));
-                QString value = f_TrimBlanks(between(statement, a + 1, b));
+
+    // Every hit is judged by its statement, with blanks removed. Hits move forward, and so
+    // do their "var" and ";"; the page without blanks is made once, and whether a statement
+    // holds "var" name "=" is answered from the occurrences in it, so a page with many hits
+    // costs no more than one pass.
+    QString packed;
+    packed.reserve(page.size());
+    std::vector<qsizetype> packedAt(size_t(page.size()) + 1, 0);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        packedAt[size_t(i)] = packed.size();
+        if (page.at(i) != u' ')
+            packed.append(page.at(i));
+    }
+    packedAt[size_t(page.size())] = packed.size();
+
+    GrowingLastFinder lastVar(page, QStringLiteral("var"), ci);
+    lastVar.setWidth(3);
+    ForwardFinder semicolon(page, QStringLiteral(";"), Qt::CaseSensitive);
+    ForwardFinder packedWanted(packed, wanted, ci);
+    ForwardFinder hits(page, needle, ci);
+
+    qsizetype hit = hits.from(0);
+    while (hit >= 0) {
+        // Wholly within the text up to and including the hit's blank.
+        const qsizetype v = lastVar.within(hit + 1);
+        const qsizetype e = v < 0 ? -1 : semicolon.from(v);
+        if (v >= 0 && e >= 0) {
+            const qsizetype w = packedWanted.from(packedAt[size_t(v)]);
+            if (w >= 0 && w + wanted.size() <= packedAt[size_t(e) + 1]) {
+                const QString statement = page.mid(v, e - v + 1);
+                const qsizetype a = statement.indexOf(u'=');
+                const qsizetype b = statement.indexOf(u';', a + 1);
+                QString value = f_TrimBlanks(b < 0 ? statement.mid(a + 1) : statement.mid(a + 1, b - a - 1));
                 // A lone quote is no pair; only a pair of quotes encloses the value.
                 if (value.size() >= 2
                     && ((value.startsWith(u'"') && value.endsWith(u'"'))
@@ -360,7 +494,7 @@ QString f_GetJVar(const QString& page, const QString& name)
                 return value;
             }
         }
-        hit = inStr(hit + 1, page, needle, ci);
+        hit = hits.from(hit + 1);
     }
     return QString();
 }
@@ -369,26 +503,39 @@ QString f_GetMetaTag(const QString& page, const QString& name)
 {
     const Qt::CaseSensitivity ci = Qt::CaseInsensitive;
     const QString quoted = u'"' + name + u'"';
-    qint32 hit = inStr(1, page, quoted, ci);
-    while (hit != 0) {
-        const qint32 before = inStrRevWithin(page, hit - 1, kCRLF);
-        if (before != 0) {
-            const qint32 after = inStr(hit + 1, page, kCRLF);
-            const QString line = after == 0 ? page.mid(before + 1) : between(page, before + 2, after);
-            const QString packed = withoutBlanks(line);
-            if (line.contains(QLatin1String("<meta "), ci)
-                && (packed.contains(QLatin1String("name=") + quoted, ci)
-                    || packed.contains(QLatin1String("http-equiv=") + quoted, ci))) {
-                const qint32 k = inStr(1, line, QStringLiteral("content"), ci);
-                const qint32 a = k == 0 ? 0 : inStr(k, line, QStringLiteral("="));
-                const qint32 q1 = a == 0 ? 0 : inStr(a, line, QStringLiteral("\""));
-                if (q1 != 0) {
-                    const qint32 q2 = inStr(q1 + 1, line, QStringLiteral("\""));
-                    return q2 == 0 ? line.mid(q1) : between(line, q1 + 1, q2);
+    // Hits on one line share that line and its verdict; the line ends are found moving
+    // forward only, so the page is read about once however many hits it has.
+    GrowingLastFinder lineBefore(page, kCRLF, Qt::CaseSensitive);
+    lineBefore.setWidth(2);
+    ForwardFinder lineAfter(page, kCRLF, Qt::CaseSensitive);
+    ForwardFinder hits(page, quoted, ci);
+    qsizetype judgedBefore = -1, judgedAfter = -1;
+
+    qsizetype hit = hits.from(0);
+    while (hit >= 0) {
+        // Wholly within the text before the hit.
+        const qsizetype before = lineBefore.within(hit);
+        if (before >= 0) {
+            const qsizetype after = lineAfter.from(hit + 1);
+            if (before != judgedBefore || after != judgedAfter) {
+                judgedBefore = before;
+                judgedAfter = after;
+                const QString line = after < 0 ? page.mid(before + 2) : page.mid(before + 2, after - before - 2);
+                const QString packed = withoutBlanks(line);
+                if (line.contains(QLatin1String("<meta "), ci)
+                    && (packed.contains(QLatin1String("name=") + quoted, ci)
+                        || packed.contains(QLatin1String("http-equiv=") + quoted, ci))) {
+                    const qint32 k = inStr(1, line, QStringLiteral("content"), ci);
+                    const qint32 a = k == 0 ? 0 : inStr(k, line, QStringLiteral("="));
+                    const qint32 q1 = a == 0 ? 0 : inStr(a, line, QStringLiteral("\""));
+                    if (q1 != 0) {
+                        const qint32 q2 = inStr(q1 + 1, line, QStringLiteral("\""));
+                        return q2 == 0 ? line.mid(q1) : between(line, q1 + 1, q2);
+                    }
                 }
             }
         }
-        hit = inStr(hit + 1, page, quoted, ci);
+        hit = hits.from(hit + 1);
     }
     return QString();
 }
@@ -450,21 +597,13 @@ qint32 f_InStrLikeRev(const QString& text, const QString& pattern, qint32 compar
     if (!parseLike(p, tokens))
         return 0;
 
-    // A suffix that holds a match makes every longer suffix hold one, so the start of the
-    // last match is found by bisection.
-    qint32 found = 0;
-    qint32 low = 1;
-    qint32 high = qint32(t.size());
-    while (low <= high) {
-        const qint32 middle = low + (high - low) / 2;
-        if (suffixLike(t, middle, tokens)) {
-            found = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return found;
+    // A suffix that holds a match makes every longer suffix hold one; the longest-starting
+    // such suffix begins where the rightmost placement of the pieces begins.
+    const LikePieces cut = cutAtRuns(tokens);
+    if (cut.rest.empty())
+        return qint32(t.size());
+    const qsizetype fit = latestFit(t, cut.rest);
+    return fit < 0 ? 0 : qint32(fit + 1);
 }
 
 qint32 f_InStrLike(qint32 start, const QString& text, const QString& pattern, qint32 compareMode)
@@ -481,16 +620,22 @@ qint32 f_InStrLike(qint32 start, const QString& text, const QString& pattern, qi
     }
     if (!p.endsWith(u'*'))
         p.append(u'*');
-    const qint32 last = f_InStrLikeRev(t, p, 0);
-    if (last < start)
-        return 0;
     std::vector<LikeToken> tokens;
     if (!parseLike(p, tokens))
         return 0;
-    for (qint32 pos = start; pos < last; ++pos)
-        if (suffixLike(t, pos, tokens))
-            return pos;
-    return last;
+
+    // The first position whose suffix matches: the head matches there and the other pieces
+    // still fit behind it. Testing each position once against the head keeps this linear
+    // in the text.
+    const LikePieces cut = cutAtRuns(tokens);
+    const qsizetype fit = latestFit(t, cut.rest);
+    if (fit < 0)
+        return 0;
+    const qsizetype width = qsizetype(cut.head.size());
+    for (qsizetype at = start - 1; at < t.size() && at + width <= fit; ++at)
+        if (pieceAt(t, at, cut.head))
+            return qint32(at + 1);
+    return 0;
 }
 
 bool f_ContainsAny(const QString& text, const QString& list)

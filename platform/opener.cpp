@@ -1,6 +1,10 @@
 #include "platform/opener.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -14,6 +18,17 @@ public:
     bool openPath(const QString& path) override
     {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    QString chooseProgram(const QString& file) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                            QStringLiteral("Programm zum Öffnen von '%1' wählen")
+                                                .arg(QFileInfo(file).fileName()),
+                                            QStringLiteral("/usr/bin"));
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        return QProcess::startDetached(program, arguments);
     }
 };
 

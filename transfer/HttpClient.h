@@ -1,42 +1,52 @@
 #pragma once
-// Our HTTP client component: one object carries one request at a time over its own
-// QNetworkAccessManager and reports back through an IwodHttpNotify sink on the GUI thread.
+// Our HTTP client component: one object carries one request at a time over a connection of its
+// own (QTcpSocket, QSslSocket for https) and reports back through an IwodHttpNotify sink on the
+// GUI thread.
 //
 // What a caller can rely on:
 // - get() and post() return at once. A request that cannot begin is refused there and then with
 //   a StartError (number and text), and no notification follows for it.
 // - Every accepted start ends in exactly one Done, followed by Disconnected with the same values.
-//   Any HTTP status the server answered (200, 404, 503, ...) counts as success (code 0) with its
-//   body readable in response(); judging the status is the caller's business.
-// - Our own inactivity limit (setTimeout) ends a transfer that shows no sign of life for that
-//   many seconds with 10060. Every state change and every progress is a sign of life, so a
-//   slowly dripping answer is never cut off.
+//   Any HTTP status the server answered (200, 404, 503, a 3xx without Location, ...) counts as
+//   success (code 0) with its body readable in response(); judging the status is the caller's
+//   business. An answer whose framing or content coding is broken is an error, never a page.
+// - One start puts the request on the wire once (a redirect and a proxy's 407 challenge add
+//   the request they ask for): a connection that closes early ends the transfer with an error
+//   and nothing is sent again behind the caller's back. Every transfer has its own connection.
+// - Our own time limit (setTimeout) covers only what the caller cannot see: connecting, the TLS
+//   hand-shake and the wait for the answer header. When that many seconds pass without a sign of
+//   life (every step of these, and every byte of the header, is one) the transfer ends with
+//   10060. Once the header is in, a silent body is the caller's to judge.
 // - TLS certificate errors are never ignored.
 // - Releasing the object cancels its transfer silently (no Done).
 //
 // - After a failed transfer the response keeps what had arrived (a proxy's 407, a partial body)
 //   for diagnosis; it is not an answer.
 //
-// Wire behaviour: HTTP/1.1 only (HTTP/2 is switched off so that our header order holds). The
-// network layer puts "Host" first; then come our headers in the order added; then it adds what
+// Wire behaviour: HTTP/1.1. "Host" comes first; then our headers in the order added; then what
 // is missing of Content-Type (POST only; application/x-www-form-urlencoded), Content-Length
-// (POST), Connection ("Keep-Alive"), Accept-Encoding (the encodings it decodes again itself),
-// and Accept-Language and User-Agent (only when not set). Proxy-Authorization follows a proxy's
-// 407 challenge when proxy credentials are set. Redirects that are not less safe are followed;
-// every answer header of a redirect chain shows as the change 5 -> 6.
+// (POST), Connection ("close": no connection is used twice), Accept-Encoding ("gzip, deflate",
+// decoded again here), and Accept-Language and User-Agent (only when not set).
+// Proxy-Authorization follows a proxy's 407 challenge when proxy credentials are set. Redirects
+// that are not less safe are followed once the sink allows them; every answer header of a
+// redirect chain shows as the change 5 -> 6.
 #include "transfer/HttpClientRequest.h"
 #include "transfer/HttpClientResponse.h"
 
+#include <QAbstractSocket>
 #include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
 
 class IwodHttpNotify;
-class QNetworkAccessManager;
+class QTcpSocket;
+struct HttpClientDecoder;
 
 class HttpClient : public QObject {
     Q_OBJECT
@@ -136,16 +146,22 @@ public:
     void abort();
 
     // A transfer has been started and its Done has not been delivered yet.
-    bool isActive() const { return m_reply != nullptr || m_donePending; }
+    bool isActive() const { return m_socket != nullptr || m_donePending; }
     qint32 state() const { return m_state; }
     QString stateText() const { return stateText(m_state); }
     static QString stateText(qint32 state);
 
 private:
+    // Where the answer of the request on the wire stands.
+    enum class Phase { Connecting, Sending, StatusLine, Headers, Body, Finished };
+
     StartError start(bool post);
     StartError makeProxy(const QUrl& url, QNetworkProxy& proxy) const;
+    void openConnection();
+    QByteArray requestBytes() const;
     void touch();
-    void detachReply(bool abortIt);
+    void closeSocket();
+    void fail(qint32 code, const QString& text);
     void finish(qint32 code, const QString& text);
     void deliverDone(quint64 generation, qint32 code, const QString& text);
     bool setState(qint32 state);
@@ -153,22 +169,48 @@ private:
     bool headersArrived();
     template <typename F> bool call(F&& f);
 
-    void onFinished();
-    void onIdleTimeout();
-    void onMetaData();
-    void onReadyRead();
-    void onDownloadProgress(qint64 received, qint64 total);
-    void onUploadProgress(qint64 sent, qint64 total);
-    void onRequestSent();
+    void onConnected();
     void onEncrypted();
-    void onRedirected(const QUrl& url);
+    void onBytesWritten();
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError(QAbstractSocket::SocketError error);
     void onSslErrors(const QList<QSslError>& errors);
+    void onIdleTimeout();
+
+    // Reading the answer; false when the transfer ended (or the object went) meanwhile.
+    bool parseAnswer();
+    bool parseHeaderBlock(const QByteArray& block);
+    bool bodyBytes(const QByteArray& raw);
+    bool answerComplete();
+    bool followRedirect(const QByteArray& location);
+    bool reportProgress();
 
     IwodHttpNotify* m_sink = nullptr;
-    QNetworkAccessManager* m_manager = nullptr;
-    QNetworkReply* m_reply = nullptr;
+    QTcpSocket* m_socket = nullptr; // not a child: it goes by deleteLater, never inside its signal
     QTimer m_idleTimer;
     qint64 m_lastLifeMs = 0;
+
+    // The request on the wire.
+    QUrl m_target;
+    bool m_post = false;
+    QNetworkProxy m_proxy;
+    bool m_viaProxyForm = false; // absolute-form request to an HTTP proxy
+    bool m_proxyAuthSent = false;
+    int m_redirects = 0;
+    qint64 m_unsent = 0;
+
+    // The answer coming in.
+    Phase m_phase = Phase::Connecting;
+    QByteArray m_in;
+    qint64 m_bodyLeft = -1;   // Content-Length still to come; -1: chunked or up to the close
+    bool m_chunked = false;
+    qint64 m_chunkLeft = -1;  // -1: a chunk-size line is due; -2: the CRLF behind a chunk
+    bool m_chunkTrailer = false;
+    qint64 m_total = 0;
+    qint64 m_received = 0;
+    bool m_sawAnswerByte = false;
+    std::unique_ptr<HttpClientDecoder> m_decoder;
 
     QString m_url;
     int m_timeoutSeconds = 0;

@@ -93,8 +93,6 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
                 break;
             }
             if (key.isEmpty() || !queue.Exists(key)) {
-                // Nobody will take a key whose record is gone.
-                queue.DropFinishedKey(key);
                 wasCancelled = g_UserCancel;
                 break;
             }
@@ -105,6 +103,16 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
             if (!heartbeat.isActive())
                 heartbeat.start();
             loop.exec();
+        }
+        // Giving up, this wait was the only one to take the answer: its record and key go
+        // now, and an answer arriving later finds no record and is dropped by the channel.
+        // Left behind, such keys would fill the finished list until the scheduler starts
+        // nothing more.
+        if (result.isEmpty() && !key.isEmpty() && !g_DLbuffer.released()) {
+            clsDLbuffer& queue = g_DLbuffer.get();
+            if (queue.Exists(key))
+                queue.Remove(key);
+            queue.DropFinishedKey(key);
         }
     }
     // Freed channels are refilled; on an empty queue this stops everything, which clears

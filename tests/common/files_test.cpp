@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingMessageService.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 #include <sys/resource.h>
 
@@ -158,27 +160,35 @@ TEST_F(FilesTest, WriteFileReplacesByRenameNotInPlace)
 
 TEST_F(FilesTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
-    const QString p = path(QStringLiteral("settings.dat"));
-    writeBytes(p, "old content");
-    const QStringList before = namesIn(m_root);
+    // Small texts stay in the write buffer until the commit, large ones fail at once; an
+    // ini file is rewritten whole, so it fails the same way.
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> write;
+    };
+    const Case cases[] = {
+        {"large text", [](const QString& p) { return f_WriteFile(p, QString(100000, QLatin1Char('n'))); }},
+        {"small text", [](const QString& p) { return f_WriteFile(p, QString(200, QLatin1Char('n'))); }},
+        {"ini value",
+         [](const QString& p) {
+             return f_WriteINIValue(QStringLiteral("main"), QStringLiteral("key"), QString(200, QLatin1Char('v')), p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(QStringLiteral("settings.dat"));
+        writeBytes(p, "[main]\r\nkey=old\r\n");
+        const QStringList before = namesIn(m_root);
 
-    // A file-size limit makes the write itself fail half-way, whoever runs the test.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = f_WriteFile(p, QString(100000, QLatin1Char('n')));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+        const bool ok = underFileSizeLimit(64, [&] { return c.write(p); });
 
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(readBytes(p), QByteArray("old content"));
-    EXPECT_EQ(namesIn(m_root), before);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(readBytes(p), QByteArray("[main]\r\nkey=old\r\n"));
+        EXPECT_EQ(namesIn(m_root), before);
+    }
 }
 
-// --- transfer log ---------------------------------------------------------------------
+// --- existence, deletion, folders, names ----------------------------------------------
 
 TEST_F(FilesTest, ExistsKillAndCreateFolder)
 {
@@ -201,6 +211,24 @@ TEST_F(FilesTest, ExistsKillAndCreateFolder)
     EXPECT_TRUE(f_CreateFolder(path(QStringLiteral("sub"))));
     EXPECT_FALSE(f_CreateFolder(path(QStringLiteral("sub"))));  // exists
     EXPECT_FALSE(f_CreateFolder(path(QStringLiteral("x/y/z"))));  // one level only
+}
+
+TEST_F(FilesTest, KillingASymbolicLinkLeavesItsTargetAlone)
+{
+    const QString target = path(QStringLiteral("target.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    writeBytes(target, "keep");
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    s_KillFile(link);
+
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(target), QByteArray("keep"));
+    // The owner's bits are the file's own; the "user" bits tell what the test's user may do.
+    const auto ownerBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    EXPECT_EQ(QFile::permissions(target) & ownerBits, QFileDevice::ReadOwner);
 }
 
 TEST_F(FilesTest, FolderAndFileNameOfAPath)
@@ -343,7 +371,14 @@ TEST_F(FilesTest, FileVersionReadsTheEmbeddedRecord)
     writeBytes(plain, "no record in here");
     EXPECT_EQ(f_GetFileVersion(plain), QString());
     const QString missing = path(QStringLiteral("wodhttp.dll"));
-    EXPECT_EQ(f_GetFileVersion(missing), QStringLiteral("Error on GetFileVersion on ") + missing);
+    EXPECT_EQ(f_GetFileVersion(missing), QString());
+    // A file that exists but cannot be read is the error case.
+    const QString locked = path(QStringLiteral("locked.dll"));
+    writeBytes(locked, "x");
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    if (!QFile(locked).open(QIODevice::ReadOnly)) { // root reads it anyway
+        EXPECT_EQ(f_GetFileVersion(locked), QStringLiteral("Error on GetFileVersion on ") + locked);
+    }
     EXPECT_EQ(f_GetHTTPComponentVersion().count(QLatin1Char('.')), 3);
     EXPECT_TRUE(f_GetHTTPComponentVersion().startsWith(QString::fromLatin1(qVersion())));
 }

@@ -125,6 +125,39 @@ TEST_F(ShellTest, FailuresShowTheBoxWithTheirNumber)
                                          + kFailureTail);
 }
 
+TEST_F(ShellTest, AFileWithoutProgramOffersAProgramChoice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = QFileInfo(writeFile(dir.filePath(QStringLiteral("liste.xyz")), "x")).absoluteFilePath();
+    opener.result = false; // the desktop knows no program for it
+    struct Case {
+        const char* name;
+        QString chosen;
+        bool started;
+        QList<QStringList> starts;
+        int boxes;
+    };
+    const QString viewer = QStringLiteral("/usr/bin/viewer");
+    const Case cases[] = {
+        {"program chosen", viewer, true, {QStringList{viewer, file}}, 0},
+        {"choice cancelled", QString(), true, {}, 0},
+        {"program does not start", viewer, false, {QStringList{viewer, file}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.choices.clear();
+        opener.starts.clear();
+        boxes.boxes.clear();
+        opener.chosenProgram = c.chosen;
+        opener.startResult = c.started;
+        ShellExDoc(file);
+        EXPECT_EQ(opener.choices, QStringList{file});
+        EXPECT_EQ(opener.starts, c.starts);
+        EXPECT_EQ(boxes.boxes.size(), c.boxes);
+    }
+}
+
 TEST_F(ShellTest, StartBrowserOpensOnlyAddresses)
 {
     EXPECT_FALSE(f_OpenInInternetExplorer(QStringLiteral("https://www.ebay.de/")));

@@ -2,6 +2,7 @@
 
 #include "buildinfo.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -403,6 +404,8 @@ TEST(Versions, SortableAndPlainForms)
         {"<major> 4 </major><minor>3</minor><revision>7</revision>", "0004.0003.0007", "4.3.7"},
         {"<minor>3</minor>", ".0003.", ".3."},
         {"<major>12345</major><minor>x</minor><revision>1</revision>", "12345.x.0001", "12345.x.1"},
+        {"<major>00005</major><minor>-1</minor><revision>0010</revision>", "0005.-0001.0010", "00005.-1.0010"},
+        {"<major>+7</major><minor>-0</minor><revision>-</revision>", "0007.0000.-", "+7.-0.-"},
         {"<nothing/>", "", ""},
         {"   ", "", ""},
         {"", "", ""},
@@ -486,6 +489,28 @@ TEST(Sorting, SmallAndLargeSlices)
         for (int i = 0; i < size; ++i)
             ASSERT_EQ(numbers[i].toDouble(), sortedNumbers[i]) << "size " << size << " at " << i;
     }
+}
+
+TEST(Sorting, TextsFollowTheUsersLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QVariantList expected = texts({"Apfel", "\xC3\x84pfel", "birne", "Zitrone"});
+    QVariantList quick = texts({"Zitrone", "birne", "\xC3\x84pfel", "Apfel"});
+    QuickSortVariantArray(quick, 0, 3);
+    QVariantList selection = quick;
+    std::reverse(selection.begin(), selection.end());
+    s_SelectionSortVariantArray(selection, 0, 3);
+    QVariantList large;
+    for (int i = 0; i < 5; ++i)
+        large << texts({"Zitrone", "birne", "\xC3\x84pfel", "Apfel"});
+    QuickSortVariantArray(large, 0, int(large.size() - 1));
+    QLocale::setDefault(before);
+
+    EXPECT_EQ(quick, expected);
+    EXPECT_EQ(selection, expected);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        EXPECT_EQ(large[i], expected[i / 5]) << i;
 }
 
 TEST(Sorting, SliceBoundsAndOddInput)

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "platform/clock.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingMessageService.h"
 
 #include <QFile>
@@ -55,6 +56,20 @@ TEST_F(InetLogTest, AddLogFileReportsAnUnwritableLog)
     g_DataPath = path(QStringLiteral("not-there/"));
     g_InetLog = true;
     f_AddLogFile(QStringLiteral("x"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
+}
+
+TEST_F(InetLogTest, AddLogFileReportsALineThatCouldNotBeWritten)
+{
+    RecordingMessageService boxes;
+    g_DataPath = m_root;
+    g_InetLog = true;
+    writeBytes(path(QStringLiteral("inet.log")), QByteArray(60, 'x'));
+    underFileSizeLimit(64, [] {
+        f_AddLogFile(QStringLiteral("a line longer than what is left below the limit"));
+        return true;
+    });
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
 }

@@ -206,6 +206,82 @@ TEST(RecipeText, WildcardSearchAgreesWithAPlainScanOnALongText)
     EXPECT_EQ(f_InStrLike(1, text, QStringLiteral("x#"), 0), text.indexOf(QLatin1String("x")) + 1);
 }
 
+TEST(RecipeText, WildcardSearchAgreesWithTryingEveryPosition)
+{
+    // The position-by-position definition, on small texts where it is cheap.
+    const auto firstByScan = [](qint32 start, const QString& text, const QString& pattern, qint32 mode) {
+        QString t = mode == 1 ? text.toLower() : text;
+        QString p = mode == 1 ? pattern.toLower() : pattern;
+        if (!p.endsWith(u'*'))
+            p.append(u'*');
+        for (qint32 at = qMax(start, 1); at <= t.size(); ++at)
+            if (f_IsLike(t.mid(at - 1), p))
+                return at;
+        return 0;
+    };
+    const auto lastByScan = [](const QString& text, const QString& pattern) {
+        QString p = pattern;
+        if (!p.startsWith(u'*'))
+            p.prepend(u'*');
+        if (!p.endsWith(u'*'))
+            p.append(u'*');
+        qint32 last = 0;
+        for (qint32 at = 1; at <= text.size(); ++at)
+            if (f_IsLike(text.mid(at - 1), p))
+                last = at;
+        return last;
+    };
+    const char* const patterns[] = {"a", "ab", "a*b", "*b", "b*", "**a**", "a?b", "#a", "a[bc]*[!a]",
+                                    "[]a", "a[]*b", "*", "?", "b*a*b", "*a?*#"};
+    const char* const texts[] = {"", "a", "b", "ab", "ba", "aab", "abab1", "ca1ba2b", "bbbbab", "a1ba",
+                                 "AbAB", "xyz"};
+    for (const char* pattern : patterns) {
+        for (const char* text : texts) {
+            const QString t = QString::fromLatin1(text), p = QString::fromLatin1(pattern);
+            for (qint32 mode : {0, 1})
+                for (qint32 start = 0; start <= t.size() + 1; ++start)
+                    ASSERT_EQ(f_InStrLike(start, t, p, mode), firstByScan(start, t, p, mode))
+                        << start << " " << text << " / " << pattern << " / " << mode;
+            ASSERT_EQ(f_InStrLikeRev(t, p, 0), lastByScan(t, p)) << text << " / " << pattern;
+        }
+    }
+}
+
+TEST(RecipeText, ManyHitsBeforeTheOneThatCounts)
+{
+    // Pages where the name occurs often outside its statement: every hit is judged as before.
+    QString page = QStringLiteral("var x = 1; ");
+    for (int i = 0; i < 50; ++i)
+        page += QStringLiteral(" id id var idx = %1; ").arg(i);
+    EXPECT_EQ(show(f_GetJVar(page + QStringLiteral("var id = 'ok'; var id = 'late';"), QStringLiteral("id"))),
+              show(QStringLiteral("ok")));
+    EXPECT_EQ(show(f_GetJVar(page, QStringLiteral("id"))), show(QString()));
+    // "var" name "=" counts anywhere in the statement, with blanks removed.
+    EXPECT_EQ(show(f_GetJVar(QStringLiteral("var a = 1, v a r id = 2;"), QStringLiteral("id"))),
+              show(QStringLiteral("1, v a r id = 2")));
+    EXPECT_EQ(show(f_GetJVar(QStringLiteral("var a; var b = id; var id = 3;"), QStringLiteral("id"))),
+              show(QStringLiteral("3")));
+
+    QString meta = QStringLiteral("<html>");
+    for (int i = 0; i < 50; ++i)
+        meta += QStringLiteral("\r\n<p title=\"k\" alt=\"k\">");
+    EXPECT_EQ(show(f_GetMetaTag(meta + QStringLiteral("\r\n<meta name=\"k\" content=\"v\">\r\n"), QStringLiteral("k"))),
+              show(QStringLiteral("v")));
+    EXPECT_EQ(show(f_GetMetaTag(meta, QStringLiteral("k"))), show(QString()));
+    EXPECT_EQ(show(f_GetMetaTag(QStringLiteral("\r\n\"k\" <meta name=\"k\" content=\"w\""), QStringLiteral("k"))),
+              show(QStringLiteral("w")));
+
+    QString nested;
+    for (int i = 0; i < 60; ++i)
+        nested += (i % 2) ? QStringLiteral("<div>") : QStringLiteral("<div class=x>");
+    nested += QStringLiteral("core");
+    for (int i = 0; i < 60; ++i)
+        nested += QStringLiteral("</div>");
+    const QString inner = f_GetElementByTag(nested + QStringLiteral("tail</div>"), QStringLiteral("div"), false);
+    EXPECT_EQ(show(inner), show(nested.mid(13, nested.size() - 13 - 6)));
+    EXPECT_EQ(show(f_GetElementByTag(nested.left(nested.size() - 6), QStringLiteral("div"), false)), show(QString()));
+}
+
 TEST(RecipeText, ContainsAnyAndAll)
 {
     struct Case {

@@ -22,6 +22,7 @@
 #include "core/recipetext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -424,6 +425,12 @@ TEST(LanguageModuleParameters, HeaderParameterLookup)
         {"a=1\r\nname=x=y\r\n", "NAME", "x=y"},
         {"v=1\r\nv=2", "v", "1"},
         {"program_version=<major>4</major>", "program_version", "<major>4</major>"},
+        // A search goes on behind the previous occurrence, and the line is taken from there.
+        {"x sm_version sm_version=7", "sm_version", "7"},
+        {"sm_version\r\n  sm_version  = 8 \r\n", "sm_version", "8"},
+        {"sm_versionx=1\r\nsm_version", "sm_version", ""},
+        {"a=1\r\nsm_version", "sm_version", ""},
+        {"sm_version=1", " sm_version", ""},
         {"nothing here", "sm_version", ""},
         {"", "sm_version", ""},
     };
@@ -584,6 +591,34 @@ TEST_F(LanguageModule, ShippedModuleReplacesOnlyAnInvalidOne)
     EXPECT_EQ(readBytes(g_SMFile), readBytes(g_AppPath + QStringLiteral("kobsm4.lng")));
 
     QFile::remove(g_SMFile);
+    g_AppPath = g_DataPath + QStringLiteral("nowhere/");
+    EXPECT_FALSE(s_InstallShippedSM());
+    EXPECT_FALSE(f_FileExists(g_SMFile));
+}
+
+TEST_F(LanguageModule, ANewerShippedModuleReplacesAnOlderValidOne)
+{
+    g_AppPath = g_DataPath + QStringLiteral("program/");
+    ASSERT_TRUE(QDir().mkpath(g_AppPath));
+    const QString shipped = build(kTestSource, 20);
+    writeBytes(g_AppPath + QStringLiteral("kobsm4.lng"), cp1252::encode(shipped));
+    struct Case {
+        qint32 own;
+        bool replaced;
+    };
+    for (const Case c : {Case{12, true}, Case{19, true}, Case{20, false}, Case{21, false}}) {
+        SCOPED_TRACE(c.own);
+        const QString own = build(kTestSource, c.own);
+        install(own);
+        EXPECT_EQ(s_InstallShippedSM(), c.replaced);
+        EXPECT_EQ(readBytes(g_SMFile), cp1252::encode(c.replaced ? shipped : own));
+        EXPECT_EQ(QDir(g_DataPath).entryList(QStringList{QStringLiteral("kobsm4.lng*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("kobsm4.lng")});
+    }
+}
+
+TEST_F(LanguageModule, NoShippedModuleLeavesTheFolderAlone)
+{
     g_AppPath = g_DataPath + QStringLiteral("nowhere/");
     EXPECT_FALSE(s_InstallShippedSM());
     EXPECT_FALSE(f_FileExists(g_SMFile));

@@ -18,7 +18,23 @@ public:
         paths << path;
         return result;
     }
+    QString chooseProgram(const QString& file) override
+    {
+        choices << file;
+        return chosenProgram;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        starts << (QStringList{program} + arguments);
+        return startResult;
+    }
     QStringList urls;
     QStringList paths;
     bool result = true;
+    // The program choice: the files it was offered for, and the user's answer ("" cancels).
+    QStringList choices;
+    QString chosenProgram;
+    // Started programs, each as the program followed by its arguments.
+    QList<QStringList> starts;
+    bool startResult = true;
 };

@@ -387,3 +387,68 @@ TEST_F(ChannelRetries, EveryAttemptStartsWithoutTheHeaderTimeOfTheOneBefore)
     EXPECT_EQ(rec->DownloadedBytes, 0);
     EXPECT_TRUE(retryLines().first().endsWith(QStringLiteral(" DO RETRY #1")));
 }
+
+TEST_F(ChannelRetries, OneAttemptIsOneRequestOnTheWire)
+{
+    // A connection that closes before the first answer byte: the engine's four attempts are
+    // the only requests, for a GET as for a POST; a working transfer is one request.
+    struct Case {
+        const char* name;
+        qint32 mode;
+        QByteArray path;
+        LoopbackResponse response;
+        int requests;
+        qint32 code;
+    };
+    const Case cases[] = {
+        {"page closes early", TM_HTML, "/early", LoopbackResponse::closeEarly(), 4, HttpClient::ErrConnectionReset},
+        {"upload closes early", TM_UPLOAD, "/early-post", LoopbackResponse::closeEarly(), 4,
+         HttpClient::ErrConnectionReset},
+        {"page works", TM_HTML, "/fine", LoopbackResponse::ok("fine"), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        server.script(c.path, {c.response});
+        const QString key = g_DLbuffer->Add(server.url(QString::fromLatin1(c.path)), c.mode, QString(), QString(), 0,
+                                            QStringLiteral("text=x"), QString(), 0, 0, 0);
+        PushNextDownload();
+        ASSERT_TRUE(waitFinished(key));
+        EXPECT_EQ(record(key)->ErrorCode, c.code) << record(key)->ErrorMsg.toStdString();
+        pumpFor(300);
+        EXPECT_EQ(server.requestsFor(c.path).size(), c.requests);
+        g_DLbuffer->TakeFinishedKey(key);
+        g_DLbuffer->Remove(key);
+    }
+}
+
+TEST_F(ChannelRetries, SilenceAfterTheHeaderIsTheChecksToEnd)
+{
+    // With a limit of 2 s the component ends what only it sees (no answer header) after 2 s;
+    // a transfer whose header came and whose body keeps silent is ended by the check after 3 s.
+    g_InetTimeout = 2;
+    g_MaxRetries = 0;
+    struct Case {
+        const char* name;
+        LoopbackResponse response;
+        qint32 code;
+        QString text;
+    };
+    const Case cases[] = {
+        {"header, then silence", LoopbackResponse::drip("abcdef", 2, 20000), 32000,
+         QStringLiteral("Timeout: Keine Rückmeldung vom Server innerhalb 3 Sekunden")},
+        {"no answer at all", LoopbackResponse::hang(), 10060, QStringLiteral("The current connection has timeout [2 seconds]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        server.script("/quiet", {c.response});
+        const QString key = f_INETrequest(server.url("/quiet"), TM_HTML, QString(), QString(), 0, QString());
+        ASSERT_TRUE(waitFinished(key));
+        EXPECT_EQ(record(key)->ErrorCode, c.code);
+        EXPECT_EQ(record(key)->ErrorMsg, c.text);
+        EXPECT_EQ(server.requestsFor("/quiet").size(), 1);
+        g_DLbuffer->TakeFinishedKey(key);
+        g_DLbuffer->Remove(key);
+    }
+}

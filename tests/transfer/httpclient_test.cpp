@@ -7,9 +7,12 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <zlib.h>
 
 namespace {
 
@@ -159,6 +162,8 @@ TEST_P(HttpClientCloseTest, EarlyCloseIsAnError)
     const auto done = sink.named(QStringLiteral("Done")).first();
     EXPECT_EQ(done.code, HttpClient::ErrConnectionReset) << qPrintable(done.text);
     EXPECT_FALSE(done.text.isEmpty());
+    // One start, one request: nothing is sent again behind the caller's back.
+    EXPECT_EQ(server.requestsFor("/close").size(), 1);
 }
 
 LoopbackResponse truncated()
@@ -172,6 +177,129 @@ INSTANTIATE_TEST_SUITE_P(Closes, HttpClientCloseTest,
                          ::testing::Values(CloseCase{"before any answer", LoopbackResponse::closeEarly()},
                                            CloseCase{"in the middle of the body", truncated()}),
                          [](const auto& info) { return info.index == 0 ? "BeforeAnswer" : "MidBody"; });
+
+QByteArray gzipped(const QByteArray& plain)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// A body sent as it stands, with the framing headers given (no Content-Length of the server's).
+LoopbackResponse rawBody(const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers, int status = 200)
+{
+    LoopbackResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = headers;
+    r.contentLength = false;
+    return r;
+}
+
+TEST_F(HttpClientTest, AnswerFramingAndCodingDecideBetweenPageAndError)
+{
+    const QByteArray page = "<html>Seite mit Inhalt</html>";
+    const QByteArray zipped = gzipped(page);
+    const QPair<QByteArray, QByteArray> chunkedHeader{"Transfer-Encoding", "chunked"};
+    const QPair<QByteArray, QByteArray> gzipHeader{"Content-Encoding", "gzip"};
+    struct Case {
+        const char* name;
+        LoopbackResponse response;
+        qint32 code;
+        int status;
+        QByteArray body;
+    };
+    LoopbackResponse movedNowhere = LoopbackResponse::withStatus(302, "moved, but where?");
+    LoopbackResponse zippedWithLength = LoopbackResponse::ok(zipped);
+    zippedWithLength.header("Content-Encoding", "gzip");
+    LoopbackResponse notZipped = LoopbackResponse::ok(page);
+    notZipped.header("Content-Encoding", "gzip");
+    LoopbackResponse zippedCut = LoopbackResponse::ok(zipped.left(zipped.size() / 2));
+    zippedCut.header("Content-Encoding", "gzip");
+    const Case cases[] = {
+        {"3xx without Location", movedNowhere, 0, 302, "moved, but where?"},
+        {"chunked", rawBody("5\r\n<html\r\n18;x=1\r\n>Seite mit Inhalt</html>\r\n0\r\n\r\n", {chunkedHeader}), 0, 200,
+         page},
+        {"gzip", zippedWithLength, 0, 200, page},
+        {"gzip and chunked", rawBody("10\r\n" + zipped.left(16) + "\r\n" + QByteArray::number(zipped.size() - 16, 16)
+                                         + "\r\n" + zipped.mid(16) + "\r\n0\r\n\r\n",
+                                     {chunkedHeader, gzipHeader}),
+         0, 200, page},
+        {"chunk size not a number", rawBody("zz\r\n<html>\r\n0\r\n\r\n", {chunkedHeader}), HttpClient::ErrProtocol, 200, {}},
+        {"chunk longer than announced", rawBody("3\r\n<html>\r\n0\r\n\r\n", {chunkedHeader}), HttpClient::ErrProtocol, 200,
+         {}},
+        {"chunks end with the connection", rawBody("6\r\n<html>\r\n", {chunkedHeader}), HttpClient::ErrConnectionReset, 200,
+         {}},
+        {"gzip that is no gzip", notZipped, HttpClient::ErrProtocol, 200, {}},
+        {"gzip cut short", zippedCut, HttpClient::ErrProtocol, 200, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.events.clear();
+        server.reset();
+        server.script("/page", {c.response});
+        HttpClient* http = makeClient(QStringLiteral("/page"));
+        ASSERT_FALSE(http->get());
+        ASSERT_TRUE(waitDone());
+        const auto done = sink.named(QStringLiteral("Done")).first();
+        EXPECT_EQ(done.code, c.code) << qPrintable(done.text);
+        EXPECT_EQ(http->response().statusCode(), c.status);
+        if (c.code == 0) {
+            EXPECT_EQ(http->response().body(), c.body);
+        } else {
+            EXPECT_FALSE(done.text.isEmpty());
+        }
+        EXPECT_EQ(server.requestsFor("/page").size(), 1);
+    }
+}
+
+TEST_F(HttpClientTest, GarbageInsteadOfAStatusLineIsOneFailedRequest)
+{
+    // A server that answers every request with something that is no HTTP.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+    int requests = 0;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = raw.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &requests] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                s->write("SPAM 42 nonsense\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        }
+    });
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(raw.serverPort()));
+    ASSERT_FALSE(client->get());
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(sink.named(QStringLiteral("Done")).first().code, HttpClient::ErrProtocol);
+    pumpFor(300);
+    EXPECT_EQ(requests, 1);
+}
+
+TEST_F(HttpClientTest, OwnTimeLimitCoversOnlyTheWaitForTheHeader)
+{
+    // The header arrives at once, then the body keeps silent for longer than the limit: the
+    // component leaves that to its caller and does not end the transfer.
+    server.script("/silent", {LoopbackResponse::drip("abcd", 4, 2500)});
+    HttpClient* http = makeClient(QStringLiteral("/silent"), 1);
+    ASSERT_FALSE(http->get());
+    ASSERT_TRUE(waitDone());
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, 0) << qPrintable(done.text);
+    EXPECT_EQ(http->response().body(), QByteArray("abcd"));
+}
 
 TEST_F(HttpClientTest, RefusedConnectionIsAnError)
 {

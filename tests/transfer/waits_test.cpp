@@ -250,3 +250,32 @@ TEST_F(Waits, ReadyAnswerIsTakenEvenAfterCancel)
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(g_DLbuffer->Exists(key));
 }
+
+TEST_F(Waits, CancelledWaitsLeaveNothingBehind)
+{
+    // The answers arrive after their waits were cancelled (without the stop button).
+    answerPages({{"http://127.0.0.1/late", 300}, {"http://127.0.0.1/after", 0}});
+    for (int i = 0; i < 60; ++i) {
+        g_UserCancel = false;
+        const QString key = f_INETrequest("http://127.0.0.1/late", TM_HTML, "", "", 0, "");
+        ASSERT_FALSE(key.isEmpty()) << i;
+        QTimer::singleShot(0, [] { g_UserCancel = true; });
+        bool cancelled = false;
+        EXPECT_EQ(f_WaitForDownloadFinishedKey(key, &cancelled), "") << i;
+        EXPECT_TRUE(cancelled) << i;
+        EXPECT_FALSE(g_DLbuffer->Exists(key)) << i;
+    }
+    g_UserCancel = false;
+    QEventLoop settle;
+    QTimer::singleShot(600, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+
+    // A wait after them is served; should the scheduler have stalled, the stop ends it.
+    QTimer::singleShot(5000, engine.get(), [this] { engine->STOPclick(); });
+    QString error;
+    EXPECT_EQ(f_WaitForINETtransfer("http://127.0.0.1/after", error), "answer of http://127.0.0.1/after");
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(logEntries().contains("Lastausgleich: voll"));
+}
