@@ -185,8 +185,10 @@ QMenu* ResultGrid::prepareArticleMenu(int row)
 {
     if (row < 1 || row > m_model->rowCountAll() || isRowHidden(row - 1))
         return nullptr;
+    // The menu acts on the clicked row: it becomes the current and only selected row.
     if (!selectionModel()->isRowSelected(row - 1, QModelIndex()))
-        setCurrentIndex(m_model->index(row - 1, 0));
+        selectionModel()->setCurrentIndex(m_model->index(row - 1, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_tag = QString::number(row);
     const ArticleMenuState s =
         f_ArticleMenuState(f_GetSelectedRowCount(), g_MoltaroPlusInstalled, g_MoltaroProInstalled);
