@@ -274,7 +274,8 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return key.isEmpty() ? QVariant() : QVariant(m_icons(key));
     }
     case Qt::ForegroundRole: {
-        const std::optional<qint32> c = f_CellForeground(r, col, f_GridNow());
+        // Only the start column looks at the clock; reading it costs more than the rest.
+        const std::optional<qint32> c = f_CellForeground(r, col, col == g_ColStart ? f_GridNow() : 0.0);
         return c && *c != kColourBlack ? QVariant(f_ColourToQColor(*c)) : QVariant();
     }
     case Qt::FontRole: {
