@@ -72,9 +72,9 @@ void ResultGrid::setUpLook()
     pal.setColor(QPalette::AlternateBase, QColor(221, 235, 254));
     pal.setColor(QPalette::Highlight, QColor(0, 0, 128));
     pal.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    pal.setColor(QPalette::Mid, QColor(159, 159, 159));  // the grid lines
     setPalette(pal);
     setGridStyle(Qt::SolidLine);
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(159, 159, 159); }"));
 
     QHeaderView* header = horizontalHeader();
     QFont headerFont(QStringLiteral("verdana"));
@@ -320,27 +320,24 @@ bool ResultGrid::event(QEvent* event)
     return QTableView::event(event);
 }
 
+QString ResultGrid::cellTooltipText(int row, int column) const
+{
+    if (row < 1 || row > m_model->rowCountAll() || column < 1 || column > kResultColumnCount)
+        return QString();
+    if (const std::optional<QString> fixed = f_CellTooltip(m_model->row(row), column))
+        return *fixed;
+    const QString text = m_model->cellText(row, column);
+    const QRect rect = visualRect(m_model->index(row - 1, column - 1));
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return fontMetrics().horizontalAdvance(text) > rect.width() - margin ? text : QString();
+}
+
 bool ResultGrid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        QString tip;
-        if (index.isValid()) {
-            const int row = index.row() + 1;
-            const int col = index.column() + 1;
-            const std::optional<QString> fixed = f_CellTooltip(m_model->row(row), col);
-            if (fixed) {
-                tip = *fixed;
-            } else {
-                // The whole text when the cell cuts it.
-                const QString text = m_model->cellText(row, col);
-                const QRect rect = visualRect(index);
-                const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-                if (fontMetrics().horizontalAdvance(text) > rect.width() - margin)
-                    tip = text;
-            }
-        }
+        const QString tip = index.isValid() ? cellTooltipText(index.row() + 1, index.column() + 1) : QString();
         if (tip.isEmpty()) {
             if (m_cellTipShown)
                 emit largePictureTimerStopRequested();

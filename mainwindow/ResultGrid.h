@@ -52,6 +52,9 @@ public:
     QMenu* prepareHeaderMenu(int column);
     QMenu* articleMenu() const { return m_articleMenu; }
     QMenu* headerMenu() const { return m_headerMenu; }
+    // The tooltip of a cell (rows and columns from 1): the column's table text, or the whole
+    // shown text when the cell cuts it; empty for none.
+    QString cellTooltipText(int row, int column) const;
     // "Spalte ausblenden" on the column in the tag.
     void hideTaggedColumn();
 

@@ -13,7 +13,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -245,6 +247,28 @@ TEST_F(ResultGridTest, LargePictureViewIsPlacedAndItsPictureRequested)
     grid->s_BuildSubForm(2, &view);
     EXPECT_TRUE(view.isVisible());
     EXPECT_EQ(requests, QStringList{QStringLiteral("1002 http://bilder.example/2.jpg")});
+}
+
+TEST_F(ResultGridTest, CellTooltipsShowTheirTableTextOrTheCutText)
+{
+    fill(2);
+    ResultModel* m = grid->resultModel();
+    tArticle a;
+    m->s_ReadItemDataFromGrid(a, 1);
+    a.ArticleName = QStringLiteral("Ein sehr langer Artikelname, der in keine schmale Spalte passt, ganz gewiss nicht, auch nicht in eine breite Spalte von dreihundert Punkten");
+    a.PayPal = true;
+    m->s_DisplayArticleDataInGrid(1, a);
+    showRows(2);
+    EXPECT_EQ(grid->cellTooltipText(1, g_ColArticleName), a.ArticleName);
+    EXPECT_EQ(grid->cellTooltipText(2, g_ColArticleName), QString());  // an empty name fits
+    EXPECT_EQ(grid->cellTooltipText(1, g_ColPayPal), QStringLiteral("PayPal akzeptiert"));
+    EXPECT_EQ(grid->cellTooltipText(2, g_ColPayPal), QString());
+
+    // The view shows it when the mouse rests on the cell.
+    const QRect cell = grid->visualRect(m->index(0, g_ColArticleName - 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), a.ArticleName);
 }
 
 } // namespace
