@@ -102,6 +102,37 @@ void BM_CountdownTick10000Rows(benchmark::State& state)
 }
 BENCHMARK(BM_CountdownTick10000Rows)->Unit(benchmark::kMicrosecond);
 
+// The same tick with the repaint of the cells it changed.
+void BM_CountdownTickAndRepaint10000Rows(benchmark::State& state)
+{
+    ResultGrid grid;
+    fillGrid(grid, sampleArticles());
+    grid.resize(grid.horizontalHeader()->sectionPosition(g_ColEndCounter) + 200, 700);
+    grid.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(grid.s_UpdateCountdownCells(true));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CountdownTickAndRepaint10000Rows)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the repaint of one single cell, which is mostly the window system's flush.
+void BM_RepaintOneCell(benchmark::State& state)
+{
+    ResultGrid grid;
+    fillGrid(grid, sampleArticles());
+    grid.resize(grid.horizontalHeader()->sectionPosition(g_ColEndCounter) + 200, 700);
+    grid.show();
+    QApplication::processEvents();
+    const QRect cell = grid.visualRect(grid.resultModel()->index(0, g_ColEndCounter - 1));
+    for (auto _ : state) {
+        grid.viewport()->update(cell);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RepaintOneCell)->Unit(benchmark::kMicrosecond);
+
 double residentMB()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -294,6 +294,18 @@ void ResultGrid::s_BuildSubForm(int row, QWidget* view)
         emit pictureRequested(a.ArticleNo, a.ThumbURL);
 }
 
+void ResultGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A strip of one column (the countdown) repaints just that strip, not the whole view.
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.column() == bottomRight.column() &&
+        topLeft.row() != bottomRight.row()) {
+        if (isVisible())
+            viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+        return;
+    }
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ResultGrid::keyPressEvent(QKeyEvent* event)
 {
     switch (f_GridKeyAction(event->key(), event->modifiers())) {

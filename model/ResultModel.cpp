@@ -240,11 +240,17 @@ int ResultModel::refreshCountdown(int first, int last, DateValue ebayNow)
         if (r.endCounter <= 0)
             continue;  // ended: keeps showing "Beendet"
         r.endCounter = f_RemainingSeconds(r.a, ebayNow);
-        r.set(RowRedEnds, r.endCounter >= 1 && r.endCounter <= 3599);
+        const bool red = r.endCounter >= 1 && r.endCounter <= 3599;
+        if (red != r.has(RowRedEnds)) {
+            // The end date itself never changes; it is repainted only when its colour does.
+            r.set(RowRedEnds, red);
+            if (m_redraw)
+                emit dataChanged(index(row - 1, g_ColEnds - 1), index(row - 1, g_ColEnds - 1), {Qt::ForegroundRole});
+        }
         ++computed;
     }
     if (computed > 0 && m_redraw)
-        emit dataChanged(index(first - 1, g_ColEnds - 1), index(last - 1, g_ColEndCounter - 1),
+        emit dataChanged(index(first - 1, g_ColEndCounter - 1), index(last - 1, g_ColEndCounter - 1),
                          {Qt::DisplayRole, Qt::ForegroundRole});
     return computed;
 }

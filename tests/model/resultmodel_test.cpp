@@ -406,14 +406,22 @@ TEST_F(ResultModelTest, CountdownRefreshTouchesOnlyTheGivenRunningRows)
         a.EndTime = now() + (r == 4 ? -1.0 : 2.0 / 24);
         model.s_DisplayArticleDataInGrid(r, a);
     }
-    QList<std::pair<int, int>> changed;
+    QStringList changed;  // "column:first-last", counted from 1
     QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                     [&](const QModelIndex& from, const QModelIndex& to) { changed << std::pair(from.row(), to.row()); });
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         changed << QStringLiteral("%1:%2-%3").arg(from.column() + 1).arg(from.row() + 1).arg(to.row() + 1);
+                     });
     Clock::advanceSeconds(3600 + 60);  // one minute less than an hour remains
     EXPECT_EQ(model.refreshCountdown(3, 6, now()), 3);  // row 4 has ended
-    ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed[0], std::pair(2, 5));
-    EXPECT_EQ(model.cellText(3, g_ColEndCounter), QStringLiteral("00:59:00"));
+    // The countdown strip, and the end dates only where their colour turned.
+    const QString ends = QString::number(g_ColEnds) + u':';
+    const QString counter = QString::number(g_ColEndCounter) + u':';
+    EXPECT_EQ(changed, (QStringList{ends + "3-3", ends + "5-5", ends + "6-6", counter + "3-6"}));
+    changed.clear();
+    Clock::advanceSeconds(1);
+    model.refreshCountdown(3, 6, now());
+    EXPECT_EQ(changed, QStringList{counter + "3-6"});
+    EXPECT_EQ(model.cellText(3, g_ColEndCounter), QStringLiteral("00:58:59"));
     EXPECT_EQ(model.cellForeground(3, g_ColEndCounter), kColourRed);
     EXPECT_EQ(model.cellText(4, g_ColEndCounter), QStringLiteral("Beendet"));
     EXPECT_EQ(model.cellText(7, g_ColEndCounter), QStringLiteral("02:00:00"));  // outside: kept
