@@ -15,6 +15,8 @@ public:
     // The short name an icon column keeps while its header shows only a picture.
     virtual QString gridColHeaderWord(int column) const = 0;
     virtual bool gridColVisible(int column) const = 0;
+    // Whether the column belongs to the set the grid shows when no saved layout exists.
+    virtual bool gridColDefaultVisible(int column) const = 0;
     virtual void setGridColVisible(int column, bool visible) = 0;
     // 0 when no column has that key.
     virtual int gridColIndex(const QString& key) const = 0;
@@ -36,8 +38,3 @@ public:
 
 void setGridWindowSeam(GridWindowSeam* seam);
 GridWindowSeam* gridWindowSeam();
-
-// The twelve columns the result grid shows by default, by key.
-bool f_IsDefaultVisibleColumnKey(const QString& key);
-// The same by the column's index in the result grid; false without a main window.
-bool f_IsDefaultVisibleColumn(int column);

@@ -131,9 +131,10 @@ void frmGridFields::s_SelectAllItems(bool bSelect)
 void frmGridFields::cmdDefault_Click()
 {
     const int current = List1->currentRow();
+    const GridWindowSeam* seam = gridWindowSeam();
     for (int row = 0; row < List1->count(); ++row) {
         QListWidgetItem* item = List1->item(row);
-        mark(item, f_IsDefaultVisibleColumn(item->data(kColumnRole).toInt()));
+        mark(item, seam && seam->gridColDefaultVisible(item->data(kColumnRole).toInt()));
     }
     List1->setCurrentRow(current);
 }

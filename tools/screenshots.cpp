@@ -8,6 +8,7 @@
 #include "core/languagemodule.h"
 #include "core/settings.h"
 #include "frame/versionnotice.h"
+#include "model/ResultColumns.h"
 #include "platform/process.h"
 
 #include <QAbstractButton>
@@ -50,6 +51,7 @@ public:
     QString gridColHeaderText(int c) const override { return QString::fromUtf8(columns[c - 1].header); }
     QString gridColHeaderWord(int c) const override { return QString::fromUtf8(columns[c - 1].word); }
     bool gridColVisible(int c) const override { return columns[c - 1].visible; }
+    bool gridColDefaultVisible(int c) const override { return f_IsDefaultVisibleColumnKey(gridColKey(c)); }
     void setGridColVisible(int c, bool v) override { columns[c - 1].visible = v; }
     int gridColIndex(const QString& key) const override
     {

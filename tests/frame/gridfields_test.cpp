@@ -220,14 +220,4 @@ TEST_F(GridFields, F1OpensTheHelpPageInEveryWaitingDialog)
     resetGlobalObjectsForTests();
 }
 
-TEST(DefaultColumns, TheTwelveKeys)
-{
-    for (const char* key : {"article_name", "currency", "buyitnow_price", "price", "shipping_cost", "bid_count", "endcounter",
-                            "auctiontype", "condition", "thumb", "watch", "memo"})
-        EXPECT_TRUE(f_IsDefaultVisibleColumnKey(QString::fromLatin1(key))) << key;
-    for (const char* key : {"ends", "seller", "location", "picture", "", "_key", "Price"})
-        EXPECT_FALSE(f_IsDefaultVisibleColumnKey(QString::fromLatin1(key))) << key;
-    EXPECT_FALSE(f_IsDefaultVisibleColumn(1));  // no main window
-}
-
 } // namespace

@@ -2,6 +2,7 @@
 // A main window for the options dialog and the column chooser: a result grid of named
 // columns and rows, the search history, and a record of what the dialogs asked of it.
 #include "frame/GridWindowSeam.h"
+#include "model/ResultColumns.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,6 +24,7 @@ public:
     QString gridColHeaderText(int c) const override { return column(c).header; }
     QString gridColHeaderWord(int c) const override { return column(c).headerWord; }
     bool gridColVisible(int c) const override { return column(c).visible; }
+    bool gridColDefaultVisible(int c) const override { return f_IsDefaultVisibleColumnKey(column(c).key); }
     void setGridColVisible(int c, bool visible) override
     {
         calls << QStringLiteral("visible(%1,%2)").arg(c).arg(visible ? 1 : 0);

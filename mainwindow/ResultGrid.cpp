@@ -1,0 +1,402 @@
+#include "mainwindow/ResultGrid.h"
+
+#include "core/globals.h"
+#include "core/settings.h"
+#include "mainwindow/ResultGridDelegate.h"
+#include "model/gridcommands.h"
+#include "model/gridselection.h"
+#include "model/resultcells.h"
+#include "platform/clock.h"
+#include "platform/messagebox.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+
+ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
+{
+    setObjectName(QStringLiteral("iGrid"));
+    setModel(m_model);
+    setItemDelegate(new ResultGridDelegate(this));
+    setUpLook();
+    setUpMenus();
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultGrid::listStateChanged);
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (g_OpenWithSingleClick)
+            emit openSelectedRequested();
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, &ResultGrid::openSelectedRequested);
+    connect(this, &QAbstractItemView::entered, this, [this](const QModelIndex& index) {
+        if (g_LoadXXLPic && index.isValid())
+            emit largePictureHoverRequested(index.row() + 1, index.column() + 1);
+    });
+    QHeaderView* header = horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &ResultGrid::viewChanged);
+    connect(header, &QHeaderView::sectionMoved, this, &ResultGrid::viewChanged);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        const int logical = header->logicalIndexAt(pos);
+        if (QMenu* menu = prepareHeaderMenu(logical < 0 ? 0 : logical + 1))
+            menu->exec(header->mapToGlobal(pos));
+    });
+
+    m_countdownTimer = new QTimer(this);
+    m_countdownTimer->setInterval(100);
+    connect(m_countdownTimer, &QTimer::timeout, this, [this] { s_UpdateCountdownCells(false); });
+}
+
+void ResultGrid::setUpLook()
+{
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    setAlternatingRowColors(true);
+    setWordWrap(true);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QFont cellFont(QStringLiteral("Tahoma"));
+    cellFont.setPointSize(std::max(1, int(g_GridFontSize)));
+    setFont(cellFont);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 255));
+    pal.setColor(QPalette::AlternateBase, QColor(221, 235, 254));
+    pal.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    pal.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    pal.setColor(QPalette::Mid, QColor(159, 159, 159));  // the grid lines
+    setPalette(pal);
+    setGridStyle(Qt::SolidLine);
+
+    QHeaderView* header = horizontalHeader();
+    QFont headerFont(QStringLiteral("verdana"));
+    headerFont.setPointSize(8);
+    header->setFont(headerFont);
+    QPalette headerPal = header->palette();
+    headerPal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    header->setPalette(headerPal);
+    header->setSectionsMovable(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setTextElideMode(Qt::ElideRight);
+    for (int col = 1; col <= kResultColumnCount; ++col)
+        setColumnWidth(col - 1, f_ResultColumn(col).width);
+
+    // One fixed height for every row: no row is measured, however many there are.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(std::max(1, int(g_GridRowHeight)));
+
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+}
+
+QAction* ResultGrid::makeAction(QMenu* menu, const char* name, const QString& text, void (ResultGrid::*signal)())
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    if (signal)
+        connect(action, &QAction::triggered, this, signal);
+    return action;
+}
+
+void ResultGrid::setUpMenus()
+{
+    m_articleMenu = new QMenu(this);
+    m_articleMenu->setObjectName(QStringLiteral("mnuArticle"));
+    QAction* all = makeAction(m_articleMenu, "mnuSelectAll", QStringLiteral("Alle Artikel auswählen"), nullptr);
+    connect(all, &QAction::triggered, this, &ResultGrid::s_SelectAllGridRows);
+    makeAction(m_articleMenu, "mnuWatch", QStringLiteral("Merken"), &ResultGrid::toggleWatchRequested);
+    makeAction(m_articleMenu, "mnuRefresh", QStringLiteral("Aktualisieren"), &ResultGrid::refreshSelectedRequested);
+    makeAction(m_articleMenu, "mnuOpen", QStringLiteral("Bei eBay öffnen"), &ResultGrid::openSelectedRequested);
+    makeAction(m_articleMenu, "mnuNote", QStringLiteral("Notiz ..."), &ResultGrid::editNoteRequested);
+    makeAction(m_articleMenu, "mnuCopy", QStringLiteral("Artikelnummer kopieren"),
+               &ResultGrid::copyArticleNumbersRequested);
+    m_articleMenu->addSeparator();
+    makeAction(m_articleMenu, "mnuDelete", QStringLiteral("Löschen"), &ResultGrid::deleteSelectedRequested);
+    m_articleMenu->addSeparator();
+    makeAction(m_articleMenu, "mnuBidPlus", QStringLiteral("Mit MoltaroPlus bieten ..."),
+               &ResultGrid::bidWithPlusRequested);
+    makeAction(m_articleMenu, "mnuBidPro", QStringLiteral("Mit MoltaroPro bieten ..."),
+               &ResultGrid::bidWithProRequested);
+
+    m_headerMenu = new QMenu(this);
+    m_headerMenu->setObjectName(QStringLiteral("mnuHeader"));
+    m_hideColumn = makeAction(m_headerMenu, "mnuHideColumn", QStringLiteral("Spalte ausblenden"), nullptr);
+    connect(m_hideColumn, &QAction::triggered, this, &ResultGrid::hideTaggedColumn);
+    makeAction(m_headerMenu, "mnuFields", QStringLiteral("Feldauswahl ..."), &ResultGrid::columnChooserRequested);
+}
+
+void ResultGrid::s_SelectAllGridRows()
+{
+    ::s_SelectAllGridRows(*selectionModel());
+    emit listStateChanged();
+}
+
+int ResultGrid::f_GetFirstSelectedRow() const
+{
+    return ::f_GetFirstSelectedRow(*selectionModel());
+}
+
+int ResultGrid::f_GetSelectedRowCount() const
+{
+    return ::f_GetSelectedRowCount(*selectionModel());
+}
+
+int ResultGrid::f_GetWatchedSelectedItemCount() const
+{
+    return ::f_GetWatchedSelectedItemCount(*selectionModel(), *m_model);
+}
+
+int ResultGrid::f_GetCurRowAfterDelete() const
+{
+    return ::f_GetCurRowAfterDelete(*selectionModel());
+}
+
+int ResultGrid::f_CountVisibleCols() const
+{
+    int visible = 0;
+    for (int col = 0; col < kResultColumnCount; ++col)
+        if (!isColumnHidden(col))
+            ++visible;
+    return visible;
+}
+
+bool ResultGrid::gridColVisible(int column) const
+{
+    return column >= 1 && column <= kResultColumnCount && !isColumnHidden(column - 1);
+}
+
+void ResultGrid::setGridColVisible(int column, bool visible)
+{
+    if (column >= 1 && column <= kResultColumnCount)
+        setColumnHidden(column - 1, !visible);
+}
+
+QMenu* ResultGrid::prepareArticleMenu(int row)
+{
+    if (row < 1 || row > m_model->rowCountAll() || isRowHidden(row - 1))
+        return nullptr;
+    // The menu acts on the clicked row: it becomes the current and only selected row.
+    if (!selectionModel()->isRowSelected(row - 1, QModelIndex()))
+        selectionModel()->setCurrentIndex(m_model->index(row - 1, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_tag = QString::number(row);
+    const ArticleMenuState s =
+        f_ArticleMenuState(f_GetSelectedRowCount(), g_MoltaroPlusInstalled, g_MoltaroProInstalled);
+    const auto enable = [this](const char* name, bool on) {
+        m_articleMenu->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(on);
+    };
+    enable("mnuSelectAll", s.selectAll);
+    enable("mnuWatch", s.watch);
+    enable("mnuRefresh", s.refresh);
+    enable("mnuOpen", s.open);
+    enable("mnuNote", s.note);
+    enable("mnuCopy", s.copyNumber);
+    enable("mnuDelete", s.remove);
+    enable("mnuBidPlus", s.bidPlus);
+    enable("mnuBidPro", s.bidPro);
+    return m_articleMenu;
+}
+
+QMenu* ResultGrid::prepareHeaderMenu(int column)
+{
+    m_tag = QString::number(column);
+    m_hideColumn->setEnabled(f_HideColumnEnabled(column));
+    return m_headerMenu;
+}
+
+void ResultGrid::hideTaggedColumn()
+{
+    switch (f_HideColumnDecision(m_tag, f_CountVisibleCols())) {
+    case HideColumnDecision::NoColumn:
+        MsgBox(kMsgNoColumnSelected, vbInformation);
+        return;
+    case HideColumnDecision::LastColumn:
+        MsgBox(kMsgLastColumn, vbInformation);
+        return;
+    case HideColumnDecision::Hide:
+        setGridColVisible(m_tag.toInt(), false);
+        return;
+    }
+}
+
+int ResultGrid::s_UpdateCountdownCells(bool force)
+{
+    const qint64 second = Clock::now().toSecsSinceEpoch();
+    if (!force && second == m_lastCountdownSecond)
+        return 0;
+    m_lastCountdownSecond = second;
+
+    const int col = g_ColEndCounter - 1;
+    if (m_model->rowCountAll() == 0 || isColumnHidden(col))
+        return 0;
+    // Only when the column lies among the columns in view (by display order).
+    QHeaderView* header = horizontalHeader();
+    const int firstVisual = header->visualIndexAt(0);
+    int lastVisual = header->visualIndexAt(viewport()->width() - 1);
+    if (lastVisual < 0)
+        lastVisual = header->count() - 1;
+    const int visual = header->visualIndex(col);
+    if (firstVisual < 0 || visual < firstVisual || visual > lastVisual)
+        return 0;
+
+    const int first = rowAt(0);
+    int last = rowAt(viewport()->height() - 1);
+    if (first < 0)
+        return 0;
+    if (last < 0)
+        last = m_model->rowCountAll() - 1;
+    return m_model->refreshCountdown(first + 1, last + 1, f_GridNow());
+}
+
+void ResultGrid::setCountdownTimerActive(bool active)
+{
+    if (active)
+        m_countdownTimer->start();
+    else
+        m_countdownTimer->stop();
+}
+
+bool ResultGrid::countdownTimerActive() const
+{
+    return m_countdownTimer->isActive();
+}
+
+void ResultGrid::s_ApplyGridFontSize()
+{
+    QFont f = font();
+    f.setPointSize(std::max(1, int(g_GridFontSize)));
+    setFont(f);
+    verticalHeader()->setDefaultSectionSize(std::max(1, int(g_GridRowHeight)));
+}
+
+void ResultGrid::s_BuildSubForm(int row, QWidget* view)
+{
+    if (!view || row < 1 || row > m_model->rowCountAll())
+        return;
+    const QRect cell = visualRect(m_model->index(row - 1, g_ColThumb - 1));
+    const QRect onScreen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    const QScreen* scr = screen();
+    const QRect work = scr ? scr->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    view->move(f_SubFormPosition(onScreen, view->frameGeometry().size(), work));
+    view->show();
+    const tArticle& a = m_model->row(row).a;
+    if (!a.ThumbURL.isEmpty())
+        emit pictureRequested(a.ArticleNo, a.ThumbURL);
+}
+
+void ResultGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A strip of one column (the countdown) repaints just that strip, not the whole view.
+    if (topLeft.isValid() && bottomRight.isValid() && topLeft.column() == bottomRight.column() &&
+        topLeft.row() != bottomRight.row()) {
+        if (isVisible())
+            viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+        return;
+    }
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void ResultGrid::keyPressEvent(QKeyEvent* event)
+{
+    switch (f_GridKeyAction(event->key(), event->modifiers())) {
+    case GridKeyAction::SelectAll: s_SelectAllGridRows(); break;
+    case GridKeyAction::Find: emit findInListRequested(); break;
+    case GridKeyAction::Open: emit openSelectedRequested(); break;
+    case GridKeyAction::Copy: emit copyArticleNumbersRequested(); break;
+    case GridKeyAction::Delete: emit deleteSelectedRequested(); break;
+    case GridKeyAction::None: QTableView::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+bool ResultGrid::event(QEvent* event)
+{
+    // Our keys win over shortcuts of the window around the grid.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (f_GridKeyAction(key->key(), key->modifiers()) != GridKeyAction::None) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+QString ResultGrid::cellTooltipText(int row, int column) const
+{
+    if (row < 1 || row > m_model->rowCountAll() || column < 1 || column > kResultColumnCount)
+        return QString();
+    if (const std::optional<QString> fixed = f_CellTooltip(m_model->row(row), column))
+        return *fixed;
+    const QString text = m_model->cellText(row, column);
+    const QRect rect = visualRect(m_model->index(row - 1, column - 1));
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return fontMetrics().horizontalAdvance(text) > rect.width() - margin ? text : QString();
+}
+
+bool ResultGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = index.isValid() ? cellTooltipText(index.row() + 1, index.column() + 1) : QString();
+        if (tip.isEmpty()) {
+            if (m_cellTipShown)
+                emit largePictureTimerStopRequested();
+            m_cellTipShown = false;
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            m_cellTipShown = true;
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Leave && m_cellTipShown) {
+        m_cellTipShown = false;
+        emit largePictureTimerStopRequested();
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void ResultGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    if (QMenu* menu = prepareArticleMenu(index.row() + 1))
+        menu->exec(event->globalPos());
+}
+
+void ResultGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    viewChanged();
+}
+
+void ResultGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    s_UpdateCountdownCells(true);
+    emit thumbnailsInViewRequested();
+}
+
+void ResultGrid::viewChanged()
+{
+    // While a search runs the rows change under the view; the countdown and the thumbnails
+    // wait until it ends.
+    if (g_WaitLevel != 0)
+        return;
+    s_UpdateCountdownCells(true);
+    emit thumbnailDelayRestartRequested();
+}

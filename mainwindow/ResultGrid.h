@@ -1,0 +1,110 @@
+#pragma once
+// The result grid of the main window: a table view over the result model with the grid's
+// look, keys, pop-up menus, tooltips and the remaining-time refresh. The article actions live
+// elsewhere; the grid asks for them through its signals, which the main window connects.
+#include "model/ResultModel.h"
+
+#include <QString>
+#include <QTableView>
+#include <QTime>
+
+class QAction;
+class QMenu;
+class QTimer;
+
+class ResultGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit ResultGrid(QWidget* parent = nullptr);
+
+    ResultModel* resultModel() const { return m_model; }
+
+    // Rows count from 1 (0 = none).
+    void s_SelectAllGridRows();
+    int f_GetFirstSelectedRow() const;
+    int f_GetSelectedRowCount() const;
+    int f_GetWatchedSelectedItemCount() const;
+    int f_GetCurRowAfterDelete() const;
+    int f_CountVisibleCols() const;
+    // Columns count from 1.
+    bool gridColVisible(int column) const;
+    void setGridColVisible(int column, bool visible);
+
+    // The last right-clicked row (article menu) or column (header menu), as decimal text.
+    QString tag() const { return m_tag; }
+
+    // Refreshes the remaining time of the rows in view; without force at most once per second
+    // of clock time. Returns how many rows it computed.
+    int s_UpdateCountdownCells(bool force);
+    // The 100 ms countdown timer; the busy state switches it off and on.
+    void setCountdownTimerActive(bool active);
+    bool countdownTimerActive() const;
+
+    // g_GridFontSize to the grid's font.
+    void s_ApplyGridFontSize();
+    // Places the large-picture view next to the row's thumbnail cell, shows it, and asks for
+    // the picture when the row has an address.
+    void s_BuildSubForm(int row, QWidget* view);
+
+    // Fills the menus' enabled states for a right click (also used by tests); the event
+    // handlers then open them.
+    QMenu* prepareArticleMenu(int row);
+    QMenu* prepareHeaderMenu(int column);
+    QMenu* articleMenu() const { return m_articleMenu; }
+    QMenu* headerMenu() const { return m_headerMenu; }
+    // The tooltip of a cell (rows and columns from 1): the column's table text, or the whole
+    // shown text when the cell cuts it; empty for none.
+    QString cellTooltipText(int row, int column) const;
+    // "Spalte ausblenden" on the column in the tag.
+    void hideTaggedColumn();
+
+signals:
+    // The selection changed: the main window refreshes the list toolbar state
+    // (s_SetFlexListControlItems).
+    void listStateChanged();
+    void openSelectedRequested();
+    void copyArticleNumbersRequested();
+    void deleteSelectedRequested();
+    void findInListRequested();
+    void toggleWatchRequested();
+    void refreshSelectedRequested();
+    void editNoteRequested();
+    void bidWithPlusRequested();
+    void bidWithProRequested();
+    void columnChooserRequested();
+    // After scrolling: load the thumbnails of the rows in view now.
+    void thumbnailsInViewRequested();
+    // After a view change while idle: restart the 500 ms thumbnail delay.
+    void thumbnailDelayRestartRequested();
+    // The mouse entered a cell while large pictures are on: start the large-picture timer.
+    void largePictureHoverRequested(int row, int column);
+    // A cell tooltip ended: stop the large-picture timer.
+    void largePictureTimerStopRequested();
+    // s_BuildSubForm asks for the large picture of an article.
+    void pictureRequested(const QString& articleNo, const QString& thumbURL);
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void setUpLook();
+    void setUpMenus();
+    void viewChanged();
+    QAction* makeAction(QMenu* menu, const char* name, const QString& text, void (ResultGrid::*signal)());
+
+    ResultModel* m_model = nullptr;
+    QMenu* m_articleMenu = nullptr;
+    QMenu* m_headerMenu = nullptr;
+    QAction* m_hideColumn = nullptr;
+    QTimer* m_countdownTimer = nullptr;
+    QString m_tag;
+    qint64 m_lastCountdownSecond = -1;
+    bool m_cellTipShown = false;
+};

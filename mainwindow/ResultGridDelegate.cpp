@@ -1,0 +1,55 @@
+#include "mainwindow/ResultGridDelegate.h"
+
+#include "core/settings.h"
+#include "model/ResultModel.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+const ResultRow* rowOf(const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const ResultModel*>(index.model());
+    return model ? &model->row(index.row() + 1) : nullptr;
+}
+
+} // namespace
+
+void ResultGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const ResultColumn& column = f_ResultColumn(index.column() + 1);
+    option->textElideMode = column.align == ColumnAlign::Path ? Qt::ElideMiddle : Qt::ElideRight;
+    if (column.align != ColumnAlign::Wrap)
+        option->features &= ~QStyleOptionViewItem::WrapText;
+}
+
+void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.column() + 1 != g_ColThumb)
+        return;
+    const ResultRow* row = rowOf(index);
+    if (!row || row->thumbState != kThumbLoaded)
+        return;
+    QImage picture;
+    if (!picture.loadFromData(row->a.ThumbData))
+        return;  // bytes that do not decode are simply not drawn
+    const int w = std::min(picture.width(), option.rect.width());
+    const int h = std::min(picture.height(), std::min(option.rect.height(), int(g_GridRowHeight)));
+    painter->drawImage(option.rect.topLeft(), picture, QRect(0, 0, w, h));
+}
+
+QSize ResultGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (index.column() + 1 != g_ColThumb)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const ResultRow* row = rowOf(index);
+    if (row && !row->a.ThumbData.isEmpty()) {
+        QImage picture;
+        if (picture.loadFromData(row->a.ThumbData))
+            return picture.size();
+    }
+    return {30, int(g_GridRowHeight)};
+}

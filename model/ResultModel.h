@@ -1,0 +1,82 @@
+#pragma once
+// The result grid's data: one compact row per article, pre-sized by the caller, found by
+// article number through a hash. Rows and columns of the public calls count from 1 (0 is "no
+// row"); columns are the g_Col... indexes. The Qt model interface counts from 0 as usual.
+#include "model/ResultColumns.h"
+#include "model/ResultRow.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <functional>
+#include <vector>
+
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Gives the picture of a key (the main window's image list).
+    using IconProvider = std::function<QIcon(const QString& key)>;
+
+    explicit ResultModel(QObject* parent = nullptr);
+
+    void setIconProvider(IconProvider provider) { m_icons = std::move(provider); }
+
+    // Rows are added empty or dropped at the end; kept rows keep their values.
+    void setRowCount(int rows);
+    int rowCountAll() const { return int(m_rows.size()); }
+    // Empties the grid (a new search).
+    void clear();
+    // Drops the rows first..last (from 1, inclusive).
+    void removeGridRows(int first, int last);
+
+    // With drawing off, changes are not announced one by one; switching it on again announces
+    // the whole grid once.
+    void setRedraw(bool on);
+    bool redraw() const { return m_redraw; }
+
+    // Writes the record into the existing row (from 1).
+    void s_DisplayArticleDataInGrid(int row, const tArticle& article);
+    // Fills the record from a row; Category2ID keeps what the record held.
+    void s_ReadItemDataFromGrid(tArticle& article, int row) const;
+    // The row holding that article number; 0 for none.
+    int f_GetRowByKey(const QString& articleNo) const;
+
+    const ResultRow& row(int row) const { return m_rows.at(size_t(row - 1)); }
+    QString cellText(int row, int col) const;
+    QString cellIconKey(int row, int col) const;
+    // The foreground as the grid's colour number; nullopt keeps the default.
+    std::optional<qint32> cellForeground(int row, int col) const;
+    bool cellStruckThrough(int row, int col) const;
+    bool cellBold(int row, int col) const;
+
+    // The thumbnail state and data slot of a row (Part of the thumbnail loading).
+    void setThumbnail(int row, const QByteArray& bytes);
+    void setThumbState(int row, quint8 state);
+    // The note and the watch/remind flags change in place (note dialog, watch list).
+    void setMemo(int row, const QString& memo);
+    void setWatched(int row, bool watched);
+    void setRemind(int row, bool remind);
+
+    // Recomputes the remaining time of the rows first..last (from 1, inclusive) that still
+    // run, with drawing off, and announces those cells once. Returns how many rows it computed.
+    int refreshCountdown(int first, int last, DateValue ebayNow);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The value a column sorts by (numbers and dates; texts sort by their shown text).
+    static double sortNumber(const ResultRow& row, int col);
+
+private:
+    void announceRow(int row);
+    void rebuildIndex();
+
+    std::vector<ResultRow> m_rows;
+    QHash<QString, int> m_rowByKey;  // article number -> row from 0
+    IconProvider m_icons;
+    bool m_redraw = true;
+};

@@ -1,0 +1,274 @@
+// The result grid window: keys, menus, column hiding, the remaining-time refresh of the rows
+// in view, and the signals through which the main window runs the article actions.
+#include "core/globals.h"
+#include "core/settings.h"
+#include "common/datetime.h"
+#include "mainwindow/ResultGrid.h"
+#include "model/resultcells.h"
+#include "platform/clock.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRowHeight = 20;
+
+class ResultGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setFixedUtc(QDateTime(QDate(2026, 5, 10), QTime(10, 0), Qt::UTC));
+        g_PCTimeDiff = 0;
+        g_GridRowHeight = kRowHeight;
+        g_WaitLevel = 0;
+        g_MoltaroPlusInstalled = g_MoltaroProInstalled = false;
+        grid = std::make_unique<ResultGrid>();
+        const char* names[] = {"listStateChanged", "openSelectedRequested", "copyArticleNumbersRequested",
+                               "deleteSelectedRequested", "findInListRequested", "thumbnailsInViewRequested",
+                               "thumbnailDelayRestartRequested"};
+        using G = ResultGrid;
+        void (G::*sigs[])() = {&G::listStateChanged,        &G::openSelectedRequested,
+                                  &G::copyArticleNumbersRequested, &G::deleteSelectedRequested,
+                                  &G::findInListRequested,     &G::thumbnailsInViewRequested,
+                                  &G::thumbnailDelayRestartRequested};
+        for (size_t i = 0; i < std::size(sigs); ++i) {
+            const QString name = QString::fromLatin1(names[i]);
+            QObject::connect(grid.get(), sigs[i], grid.get(), [this, name] { emitted << name; });
+        }
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        Clock::clearFixed();
+        g_WaitLevel = 0;
+    }
+
+    void fill(int rows)
+    {
+        ResultModel* m = grid->resultModel();
+        m->setRowCount(rows);
+        const DateValue now = datevalue::fromDateTime(Clock::now());
+        for (int r = 1; r <= rows; ++r) {
+            tArticle a;
+            a.ArticleNo = QString::number(1000 + r);
+            a.Price = r;
+            a.StartTime = now - 1;
+            a.EndTime = now + 2.0 / 24;
+            a.ThumbURL = QStringLiteral("http://bilder.example/%1.jpg").arg(r);
+            m->s_DisplayArticleDataInGrid(r, a);
+        }
+    }
+
+    // Shows the grid so that exactly `rows` rows fit its view and every column is in view.
+    void showRows(int rows)
+    {
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->show();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            const int chrome = grid->height() - grid->viewport()->height();
+            grid->resize(grid->horizontalHeader()->length() + 40, chrome + rows * kRowHeight);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(grid->viewport()->height(), rows * kRowHeight);
+    }
+
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(grid.get(), &event);
+    }
+
+    QAction* action(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<ResultGrid> grid;
+    QStringList emitted;
+};
+
+TEST_F(ResultGridTest, KeysWithTheirExactModifiers)
+{
+    fill(5);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* signal;  // nullptr: nothing happens
+    };
+    const Case cases[] = {
+        {Qt::Key_C, Qt::ControlModifier, "copyArticleNumbersRequested"},
+        {Qt::Key_F3, Qt::NoModifier, "findInListRequested"},
+        {Qt::Key_F3, Qt::ShiftModifier, nullptr},
+        {Qt::Key_F, Qt::ControlModifier, "findInListRequested"},
+        {Qt::Key_Delete, Qt::NoModifier, "deleteSelectedRequested"},
+        {Qt::Key_Delete, Qt::ShiftModifier, "deleteSelectedRequested"},
+        {Qt::Key_Return, Qt::ShiftModifier, "openSelectedRequested"},
+    };
+    for (const Case& c : cases) {
+        emitted.clear();
+        press(c.key, c.mods);
+        EXPECT_EQ(emitted, c.signal ? QStringList{QString::fromLatin1(c.signal)} : QStringList()) << c.key;
+    }
+
+    emitted.clear();
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->f_GetSelectedRowCount(), 5);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(emitted.contains(QStringLiteral("listStateChanged")));
+}
+
+TEST_F(ResultGridTest, CountdownRefreshesOnlyTheRowsInView)
+{
+    fill(200);
+    showRows(16);
+    QList<std::pair<int, int>> changed;
+    QObject::connect(grid->resultModel(), &QAbstractItemModel::dataChanged, grid.get(),
+                     [&](const QModelIndex& from, const QModelIndex& to) { changed << std::pair(from.row(), to.row()); });
+
+    Clock::advanceSeconds(600);
+    EXPECT_EQ(grid->s_UpdateCountdownCells(true), 16);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0], std::pair(0, 15));
+    EXPECT_EQ(grid->resultModel()->cellText(16, g_ColEndCounter), QStringLiteral("01:50:00"));
+    EXPECT_EQ(grid->resultModel()->cellText(17, g_ColEndCounter), QStringLiteral("02:00:00"));
+
+    // Within the same second only a forced run works.
+    EXPECT_EQ(grid->s_UpdateCountdownCells(false), 0);
+
+    // Scrolling refreshes the rows that came into view.
+    changed.clear();
+    emitted.clear();
+    grid->verticalScrollBar()->setValue(100);
+    QApplication::processEvents();
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last(), std::pair(100, 115));
+    EXPECT_EQ(grid->resultModel()->cellText(101, g_ColEndCounter), QStringLiteral("01:50:00"));
+    EXPECT_EQ(grid->resultModel()->cellText(150, g_ColEndCounter), QStringLiteral("02:00:00"));
+    EXPECT_TRUE(emitted.contains(QStringLiteral("thumbnailsInViewRequested")));
+
+    // Not while the column is hidden.
+    grid->setGridColVisible(g_ColEndCounter, false);
+    EXPECT_EQ(grid->s_UpdateCountdownCells(true), 0);
+}
+
+TEST_F(ResultGridTest, ViewChangesWaitWhileBusyButScrollingDoesNot)
+{
+    fill(100);
+    showRows(10);
+    g_WaitLevel = 1;
+    emitted.clear();
+    grid->resize(grid->width() - 50, grid->height());
+    grid->verticalScrollBar()->setValue(20);
+    QApplication::processEvents();
+    EXPECT_FALSE(emitted.contains(QStringLiteral("thumbnailDelayRestartRequested")));
+    EXPECT_TRUE(emitted.contains(QStringLiteral("thumbnailsInViewRequested")));
+    g_WaitLevel = 0;
+    grid->resize(grid->width() + 50, grid->height());
+    QApplication::processEvents();
+    EXPECT_TRUE(emitted.contains(QStringLiteral("thumbnailDelayRestartRequested")));
+}
+
+TEST_F(ResultGridTest, ArticleMenuFollowsTheClickedRowAndTheSelection)
+{
+    fill(8);
+    grid->selectRow(1);  // row 2
+    QMenu* menu = grid->prepareArticleMenu(2);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(grid->tag(), QStringLiteral("2"));
+    EXPECT_EQ(grid->f_GetFirstSelectedRow(), 2);
+    EXPECT_TRUE(action(menu, "mnuDelete")->isEnabled());
+    EXPECT_FALSE(action(menu, "mnuBidPlus")->isEnabled());
+    EXPECT_FALSE(action(menu, "mnuBidPro")->isEnabled());
+
+    // An unselected row becomes the current and only selected one.
+    g_MoltaroProInstalled = true;
+    menu = grid->prepareArticleMenu(5);
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    EXPECT_EQ(grid->f_GetFirstSelectedRow(), 5);
+    EXPECT_EQ(grid->f_GetSelectedRowCount(), 1);
+    EXPECT_TRUE(action(menu, "mnuBidPro")->isEnabled());
+    EXPECT_TRUE(action(menu, "mnuCopy")->isEnabled());
+
+    grid->setRowHidden(6, true);
+    EXPECT_EQ(grid->prepareArticleMenu(7), nullptr);
+    EXPECT_EQ(grid->prepareArticleMenu(0), nullptr);
+
+    emitted.clear();
+    action(menu, "mnuSelectAll")->trigger();
+    EXPECT_EQ(grid->f_GetSelectedRowCount(), 8);
+    action(menu, "mnuOpen")->trigger();
+    action(menu, "mnuDelete")->trigger();
+    EXPECT_TRUE(emitted.contains(QStringLiteral("openSelectedRequested")));
+    EXPECT_TRUE(emitted.contains(QStringLiteral("deleteSelectedRequested")));
+}
+
+TEST_F(ResultGridTest, HeaderMenuHidesColumnsButNeverTheLast)
+{
+    RecordingMessageService boxes;
+    QMenu* menu = grid->prepareHeaderMenu(0);
+    EXPECT_FALSE(action(menu, "mnuHideColumn")->isEnabled());
+    grid->hideTaggedColumn();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Es wurde keine Spalte ausgewählt."));
+    EXPECT_EQ(boxes.boxes[0].style, int(vbInformation));
+
+    menu = grid->prepareHeaderMenu(g_ColPrice);
+    EXPECT_TRUE(action(menu, "mnuHideColumn")->isEnabled());
+    action(menu, "mnuHideColumn")->trigger();
+    EXPECT_FALSE(grid->gridColVisible(g_ColPrice));
+    EXPECT_EQ(grid->f_CountVisibleCols(), kResultColumnCount - 1);
+
+    for (int c = 1; c <= kResultColumnCount; ++c)
+        grid->setGridColVisible(c, c == g_ColSeller);
+    grid->prepareHeaderMenu(g_ColSeller);
+    grid->hideTaggedColumn();
+    EXPECT_TRUE(grid->gridColVisible(g_ColSeller));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[1].prompt, QStringLiteral("Es muß mindestens eine Spalte sichtbar sein."));
+}
+
+TEST_F(ResultGridTest, LargePictureViewIsPlacedAndItsPictureRequested)
+{
+    fill(3);
+    showRows(3);
+    QStringList requests;
+    QObject::connect(grid.get(), &ResultGrid::pictureRequested, grid.get(),
+                     [&](const QString& no, const QString& url) { requests << no + u' ' + url; });
+    QWidget view;
+    view.resize(60, 40);
+    grid->s_BuildSubForm(2, &view);
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(requests, QStringList{QStringLiteral("1002 http://bilder.example/2.jpg")});
+}
+
+TEST_F(ResultGridTest, CellTooltipsShowTheirTableTextOrTheCutText)
+{
+    fill(2);
+    ResultModel* m = grid->resultModel();
+    tArticle a;
+    m->s_ReadItemDataFromGrid(a, 1);
+    a.ArticleName = QStringLiteral("Ein sehr langer Artikelname, der in keine schmale Spalte passt, ganz gewiss nicht, auch nicht in eine breite Spalte von dreihundert Punkten");
+    a.PayPal = true;
+    m->s_DisplayArticleDataInGrid(1, a);
+    showRows(2);
+    EXPECT_EQ(grid->cellTooltipText(1, g_ColArticleName), a.ArticleName);
+    EXPECT_EQ(grid->cellTooltipText(2, g_ColArticleName), QString());  // an empty name fits
+    EXPECT_EQ(grid->cellTooltipText(1, g_ColPayPal), QStringLiteral("PayPal akzeptiert"));
+    EXPECT_EQ(grid->cellTooltipText(2, g_ColPayPal), QString());
+
+    // The view shows it when the mouse rests on the cell.
+    const QRect cell = grid->visualRect(m->index(0, g_ColArticleName - 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), a.ArticleName);
+}
+
+} // namespace
