@@ -2,7 +2,6 @@
 // A main window for the options dialog and the column chooser: a result grid of named
 // columns and rows, the search history, and a record of what the dialogs asked of it.
 #include "frame/GridWindowSeam.h"
-#include "model/ResultColumns.h"
 
 #include <QList>
 #include <QStringList>
@@ -17,6 +16,13 @@ public:
     };
 
     FakeGridWindow() { setGridWindowSeam(this); }
+    // The columns the fake's grid shows by default: those of the result list.
+    QStringList defaultKeys = {
+        QStringLiteral("article_name"), QStringLiteral("currency"),      QStringLiteral("buyitnow_price"),
+        QStringLiteral("price"),        QStringLiteral("shipping_cost"), QStringLiteral("bid_count"),
+        QStringLiteral("endcounter"),   QStringLiteral("auctiontype"),   QStringLiteral("condition"),
+        QStringLiteral("thumb"),        QStringLiteral("watch"),         QStringLiteral("memo"),
+    };
     ~FakeGridWindow() override { setGridWindowSeam(nullptr); }
 
     int gridColCount() const override { return int(columns.size()); }
@@ -24,7 +30,7 @@ public:
     QString gridColHeaderText(int c) const override { return column(c).header; }
     QString gridColHeaderWord(int c) const override { return column(c).headerWord; }
     bool gridColVisible(int c) const override { return column(c).visible; }
-    bool gridColDefaultVisible(int c) const override { return f_IsDefaultVisibleColumnKey(column(c).key); }
+    bool gridColDefaultVisible(int c) const override { return defaultKeys.contains(column(c).key); }
     void setGridColVisible(int c, bool visible) override
     {
         calls << QStringLiteral("visible(%1,%2)").arg(c).arg(visible ? 1 : 0);
