@@ -147,7 +147,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     g_main = this;
     Form_Load();
-    setBusyUi(this);
     setSettingsWindowSeam(this);
     setGridWindowSeam(this);
     // When the program ends while a closing still waits for running loops, what is left of
@@ -260,7 +259,8 @@ void frmMain::Form_Load()
             sevTray1_IconActivate();
     });
 
-    // 9.
+    // 9. From here on the busy state and the status line reach this window.
+    setBusyUi(this);
     ::s_ShowStatusText(QStringLiteral("Willkommen bei Kobrinta %1!").arg(KOB_VERSION_MAJOR));
 
     // Until the settings place it: a size that fits the smallest screens it runs on.
