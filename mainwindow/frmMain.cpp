@@ -348,7 +348,9 @@ void frmMain::buildStatusBar()
         if (defs[i].twips == 0) {
             bar->addWidget(l, 1);
         } else {
-            l->setFixedWidth(twipsToPixelsX(defs[i].twips));
+            // The designed width, or what the clock's longest text needs in this font.
+            const int needed = i == 1 ? l->fontMetrics().horizontalAdvance(QStringLiteral("Mi 28.09.2024 23:59:59")) + 12 : 0;
+            l->setFixedWidth(qMax(twipsToPixelsX(defs[i].twips), needed));
             bar->addPermanentWidget(l);
         }
         m_panels[i] = l;
