@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "common/CTooltip.h"
 #include "common/TooltipBalloon.h"
+#include "common/clsSearchmask.h"
 #include "common/datetime.h"
 #include "common/files.h"
 #include "common/numbers.h"
@@ -845,15 +846,35 @@ int frmMain::gridRowCount() const { return 0; }
 void frmMain::setGridRowHeight(int row, int height) { Q_UNUSED(row); Q_UNUSED(height); }
 void frmMain::applyGridFontSize() {}
 
-// The search form's part.
+// The search form's part. Until the form shows a loaded mask, the mask's fields are kept as
+// read, so that the close, which files the form again under the same key, loses nothing.
 void frmMain::loadSearchMaskFromDAT(const QString& key)
 {
     s_PendingMainCommand(QStringLiteral("s_LoadSearchMaskFromDAT(%1)").arg(key));
+    m_keptMask.clear();
+    const QString keyField = QStringLiteral("key=") + clsRecordStore::escapeValue(key);
+    for (const QString& line : g_Searchmask->WriteText().split(QStringLiteral("\r\n")))
+        if (line.split(QLatin1Char('|')).contains(keyField)) {
+            m_keptMask = line;
+            break;
+        }
 }
 
 QString frmMain::addNewMaskToDAT(const QString& key)
 {
     s_PendingMainCommand(QStringLiteral("s_AddNewMaskToDAT(%1)").arg(key));
+    if (m_keptMask.isEmpty())
+        return key;
+    clsSearchmask& masks = *g_Searchmask;
+    masks.ClearItemsFields();
+    for (const QString& part : m_keptMask.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = part.left(eq);
+        masks.AddField(name, name == QLatin1String("key") ? key : clsRecordStore::unescapeValue(part.mid(eq + 1)));
+    }
+    masks.AddItem(key);
     return key;
 }
 

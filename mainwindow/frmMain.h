@@ -194,6 +194,7 @@ private:
     QString m_gridLayout;
     QString m_gridSortLayout;
     QStringList m_searchHistory;
+    QString m_keptMask;   // the saved search form as read, in the store's text form
     bool m_unloaded = false;
     bool m_finished = false;
     bool m_deleteWhenFinished = false;

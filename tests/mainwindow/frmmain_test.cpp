@@ -453,6 +453,18 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
 
 TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
 {
+    // What the grid and the search form keep in the files passes through unchanged until they
+    // are embedded.
+    QDir().mkpath(dataFolder());
+    const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
+    const QString searchDat = dataFolder() + QStringLiteral("search.dat");
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("layout-text"), ini);
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_sorting2"), QStringLiteral("sort-text"), ini);
+    f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lego 6990"), ini);
+    f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("märklin"), ini);
+    const QString savedForm = QStringLiteral("|key=search_form_save|search_text=lego|price_max=20|\r\n");
+    ASSERT_TRUE(f_WriteFile(searchDat, savedForm));
+
     ASSERT_EQ(Main(QString()), MainStatus::Running);
     frmMain* main = mainWindow();
     ASSERT_NE(main, nullptr);
@@ -467,7 +479,11 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow(), nullptr);
 
-    const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_layout2")), QStringLiteral("layout-text"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_sorting2")), QStringLiteral("sort-text"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_1")), QStringLiteral("lego 6990"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_2")), QStringLiteral("märklin"));
+    EXPECT_EQ(f_ReadFile(searchDat), savedForm);
     const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
     const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
