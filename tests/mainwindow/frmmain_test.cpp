@@ -6,6 +6,7 @@
 #include "common/TooltipBalloon.h"
 #include "common/datetime.h"
 #include "common/files.h"
+#include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "frame/placeholders.h"
@@ -448,6 +449,8 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
         const QByteArray log = readBytes(dataFolder() + QStringLiteral("inet.log"));
         EXPECT_EQ(log.contains("----------[Kobrinta CLOSED]----------"), inetLog);
         EXPECT_TRUE(main.isNull());
+        // A late caller finds a new, empty object rather than none.
+        EXPECT_EQ(g_ErrorPool->Count(), 0);
     }
 }
 
