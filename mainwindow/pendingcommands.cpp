@@ -6,6 +6,9 @@ QStringList g_calls;
 
 void s_PendingMainCommand(const QString& call)
 {
+    // Timer ticks come here too for the whole run: only the recent calls are kept.
+    if (g_calls.size() >= 1000)
+        g_calls.removeFirst();
     g_calls << call;
 }
 

@@ -8,6 +8,6 @@
 
 // Stand-in: records the call ("s_GoTool(6)", "s_CheckReminder", ...) and does nothing else.
 void s_PendingMainCommand(const QString& call);
-// The stand-in calls so far, in order (for tests).
+// The last thousand stand-in calls, in order (for tests).
 QStringList pendingMainCommands();
 void clearPendingMainCommands();
