@@ -102,6 +102,24 @@ int main(int argc, char** argv)
     strip.save(g_outDir + QStringLiteral("/frmMain-trayicon.png"));
     std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/frmMain-trayicon.png")));
 
+    // Every picture of the image list with its key, for checking the set by eye.
+    const QStringList keys = ilKeys();
+    const int columns = 6;
+    QPixmap sheet(columns * 150, int((keys.size() + columns) / columns) * 44);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        int i = 0;
+        for (const QString& key : keys + QStringList{QStringLiteral("kobrinta")}) {
+            const int x = (i % columns) * 150, y = (i / columns) * 44;
+            p.drawPixmap(x + 6, y + 6, ilIcon(key).pixmap(32, 32));
+            p.drawText(QRect(x + 44, y, 104, 44), Qt::AlignVCenter, key);
+            ++i;
+        }
+    }
+    sheet.save(g_outDir + QStringLiteral("/imagelist.png"));
+    std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/imagelist.png")));
+
     delete main;
     return 0;
 }

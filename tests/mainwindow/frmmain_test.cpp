@@ -542,3 +542,21 @@ TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)
     EXPECT_TRUE(main.isNull());
     EXPECT_EQ(categoryWindow(), nullptr);
 }
+
+TEST_F(FrmMainTest, InfoLeavesTheWindowDisabledUntilTheAboutBoxCloses)
+{
+    frmMain main;
+    main.show();
+    main.TBmain_ButtonClick(QStringLiteral("info"));
+    QPointer<QWidget> about;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+            about = w;
+    ASSERT_FALSE(about.isNull());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(pendingMainCommands().endsWith(QStringLiteral("s_SetFlexListControlItems")));
+    about->close();
+    EXPECT_TRUE(main.isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete about.data();
+}
