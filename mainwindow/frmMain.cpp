@@ -790,8 +790,11 @@ void frmMain::applyMainPlacement(const MainPlacement& placement)
 {
     const double tx = f_TwipsPerPixelX();
     const double ty = f_TwipsPerPixelY();
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     move(qRound(placement.left / tx), qRound(placement.top / ty));
     resize(qMax(1, qRound(placement.width / tx)), qMax(1, qRound(placement.height / ty)));
+    m_normalPos = pos();
+    m_normalSize = size();
     if (placement.state == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
     else
@@ -811,7 +814,37 @@ MainPlacement frmMain::mainPlacement() const
     p.top = top;
     p.width = width;
     p.height = height;
+    // Not every platform knows the restored rectangle of a maximised or hidden window; the
+    // window remembers its own.
+    if (p.state != 0 && m_normalSize.isValid()) {
+        p.left = m_normalPos.x() * f_TwipsPerPixelX();
+        p.top = m_normalPos.y() * f_TwipsPerPixelY();
+        p.width = m_normalSize.width() * f_TwipsPerPixelX();
+        p.height = m_normalSize.height() * f_TwipsPerPixelY();
+    }
     return p;
+}
+
+void frmMain::keepNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    if (m_tray && m_tray->isVisible())
+        return;
+    m_normalPos = pos();
+    m_normalSize = size();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    keepNormalGeometry();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    keepNormalGeometry();
 }
 
 void frmMain::useGlobalViewOptions()

@@ -169,6 +169,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -194,7 +196,12 @@ private:
     QString m_gridLayout;
     QString m_gridSortLayout;
     QStringList m_searchHistory;
-    QString m_keptMask;   // the saved search form as read, in the store's text form
+    QString m_keptMask;
+    // The last normal (not maximised, not minimised) position and size: what the settings
+    // file keeps while the window is maximised or in the tray.
+    QPoint m_normalPos;
+    QSize m_normalSize;
+    void keepNormalGeometry();   // the saved search form as read, in the store's text form
     bool m_unloaded = false;
     bool m_finished = false;
     bool m_deleteWhenFinished = false;

@@ -9,6 +9,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "frame/placeholders.h"
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
@@ -559,4 +560,33 @@ TEST_F(FrmMainTest, InfoLeavesTheWindowDisabledUntilTheAboutBoxCloses)
     EXPECT_TRUE(main.isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete about.data();
+}
+
+TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
+{
+    const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const struct {
+        QSize screen;
+        bool maximised;
+        QRect normal;
+    } cases[] = {
+        // Above 800 pixels: 800 x 600 in the middle of the screen.
+        {QSize(1920, 1080), false, QRect(560, 240, 800, 600)},
+        // Up to 800 pixels: maximised, restoring to the screen less 100 pixels each way.
+        {QSize(800, 600), true, QRect(50, 50, 700, 500)},
+    };
+    for (const auto& c : cases) {
+        frmMain main;
+        ScreenMetrics screen;
+        screen.twipsPerPixelX = tx;
+        screen.twipsPerPixelY = ty;
+        screen.screenPixels = c.screen;
+        screen.availablePixels = {QRect(QPoint(0, 0), c.screen)};
+        main.applyMainPlacement(f_MainPlacementFromINI(QString(), QString(), QString(), QString(), QString(), screen));
+        EXPECT_EQ(bool(main.windowState() & Qt::WindowMaximized), c.maximised) << c.screen.width();
+        const MainPlacement back = main.mainPlacement();
+        EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
+                  c.normal) << c.screen.width();
+    }
 }
