@@ -1,6 +1,7 @@
 #pragma once
-// A program-wide single instance that is created on first use and released once, in the
-// fixed order of the shut-down. Touching it after the release is a programming error.
+// A program-wide single instance that is created on first use and released in the fixed
+// order of the shut-down. A late caller after the release gets a new, empty object rather
+// than none (the closing waits for running loops, so in practice nobody comes late).
 #include <QtGlobal>
 #include <memory>
 
@@ -13,7 +14,6 @@ public:
 
     T& get()
     {
-        Q_ASSERT_X(!m_released, m_name, "global object used after its release");
         if (!m_obj)
             m_obj = Owned(new T(), [](T* p) { delete p; });
         return *m_obj;

@@ -1,12 +1,27 @@
 #include "mainwindow/frmMain.h"
 
+#include "buildinfo.h"
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
+#include "common/clsSearchmask.h"
+#include "common/datetime.h"
 #include "common/files.h"
+#include "common/numbers.h"
+#include "common/shell.h"
+#include "common/window.h"
 #include "core/inetlog.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "frame/placeholders.h"
+#include "core/ownedDialog.h"
 #include "core/runtimeerror.h"
+#include "core/settings.h"
+#include "frame/frmAbout.h"
+#include "frame/frmOptions.h"
+#include "frame/placeholders.h"
 #include "frame/startup.h"
+#include "mainwindow/imagelist.h"
+#include "mainwindow/pendingcommands.h"
+#include "platform/clock.h"
 #include "search/frmCategory.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
@@ -15,17 +30,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QCursor>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -34,10 +54,17 @@ namespace {
 
 QPointer<frmMain> g_main;
 
-// The banner pictures are drawn here; the program ships no design-time pictures.
+const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
+
+// The toolbars' shading, from the top colour to the bottom one.
+const QString kToolbarStyle = QStringLiteral(
+    "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(144, 197, 238), "
+    "stop:1 rgb(99, 156, 205)); border: none; spacing: 2px; }");
+
+// The sponsor banners are drawn here; the program ships no design-time pictures.
 QPixmap bannerPicture(const QString& text, const QColor& from, const QColor& to)
 {
-    QPixmap pm(468, 60);
+    QPixmap pm(140, 38);
     QPainter p(&pm);
     QLinearGradient g(0, 0, pm.width(), 0);
     g.setColorAt(0, from);
@@ -46,9 +73,33 @@ QPixmap bannerPicture(const QString& text, const QColor& from, const QColor& to)
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setBold(true);
-    f.setPixelSize(24);
+    f.setPixelSize(17);
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, text);
+    return pm;
+}
+
+// The decoration of the search panel: calm blue on the left, waves at the right end.
+QPixmap wavesPicture(int width, int height, bool withWaves)
+{
+    QPixmap pm(width, height);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0, QColor(226, 239, 250));
+    g.setColorAt(1, QColor(190, 216, 240));
+    p.fillRect(pm.rect(), g);
+    if (withWaves) {
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 5; ++i) {
+            QPainterPath path;
+            const double y = height * (0.35 + 0.13 * i);
+            path.moveTo(0, y);
+            for (int x = 0; x <= width; x += 40)
+                path.quadTo(x + 10, y - 10 - 2 * i, x + 20, y), path.quadTo(x + 30, y + 10 + 2 * i, x + 40, y);
+            p.setPen(QPen(QColor(255, 255, 255, 150 - 20 * i), 3));
+            p.drawPath(path);
+        }
+    }
     return pm;
 }
 
@@ -61,13 +112,34 @@ QLabel* hiddenPicture(QWidget* parent, const char* name, const QPixmap& pm)
     return l;
 }
 
-QTimer* makeTimer(QObject* parent, const char* name, int intervalMs, bool singleShot)
+QTimer* makeTimer(QObject* parent, const char* name, int intervalMs)
 {
     auto* t = new QTimer(parent);
     t->setObjectName(QString::fromLatin1(name));
     t->setInterval(intervalMs);
-    t->setSingleShot(singleShot);
     return t;
+}
+
+int twipsToPixelsX(int twips)
+{
+    return qRound(twips / f_TwipsPerPixelX());
+}
+
+struct ButtonDef {
+    const char* key;      // nullptr: a separator
+    const char* caption;
+    const char* picture;  // nullptr: none
+    const char* tooltip;
+};
+
+QAction* findAction(const QToolBar* bar, const QString& key)
+{
+    if (!bar)
+        return nullptr;
+    for (QAction* a : bar->actions())
+        if (a->objectName() == key)
+            return a;
+    return nullptr;
 }
 
 } // namespace
@@ -77,18 +149,455 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     g_main = this;
     Form_Load();
+    setSettingsWindowSeam(this);
+    setGridWindowSeam(this);
+    // When the program ends while a closing still waits for running loops, what is left of
+    // it runs now, once nothing is on the stack any more.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (m_unloaded && !m_finished)
+            finishClosing();
+    });
 }
 
 frmMain::~frmMain()
 {
+    if (busyUi() == this)
+        setBusyUi(nullptr);
+    if (settingsWindowSeam() == this)
+        setSettingsWindowSeam(nullptr);
+    if (gridWindowSeam() == this)
+        setGridWindowSeam(nullptr);
     // Before the window's own parts go: the engine and its channels still point at them.
     delete m_engine;
     m_engine = nullptr;
 }
 
-HTTPChannelPool* frmMain::HTTPChannel() const
+// ----- Set-up --------------------------------------------------------------------------
+
+void frmMain::Form_Load()
 {
-    return m_engine ? dynamic_cast<HTTPChannelPool*>(m_engine->channels()) : nullptr;
+    // 1. Channel 0 with the window as the sink of its notifications.
+    Timer_Timeoutcheck = makeTimer(this, "Timer_Timeoutcheck", 0);
+    m_engine = new TransferEngine(this);
+    m_engine->setChannels(std::make_unique<HTTPChannelPool>(Timer_Timeoutcheck));
+    m_engine->setUi(this);
+
+    // 2. The cell tooltip, then the header tooltip.
+    m_cellTip = std::make_unique<CTooltip>();
+    m_headerTip = std::make_unique<CTooltip>();
+
+    // The remaining timers, as designed; only the clock runs from the start.
+    Timer_XXLpic = makeTimer(this, "Timer_XXLpic", 100);
+    Timer_Clock = makeTimer(this, "Timer_Clock", 100);
+    Timer_Reminder = makeTimer(this, "Timer_Reminder", 10000);
+    Timer_ThumbLoadScrollDelay = makeTimer(this, "Timer_ThumbLoadScrollDelay", 500);
+    Timer_Countdown = makeTimer(this, "Timer_Countdown", 100);
+    Timer_FixHeaderClick = makeTimer(this, "Timer_FixHeaderClick", 1);
+    connect(Timer_Clock, &QTimer::timeout, this, &frmMain::Timer_Clock_Timer);
+    connect(Timer_Reminder, &QTimer::timeout, this, [] { s_PendingMainCommand(QStringLiteral("s_CheckReminder")); });
+    connect(Timer_ThumbLoadScrollDelay, &QTimer::timeout, this, [this] {
+        // s_LoadVisibleThumbnails switches its timer off first.
+        Timer_ThumbLoadScrollDelay->stop();
+        s_PendingMainCommand(QStringLiteral("s_LoadVisibleThumbnails"));
+    });
+    connect(Timer_Countdown, &QTimer::timeout, this, [] {
+        s_PendingMainCommand(QStringLiteral("Timer_Countdown_Timer"));
+    });
+    connect(Timer_XXLpic, &QTimer::timeout, this, [] { s_PendingMainCommand(QStringLiteral("Timer_XXLpic_Timer")); });
+    connect(Timer_FixHeaderClick, &QTimer::timeout, Timer_FixHeaderClick, &QTimer::stop);
+    Timer_Clock->start();
+
+    setWindowIcon(programIcon());
+    // The design font; both toolbars take its name.
+    QFont font = this->font();
+    font.setFamily(QStringLiteral("Tahoma"));
+    setFont(font);
+
+    buildSearchPanel();
+    // 3. The result grid goes into picGrid when it is embedded; it sets up its own look and
+    //    columns there.
+    picGrid = new QWidget(this);
+    picGrid->setObjectName(QStringLiteral("picGrid"));
+    picGrid->setAutoFillBackground(true);
+    QPalette pal = picGrid->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    picGrid->setPalette(pal);
+
+    // 4. The status bar panels.
+    buildStatusBar();
+
+    // 5., 6. picSteuerung and the link labels have no border; the search form's combo boxes
+    //    come with the form.
+
+    // 7.
+    setWindowTitle(QStringLiteral("Kobrinta v%1.%2.%3").arg(KOB_VERSION_MAJOR).arg(KOB_VERSION_MINOR).arg(KOB_VERSION_REVISION));
+
+    // 8.
+    buildMainToolbar();
+    buildListToolbar();
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(picSteuerung);
+    column->addWidget(TB);
+    column->addWidget(picGrid, 1);
+    setCentralWidget(central);
+
+    // F1 wherever the focus is; Esc is the stop button's own key and works only while the
+    // button is enabled.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setObjectName(QStringLiteral("keyF1"));
+    connect(f1, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
+
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("sevTray1"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Context)
+            sevTray1_IconClick(2);
+        else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            sevTray1_IconActivate();
+    });
+
+    // 9. From here on the busy state and the status line reach this window.
+    setBusyUi(this);
+    ::s_ShowStatusText(QStringLiteral("Willkommen bei Kobrinta %1!").arg(KOB_VERSION_MAJOR));
+
+    // Until the settings place it: a size that fits the smallest screens it runs on.
+    resize(800, 600);
+}
+
+void frmMain::buildSearchPanel()
+{
+    picSteuerung = new QWidget(this);
+    picSteuerung->setObjectName(QStringLiteral("picSteuerung"));
+    // Room for the search form and the two link labels below it; the form sets its own
+    // height when it is embedded.
+    picSteuerung->setMinimumHeight(184);
+    picSteuerung->installEventFilter(this);
+
+    ImgWellenLinks = new QLabel(picSteuerung);
+    ImgWellenLinks->setObjectName(QStringLiteral("ImgWellenLinks"));
+    ImgWellenLinks->setScaledContents(true);
+    ImgWellenLinks->setPixmap(wavesPicture(8, 184, false));
+    imgWellen = new QLabel(picSteuerung);
+    imgWellen->setObjectName(QStringLiteral("imgWellen"));
+    imgWellen->setScaledContents(true);
+    imgWellen->setPixmap(wavesPicture(320, 184, true));
+    imgWellen->resize(320, 184);
+
+    lblebayrightnowFrame = new QLabel(QStringLiteral("Jetzt bei eBay"), picSteuerung);
+    lblebayrightnowFrame->setObjectName(QStringLiteral("lblebayrightnowFrame"));
+    lblebayrightnowFrame->setAlignment(Qt::AlignCenter);
+    lblebayrightnowFrame->setStyleSheet(QStringLiteral("color: rgb(31, 79, 130); font-weight: bold; text-decoration: underline;"));
+    lblebayrightnowFrame->resize(120, 44);
+    lblebayrightnowFrame->setCursor(Qt::PointingHandCursor);
+    lblebayrightnowFrame->installEventFilter(this);
+
+    imgSponsor = new QLabel(picSteuerung);
+    imgSponsor->setObjectName(QStringLiteral("imgSponsor"));
+    imgSponsor->resize(140, 38);
+    lblSponsorFrame = new QLabel(picSteuerung);
+    lblSponsorFrame->setObjectName(QStringLiteral("lblSponsorFrame"));
+    lblSponsorFrame->resize(144, 44);
+    lblSponsorFrame->setCursor(Qt::PointingHandCursor);
+    lblSponsorFrame->installEventFilter(this);
+    // The frame lies over the picture and takes its clicks.
+    lblSponsorFrame->raise();
+
+    imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
+    imgFennrik = hiddenPicture(picSteuerung, "imgFennrik", bannerPicture(QStringLiteral("Fennrik"), QColor(0x2e, 0x7d, 0x32), QColor(0x81, 0xc7, 0x84)));
+    imgLumarek = hiddenPicture(picSteuerung, "imgLumarek", bannerPicture(QStringLiteral("Lumarek"), QColor(0xb2, 0x4a, 0x00), QColor(0xf5, 0x9e, 0x42)));
+}
+
+void frmMain::layoutSearchPanel()
+{
+    // The panel follows the window's width through the layout; what lies in it is placed
+    // from its right edge.
+    const int w = picSteuerung->width();
+    const int h = picSteuerung->height();
+    imgWellen->setGeometry(w - imgWellen->width(), 0, imgWellen->width(), h);
+    const int left = w - imgWellen->width();
+    ImgWellenLinks->setGeometry(0, 0, left < 1 ? 0 : left, h);
+    ImgWellenLinks->lower();
+    imgWellen->lower();
+    ImgWellenLinks->lower();
+    lblSponsorFrame->move(w - 150, 136);
+    imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
+    lblebayrightnowFrame->move(w - 280, 136);
+}
+
+void frmMain::buildStatusBar()
+{
+    static const struct {
+        int twips;  // 0: takes the free width
+        const char* tooltip;
+    } defs[4] = {
+        {0, "Kobrinta Statusmeldung"},
+        {2100, "Aktuelle eBay Zeit"},
+        {1500, "Anzahl markierte Artikel / Anzahl gesamte Artikel"},
+        {1500, "Anzahl Artikel aus der Merkliste"},
+    };
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QString::fromLatin1(kPanelKeys[i]));
+        l->setToolTip(QString::fromUtf8(defs[i].tooltip));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (defs[i].twips == 0) {
+            bar->addWidget(l, 1);
+        } else {
+            // The designed width, or what the clock's longest text needs in this font.
+            const int needed = i == 1 ? l->fontMetrics().horizontalAdvance(QStringLiteral("Mi 28.09.2024 23:59:59")) + 12 : 0;
+            l->setFixedWidth(qMax(twipsToPixelsX(defs[i].twips), needed));
+            bar->addPermanentWidget(l);
+        }
+        m_panels[i] = l;
+    }
+    // A double-click anywhere on the status bar opens the transfer monitor; the panels pass
+    // their clicks on to it.
+    bar->installEventFilter(this);
+}
+
+void frmMain::buildMainToolbar()
+{
+    static const ButtonDef defs[] = {
+        {"mask_load", "Suche laden", "mask_load", "Suche laden"},
+        {"mask_save", "Suche speichern", "mask_save", "Suche speichern"},
+        {"mask_reset", "Suche Reset", "mask_reset", "Suchmaske zurücksetzen"},
+        {"wizard", "Suchtext Assistent", "wizard", "Suchtext Assistent"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"settings", "Optionen", "settings", "Programmeinstellungen"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"stop", "Stop", "stop", "Vorgang abbrechen"},
+        {"placeholder", nullptr, nullptr, nullptr},
+        {"help", "Hilfe", "help", "Onlinehilfe"},
+        {"info", "Info", "about", "Über Kobrinta"},
+        {"tray", "Tray", "tray", "Kobrinta in die Taskleiste verschieben"},
+    };
+    TBmain = addToolBar(QStringLiteral("TBmain"));
+    TBmain->setObjectName(QStringLiteral("TBmain"));
+    TBmain->setMovable(false);
+    TBmain->setFloatable(false);
+    TBmain->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    TBmain->setIconSize(QSize(24, 24));
+    TBmain->setStyleSheet(kToolbarStyle);
+    // The three buttons after the placeholder end 10 pixels before the right edge.
+    TBmain->setContentsMargins(0, 0, 10, 0);
+    for (const ButtonDef& d : defs) {
+        if (!d.key) {
+            TBmain->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(d.key);
+        if (key == QLatin1String("placeholder")) {
+            auto* spacer = new QWidget(TBmain);
+            spacer->setObjectName(key);
+            spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            TBmain->addWidget(spacer)->setObjectName(key);
+            continue;
+        }
+        QAction* a = TBmain->addAction(ilIcon(QString::fromLatin1(d.picture)), QString::fromUtf8(d.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf8(d.tooltip));
+        connect(a, &QAction::triggered, this, [this, key] { TBmain_ButtonClick(key); });
+    }
+    QAction* stop = stopButton();
+    stop->setEnabled(false);
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WindowShortcut);
+}
+
+void frmMain::buildListToolbar()
+{
+    static const ButtonDef defs[] = {
+        {"selectall", "Alle auswählen", "selectall", "Alle Artikel in der Liste auswählen"},
+        {"textsearch", "Textsuche", "search", "Textsuche in Artikelliste"},
+        {"watch", "Merken", "watch", "Artikel merken"},
+        {"refresh", "Aktualisieren", "refresh", "Gemerkte Artikel aktualisieren"},
+        {"note", "Notiz", "note", "Notiz für Artikel eingeben"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"ebay", "Jetzt bei eBay", nullptr, "Wichtige eBay Links"},
+        {"tools", "Tools", "bestprice", "Praktische eBay Tools"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"delete", "Löschen", "delete", "Artikel aus der Liste bzw. Merkliste löschen"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"watchlist", "Merkliste", "watchlist", "Merkliste anzeigen"},
+    };
+    static const struct {
+        const char* button;
+        const char* key;
+        const char* text;
+    } items[] = {
+        {"ebay", "ebay_1", "Ausgewählten Artikel bei eBay aufrufen"},
+        {"ebay", "ebay_2", "Weitere Angebote des Verkäufers"},
+        {"ebay", "ebay_3", "Bewertungsprofil des Verkäufers"},
+        {"ebay", "ebay_4", "Mitgliedsseite des Verkäufers"},
+        {"ebay", "ebay_5", "Bisherige eBay-Mitgliedsnamen des Verkäufers"},
+        {"tools", "tool_2", "Anzahl Beobachter auslesen"},
+        {"tools", "tool_6", "Bewertungscheck für diesen Verkäufer"},
+        {"tools", "tool_8", "Bewertungen zu diesem Artikel suchen"},
+    };
+    TB = new QToolBar(QStringLiteral("TB"), this);
+    TB->setObjectName(QStringLiteral("TB"));
+    TB->setMovable(false);
+    TB->setFloatable(false);
+    TB->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    TB->setIconSize(QSize(20, 20));
+    TB->setStyleSheet(kToolbarStyle);
+    for (const ButtonDef& d : defs) {
+        if (!d.key) {
+            TB->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(d.key);
+        QAction* a = TB->addAction(d.picture ? ilIcon(QString::fromLatin1(d.picture)) : QIcon(), QString::fromUtf8(d.caption));
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf8(d.tooltip));
+        connect(a, &QAction::triggered, this, [this, key] { TB_ButtonClick(key); });
+    }
+    for (const char* button : {"ebay", "tools"}) {
+        QAction* a = listButton(QString::fromLatin1(button));
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("menu_%1").arg(QString::fromLatin1(button)));
+        for (const auto& item : items) {
+            if (qstrcmp(item.button, button) != 0)
+                continue;
+            const QString key = QString::fromLatin1(item.key);
+            QAction* entry = menu->addAction(QString::fromUtf8(item.text));
+            entry->setObjectName(key);
+            connect(entry, &QAction::triggered, this, [this, key] { TB_ButtonMenuClick(key); });
+        }
+        a->setMenu(menu);
+        // The button itself stays a button; its arrow opens the items.
+        if (auto* tb = qobject_cast<QToolButton*>(TB->widgetForAction(a)))
+            tb->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+// ----- Controls by key -----------------------------------------------------------------
+
+QLabel* frmMain::panel(const QString& key) const
+{
+    for (QLabel* l : m_panels)
+        if (l && l->objectName() == key)
+            return l;
+    return nullptr;
+}
+
+QAction* frmMain::mainButton(const QString& key) const
+{
+    return findAction(TBmain, key);
+}
+
+QAction* frmMain::listButton(const QString& key) const
+{
+    return findAction(TB, key);
+}
+
+QAction* frmMain::listMenuItem(const QString& itemKey) const
+{
+    for (const char* button : {"ebay", "tools"})
+        if (QAction* a = listButton(QString::fromLatin1(button)); a && a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (item->objectName() == itemKey)
+                    return item;
+    return nullptr;
+}
+
+// ----- Start-up and end ----------------------------------------------------------------
+
+void frmMain::setSponsorBanner(const QLabel* source, const QString& url)
+{
+    if (source)
+        imgSponsor->setPixmap(source->pixmap());
+    lblSponsorFrame->setProperty("Tag", url);
+}
+
+void frmMain::startReminderTimer()
+{
+    Timer_Reminder->start();
+}
+
+void frmMain::stopWorkTimers()
+{
+    Timer_Countdown->stop();
+    Timer_Reminder->stop();
+    Timer_ThumbLoadScrollDelay->stop();
+}
+
+void frmMain::AppExit()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith(QLatin1String("frm")))
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        if (w)
+            w->close();
+}
+
+// ----- Commands ------------------------------------------------------------------------
+
+void frmMain::TBmain_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("mask_load")) {
+        s_PendingMainCommand(QStringLiteral("frmSearchControl.s_SearchmaskControlForm(False)"));
+        // s_StartSearch follows only when the manager asks for a search at once.
+    } else if (key == QLatin1String("mask_save")) {
+        // The manager opens only for a search form that f_SearchWindowThinking accepts.
+        s_PendingMainCommand(QStringLiteral("f_SearchWindowThinking"));
+    } else if (key == QLatin1String("mask_reset")) {
+        s_PendingMainCommand(QStringLiteral("s_ResetSearchMask"));
+    } else if (key == QLatin1String("wizard")) {
+        s_PendingMainCommand(QStringLiteral("s_OpenSearchTextWizard"));
+    } else if (key == QLatin1String("settings")) {
+        frmOptions::f_Settings(this);
+    } else if (key == QLatin1String("stop")) {
+        STOPclick();
+    } else if (key == QLatin1String("help")) {
+        s_OpenHelpPage();
+    } else if (key == QLatin1String("info")) {
+        frmAbout::s_ShowAbout(this);
+    } else if (key == QLatin1String("tray")) {
+        s_MoveToTray();
+    }
+    setFlexListControlItems();
+}
+
+void frmMain::TB_ButtonClick(const QString& key)
+{
+    static const struct {
+        const char* key;
+        const char* procedure;
+    } commands[] = {
+        {"selectall", "s_SelectAllGridRows"},  {"watch", "s_ToggleWatchFlag"},
+        {"refresh", "s_OnlineRefreshSelected"}, {"note", "s_EditMemo"},
+        {"textsearch", "s_OpenTextSearchWindow"}, {"delete", "s_DeleteArticles"},
+        {"watchlist", "s_ListWatchedItems"},
+    };
+    for (const auto& c : commands)
+        if (key == QLatin1String(c.key))
+            s_PendingMainCommand(QString::fromLatin1(c.procedure));
+    setFlexListControlItems();
+}
+
+void frmMain::TB_ButtonMenuClick(const QString& itemKey)
+{
+    for (const char* prefix : {"tool_", "ebay_"}) {
+        if (!itemKey.startsWith(QLatin1String(prefix)))
+            continue;
+        const QString number = itemKey.mid(5);
+        if (!f_IsNonNegativeLong(number))
+            return;
+        const bool tool = prefix[0] == 't';
+        s_PendingMainCommand(QStringLiteral("%1(%2)").arg(tool ? QStringLiteral("s_GoTool") : QStringLiteral("s_GoEBAY"))
+                                 .arg(f_ToLong(number)));
+        return;
+    }
 }
 
 void frmMain::STOPclick()
@@ -104,9 +613,91 @@ void frmMain::s_ShowState()
     ::s_ShowState();
 }
 
+// ----- Tray ----------------------------------------------------------------------------
+
+void frmMain::s_MoveToTray()
+{
+    m_trayWasMaximized = isMaximized();
+    m_tray->setIcon(windowIcon());
+    m_tray->setToolTip(windowTitle());
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a notification area a hidden window could not be reached again: it stays
+        // minimised with its taskbar entry.
+        showMinimized();
+        return;
+    }
+    m_tray->show();
+    // In the tray the window keeps no taskbar entry.
+    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    hide();
+}
+
+void frmMain::s_RestoreFromTray()
+{
+    if (m_trayWasMaximized)
+        showMaximized();
+    else
+        showNormal();
+    m_tray->hide();
+    raise();
+    activateWindow();
+}
+
+void frmMain::sevTray1_IconActivate()
+{
+    s_RestoreFromTray();
+}
+
+void frmMain::sevTray1_IconClick(int button)
+{
+    if (button != 2)
+        return;
+    if (!m_trayMenu) {
+        m_trayMenu = new QMenu(this);
+        m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    }
+    m_trayMenu->clear();
+    for (const auto& [key, text] : {std::pair{"open", "&Öffnen..."}, std::pair{"exit", "&Beenden"}}) {
+        QAction* a = m_trayMenu->addAction(QString::fromUtf8(text));
+        const QString k = QString::fromLatin1(key);
+        a->setObjectName(k);
+        connect(a, &QAction::triggered, this, [this, k] { sevTray1_MenuClick(k); });
+    }
+    m_trayMenu->popup(QCursor::pos());
+}
+
+void frmMain::sevTray1_MenuClick(const QString& itemKey)
+{
+    if (itemKey == QLatin1String("open")) {
+        s_RestoreFromTray();
+    } else if (itemKey == QLatin1String("exit")) {
+        hide();
+        AppExit();
+    }
+}
+
+// ----- Clock ---------------------------------------------------------------------------
+
+void frmMain::Timer_Clock_Timer()
+{
+    QDateTime now = Clock::now();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (now == m_lastClock)
+        return;
+    m_lastClock = now;
+    const QDateTime ebay = now.addMSecs(qRound64(g_PCTimeDiff * 86400000.0));
+    const int weekday = ebay.date().dayOfWeek() - 1;
+    QString day = weekday >= 0 && weekday < 7 ? g_WeekdayNames[size_t(weekday)] : QString();
+    if (day.isEmpty())
+        day = QLocale().dayName(ebay.date().dayOfWeek(), QLocale::ShortFormat);
+    panel(QStringLiteral("clock"))->setText(day + ebay.toString(QStringLiteral(" dd.MM.yyyy hh:mm:ss")));
+}
+
+// ----- Busy state and status text ------------------------------------------------------
+
 void frmMain::s_ShowStatusText(const QString& text)
 {
-    m_status->setText(text);
+    ::s_ShowStatusText(text);
 }
 
 void frmMain::s_SetStopButton(bool enabled)
@@ -114,67 +705,222 @@ void frmMain::s_SetStopButton(bool enabled)
     ::s_SetStopButton(enabled);
 }
 
-void frmMain::Form_Load()
+void frmMain::enableSearchPanelAndGrid(bool enable)
 {
-    setWindowTitle(QStringLiteral("Kobrinta"));
-
-    m_toolbar = addToolBar(QStringLiteral("Toolbar"));
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_stop = m_toolbar->addAction(QStringLiteral("Stop"));
-    m_stop->setObjectName(QStringLiteral("stop"));
-    m_stop->setToolTip(QStringLiteral("Abbrechen"));
-    m_stop->setEnabled(false);
-    // Esc works only while the button is enabled, as the action's shortcut.
-    m_stop->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(m_stop, &QAction::triggered, this, &frmMain::STOPclick);
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
-    statusBar()->addWidget(m_status, 1);
-    // A double-click anywhere on the status bar opens the transfer monitor; the panels pass
-    // their clicks on to it.
-    statusBar()->installEventFilter(this);
-
-    // Intervals of the clock-driven work that later fills these timers: remaining time each
-    // second, the reminder check every ten seconds, thumbnails shortly after scrolling stops.
-    Timer_Countdown = makeTimer(this, "Timer_Countdown", 1000, false);
-    Timer_Reminder = makeTimer(this, "Timer_Reminder", 10000, false);
-    Timer_ThumbLoadScrollDelay = makeTimer(this, "Timer_ThumbLoadScrollDelay", 300, true);
-    // No interval until the first transfer starts.
-    Timer_Timeoutcheck = makeTimer(this, "Timer_Timeoutcheck", 0, false);
-
-    m_engine = new TransferEngine(this);
-    m_engine->setChannels(std::make_unique<HTTPChannelPool>(Timer_Timeoutcheck));
-    m_engine->setUi(this);
-
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("central"));
-    auto* column = new QVBoxLayout(central);
-    auto* banner = new QGridLayout;
-    imgSponsor = new QLabel(central);
-    imgSponsor->setObjectName(QStringLiteral("imgSponsor"));
-    imgSponsor->setFixedSize(468, 60);
-    lblSponsorFrame = new QLabel(central);
-    lblSponsorFrame->setObjectName(QStringLiteral("lblSponsorFrame"));
-    lblSponsorFrame->setFixedSize(468, 60);
-    lblSponsorFrame->setCursor(Qt::PointingHandCursor);
-    lblSponsorFrame->installEventFilter(this);
-    // Both in one cell: the label lies over the picture and takes its clicks.
-    banner->addWidget(imgSponsor, 0, 0);
-    banner->addWidget(lblSponsorFrame, 0, 0);
-    column->addLayout(banner);
-    column->addStretch(1);
-    setCentralWidget(central);
-
-    imgMoltaro = hiddenPicture(central, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
-    imgFennrik = hiddenPicture(central, "imgFennrik", bannerPicture(QStringLiteral("Fennrik"), QColor(0x2e, 0x7d, 0x32), QColor(0x81, 0xc7, 0x84)));
-    imgLumarek = hiddenPicture(central, "imgLumarek", bannerPicture(QStringLiteral("Lumarek"), QColor(0xb2, 0x4a, 0x00), QColor(0xf5, 0x9e, 0x42)));
-
-    resize(900, 600);
+    picSteuerung->setEnabled(enable);
+    picGrid->setEnabled(enable);
 }
+
+void frmMain::enableSearchButtons(bool enable)
+{
+    // The category picker, the clear image and the search button are the search form's; it
+    // switches them when it is embedded.
+    Q_UNUSED(enable);
+}
+
+void frmMain::setBusyPointer(bool busy)
+{
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void frmMain::enableStatusBar(bool enable)
+{
+    statusBar()->setEnabled(enable);
+}
+
+void frmMain::enableMainToolbar(bool enable)
+{
+    for (QAction* a : TBmain->actions())
+        a->setEnabled(enable);
+}
+
+void frmMain::enableListToolbar(bool enable)
+{
+    for (QAction* a : TB->actions())
+        a->setEnabled(enable);
+}
+
+void frmMain::setStopButtonEnabled(bool enable)
+{
+    stopButton()->setEnabled(enable);
+}
+
+void frmMain::repaintNow()
+{
+    if (isVisible())
+        repaint();
+}
+
+void frmMain::showStatusText(const QString& text)
+{
+    statusPanel()->setText(text);
+}
+
+void frmMain::setCountdownTimer(bool on)
+{
+    if (on)
+        Timer_Countdown->start();
+    else
+        Timer_Countdown->stop();
+}
+
+void frmMain::setThumbLoadTimer(bool on)
+{
+    if (on)
+        Timer_ThumbLoadScrollDelay->start();
+    else
+        Timer_ThumbLoadScrollDelay->stop();
+}
+
+void frmMain::setFlexListControlItems()
+{
+    s_PendingMainCommand(QStringLiteral("s_SetFlexListControlItems"));
+}
+
+// ----- Settings and dialogs ------------------------------------------------------------
+
+ScreenMetrics frmMain::screenMetrics() const
+{
+    return f_CurrentScreenMetrics();
+}
+
+void frmMain::applyMainPlacement(const MainPlacement& placement)
+{
+    const double tx = f_TwipsPerPixelX();
+    const double ty = f_TwipsPerPixelY();
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    move(qRound(placement.left / tx), qRound(placement.top / ty));
+    resize(qMax(1, qRound(placement.width / tx)), qMax(1, qRound(placement.height / ty)));
+    m_normalPos = pos();
+    m_normalSize = size();
+    if (placement.state == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+MainPlacement frmMain::mainPlacement() const
+{
+    MainPlacement p;
+    if (isMinimized() || (m_tray && m_tray->isVisible()))
+        p.state = 1;
+    else if (isMaximized())
+        p.state = 2;
+    float left = 0, top = 0, width = 0, height = 0;
+    s_GetWorkArea(this, left, top, width, height);
+    p.left = left;
+    p.top = top;
+    p.width = width;
+    p.height = height;
+    // Not every platform knows the restored rectangle of a maximised or hidden window; the
+    // window remembers its own.
+    if (p.state != 0 && m_normalSize.isValid()) {
+        p.left = m_normalPos.x() * f_TwipsPerPixelX();
+        p.top = m_normalPos.y() * f_TwipsPerPixelY();
+        p.width = m_normalSize.width() * f_TwipsPerPixelX();
+        p.height = m_normalSize.height() * f_TwipsPerPixelY();
+    }
+    return p;
+}
+
+void frmMain::keepNormalGeometry()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    if (m_tray && m_tray->isVisible())
+        return;
+    m_normalPos = pos();
+    m_normalSize = size();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    keepNormalGeometry();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    keepNormalGeometry();
+}
+
+void frmMain::useGlobalViewOptions()
+{
+    // The grid font and the row height go to the grid when it is embedded.
+    if (m_cellTip) {
+        m_cellTip->setDelayTime(g_FastTooltips ? 0 : 500);
+        m_cellTip->setVisibleTime(g_FastTooltips ? 10000 : 5000);
+        m_cellTip->setStyle(0);
+    }
+    if (m_headerTip) {
+        m_headerTip->setDelayTime(500);
+        m_headerTip->setVisibleTime(5000);
+        m_headerTip->setStyle(0);
+    }
+}
+
+// The result grid's part: no grid yet, so no columns and no rows.
+int frmMain::gridColCount() const { return 0; }
+int frmMain::countVisibleCols() const { return 0; }
+bool frmMain::isDefaultVisibleColumn(int column) const { return f_IsDefaultVisibleColumn(column); }
+void frmMain::setGridColVisible(int column, bool visible) { Q_UNUSED(column); Q_UNUSED(visible); }
+void frmMain::sortByEndTime() {}
+QString frmMain::gridColKey(int column) const { Q_UNUSED(column); return QString(); }
+QString frmMain::gridColHeaderText(int column) const { Q_UNUSED(column); return QString(); }
+QString frmMain::gridColHeaderWord(int column) const { Q_UNUSED(column); return QString(); }
+bool frmMain::gridColVisible(int column) const { Q_UNUSED(column); return false; }
+int frmMain::gridColIndex(const QString& key) const { Q_UNUSED(key); return 0; }
+void frmMain::setGridRedraw(bool redraw) { Q_UNUSED(redraw); }
+QString frmMain::gridTag() const { return QString(); }
+int frmMain::gridRowCount() const { return 0; }
+void frmMain::setGridRowHeight(int row, int height) { Q_UNUSED(row); Q_UNUSED(height); }
+void frmMain::applyGridFontSize() {}
+
+// The search form's part. Until the form shows a loaded mask, the mask's fields are kept as
+// read, so that the close, which files the form again under the same key, loses nothing.
+void frmMain::loadSearchMaskFromDAT(const QString& key)
+{
+    s_PendingMainCommand(QStringLiteral("s_LoadSearchMaskFromDAT(%1)").arg(key));
+    m_keptMask.clear();
+    const QString keyField = QStringLiteral("key=") + clsRecordStore::escapeValue(key);
+    for (const QString& line : g_Searchmask->WriteText().split(QStringLiteral("\r\n")))
+        if (line.split(QLatin1Char('|')).contains(keyField)) {
+            m_keptMask = line;
+            break;
+        }
+}
+
+QString frmMain::addNewMaskToDAT(const QString& key)
+{
+    s_PendingMainCommand(QStringLiteral("s_AddNewMaskToDAT(%1)").arg(key));
+    if (m_keptMask.isEmpty())
+        return key;
+    clsSearchmask& masks = *g_Searchmask;
+    masks.ClearItemsFields();
+    for (const QString& part : m_keptMask.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString name = part.left(eq);
+        masks.AddField(name, name == QLatin1String("key") ? key : clsRecordStore::unescapeValue(part.mid(eq + 1)));
+    }
+    masks.AddItem(key);
+    return key;
+}
+
+// ----- Events --------------------------------------------------------------------------
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == picSteuerung && event->type() == QEvent::Resize) {
+        if (!isMinimized())
+            layoutSearchPanel();
+        return false;
+    }
     if (watched == lblSponsorFrame && event->type() == QEvent::MouseButtonRelease) {
         try {
             pending::s_StartBrowser(lblSponsorFrame->property("Tag").toString());
@@ -184,12 +930,20 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    if (watched == lblebayrightnowFrame && event->type() == QEvent::MouseButtonRelease) {
+        // The affiliate form of the address comes with the link helpers.
+        s_PendingMainCommand(QStringLiteral("s_StartBrowser(f_MakeAffiliateLink(%1))")
+                                 .arg(pending::f_GetHTMLkeyResult(9, QString())));
+        return true;
+    }
     if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
         frmMonitor::s_ShowMonitor();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+// ----- Closing -------------------------------------------------------------------------
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
@@ -208,7 +962,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::Form_QueryUnload()
 {
-    s_ShowStatusText(QStringLiteral("Programm wird beendet ..."));
+    ::s_ShowStatusText(QStringLiteral("Programm wird beendet ..."));
     QApplication::setOverrideCursor(Qt::BusyCursor);
     g_Closing = true;
     Timer_Countdown->stop();
@@ -220,28 +974,67 @@ void frmMain::Form_QueryUnload()
     pending::s_WriteProgramSettings();
     pending::s_SaveWatchDB(false);
     f_AddLogFile(QStringLiteral("----------[Kobrinta CLOSED]----------"));
+
+    // A search, a wait or a dialog that was running when the closing began still has its
+    // loop on the stack and goes on with the global objects when it returns: those are
+    // released, and the other windows unloaded, once it has.
+    if (loopsStillRunning()) {
+        if (testAttribute(Qt::WA_DeleteOnClose)) {
+            setAttribute(Qt::WA_DeleteOnClose, false);
+            m_deleteWhenFinished = true;
+        }
+        finishClosingWhenUnwound();
+        return;
+    }
+    finishClosing();
+}
+
+bool frmMain::loopsStillRunning() const
+{
+    // The program's own event loop is the first level; any deeper one belongs to a wait or
+    // a dialog that is still running.
+    return g_WaitLevel > 0 || QApplication::activeModalWidget() != nullptr
+        || QThread::currentThread()->loopLevel() > 1;
+}
+
+void frmMain::finishClosingWhenUnwound()
+{
+    QTimer::singleShot(10, this, [this] {
+        if (m_finished)
+            return;
+        if (loopsStillRunning())
+            finishClosingWhenUnwound();
+        else
+            finishClosing();
+    });
+}
+
+void frmMain::finishClosing()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
     s_ReleaseGlobalObjects();
-    pending::s_ReleaseMainTooltips();
+    s_ReleaseMainTooltips();
     s_UnloadAllForms();
+    if (m_deleteWhenFinished)
+        deleteLater();
+}
+
+void frmMain::s_ReleaseMainTooltips()
+{
+    m_cellTip.reset();
+    m_headerTip.reset();
+    // The frame's shut-down check still looks for this step in its call record.
+    pending::s_ReleaseMainTooltips();
+}
+
+HTTPChannelPool* frmMain::HTTPChannel() const
+{
+    return m_engine ? dynamic_cast<HTTPChannelPool*>(m_engine->channels()) : nullptr;
 }
 
 frmMain* mainWindow()
 {
     return g_main.data();
-}
-
-void s_ShowStatusText(const QString& text)
-{
-    if (frmMain* main = mainWindow())
-        main->statusPanel()->setText(text);
-}
-
-void s_SetStopButton(bool enable)
-{
-    if (frmMain* main = mainWindow()) {
-        main->stopButton()->setEnabled(enable);
-        main->repaint();
-    }
-    if (!enable)
-        g_UserCancel = false;
 }

@@ -1,78 +1,211 @@
 #pragma once
-// The main window. Other windows are placed relative to it and other subsystems reach its
-// controls through it. For now it holds what start-up and shut-down need: the status bar,
-// the main toolbar with its stop button, the timers, the sponsor banner, the close handler,
-// and the transfer engine with its HTTP channels, whose status texts and stop button it shows.
+// The program's one main window. From top to bottom: the main toolbar TBmain, the search panel
+// picSteuerung (the search form is embedded into it), the list toolbar TB, the grid panel
+// picGrid (the result grid is embedded into it) and the status bar with its keyed panels.
+// It also owns the tray icon, the image list, seven timers, the two tooltips of the grid, the
+// transfer engine with its HTTP channels, and the shut-down sequence that closing it runs.
+//
+// It registers itself as the screen side of the busy state, of the settings file and of the
+// frame's dialogs while it lives.
+#include "core/SettingsWindowSeam.h"
+#include "frame/GridWindowSeam.h"
+#include "model/BusyState.h"
 #include "transfer/TransferUi.h"
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <memory>
 
+class CTooltip;
+class HTTPChannelPool;
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QMenu;
+class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
-class HTTPChannelPool;
 class TransferEngine;
 
-class frmMain : public QMainWindow, public TransferUi {
+class frmMain : public QMainWindow,
+                public TransferUi,
+                public BusyUi,
+                public SettingsWindowSeam,
+                public GridWindowSeam {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The status bar's panel keyed "status".
-    QLabel* statusPanel() const { return m_status; }
-    // The main toolbar and its button keyed "stop".
-    QToolBar* mainToolbar() const { return m_toolbar; }
-    QAction* stopButton() const { return m_stop; }
-
-    QTimer* Timer_Countdown = nullptr;
-    QTimer* Timer_Reminder = nullptr;
-    QTimer* Timer_ThumbLoadScrollDelay = nullptr;
-    // The once-a-second check for transfers without a sign of life; off until a transfer
-    // starts, off again when all transfers stop.
-    QTimer* Timer_Timeoutcheck = nullptr;
-
-    // The window's transfer engine and its channel table.
-    TransferEngine* engine() const { return m_engine; }
-    HTTPChannelPool* HTTPChannel() const;
-    // The stop button and Esc.
-    void STOPclick();
-    // Refreshes the transfer monitor; nothing happens while it is not open.
-    void s_ShowState();
-
-    // TransferUi
-    void s_ShowStatusText(const QString& text) override;
-    void s_SetStopButton(bool enabled) override;
-
-    // The visible banner, the three hidden banner pictures, and the label over the banner
-    // whose "Tag" property holds the address a click opens.
+    // --- What start-up and the program's end use ---------------------------------------
+    // The sponsor banner (imgSponsor), its three hidden sources and the frame over it whose
+    // "Tag" property holds the address a click opens.
     QLabel* imgSponsor = nullptr;
     QLabel* imgMoltaro = nullptr;
     QLabel* imgFennrik = nullptr;
     QLabel* imgLumarek = nullptr;
     QLabel* lblSponsorFrame = nullptr;
+    // Puts the banner picture up and keeps its address for the click.
+    void setSponsorBanner(const QLabel* source, const QString& url);
+    // Start-up switches the reminder check on once the window is loaded.
+    void startReminderTimer();
+    // The forced end stops these three as the closing does.
+    void stopWorkTimers();
+    // Unloads every program window in the order Qt keeps them; the main window's own close
+    // runs the shut-down sequence. The tray's "Beenden" ends the program through it.
+    void AppExit();
+
+    // --- Controls by name ----------------------------------------------------------------
+    QToolBar* TBmain = nullptr;
+    QWidget* picSteuerung = nullptr;   // the search form goes in here
+    QToolBar* TB = nullptr;
+    QWidget* picGrid = nullptr;        // the result grid goes in here
+    QLabel* imgWellen = nullptr;
+    QLabel* ImgWellenLinks = nullptr;
+    QLabel* lblebayrightnowFrame = nullptr;
+
+    QTimer* Timer_XXLpic = nullptr;
+    QTimer* Timer_Clock = nullptr;
+    QTimer* Timer_Reminder = nullptr;
+    QTimer* Timer_ThumbLoadScrollDelay = nullptr;
+    QTimer* Timer_Countdown = nullptr;
+    QTimer* Timer_FixHeaderClick = nullptr;
+    // The once-a-second check for transfers without a sign of life; off until a transfer
+    // starts, off again when all transfers stop.
+    QTimer* Timer_Timeoutcheck = nullptr;
+
+    // The status bar's panel by key ("status", "clock", "listed", "watched"); nullptr else.
+    QLabel* panel(const QString& key) const;
+    QLabel* statusPanel() const { return panel(QStringLiteral("status")); }
+    // A button of the main or the list toolbar by key; a drop-down item of the list toolbar
+    // by item key.
+    QAction* mainButton(const QString& key) const;
+    QAction* listButton(const QString& key) const;
+    QAction* listMenuItem(const QString& itemKey) const;
+    QToolBar* mainToolbar() const { return TBmain; }
+    QAction* stopButton() const { return mainButton(QStringLiteral("stop")); }
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    // The tray's menu as the right button shows it (built on each click).
+    QMenu* trayMenu() const { return m_trayMenu; }
+    CTooltip* cellTooltip() const { return m_cellTip.get(); }
+    CTooltip* headerTooltip() const { return m_headerTip.get(); }
+
+    // --- Commands ------------------------------------------------------------------------
+    void TBmain_ButtonClick(const QString& key);
+    void TB_ButtonClick(const QString& key);
+    void TB_ButtonMenuClick(const QString& itemKey);
+    void s_MoveToTray();
+    void s_RestoreFromTray();
+    void sevTray1_IconActivate();
+    // button 2 is the right mouse button, the only one that opens the menu.
+    void sevTray1_IconClick(int button);
+    void sevTray1_MenuClick(const QString& itemKey);
+    void Timer_Clock_Timer();
+    // The stop button and Esc.
+    void STOPclick();
+    // Refreshes the transfer monitor; nothing happens while it is not open.
+    void s_ShowState();
+    // Ends the two grid tooltips (the last step of the global objects at closing).
+    void s_ReleaseMainTooltips();
+    // True once the closing sequence has begun; true with a later finish while loops that
+    // were running when it began have not returned yet.
+    bool closingStarted() const { return m_unloaded; }
+    bool closingFinished() const { return m_finished; }
+
+    // --- TransferUi ----------------------------------------------------------------------
+    void s_ShowStatusText(const QString& text) override;
+    void s_SetStopButton(bool enabled) override;
+    TransferEngine* engine() const { return m_engine; }
+    HTTPChannelPool* HTTPChannel() const;
+
+    // --- BusyUi --------------------------------------------------------------------------
+    void enableSearchPanelAndGrid(bool enable) override;
+    void enableSearchButtons(bool enable) override;
+    void setBusyPointer(bool busy) override;
+    void enableStatusBar(bool enable) override;
+    void enableMainToolbar(bool enable) override;
+    void enableListToolbar(bool enable) override;
+    void setStopButtonEnabled(bool enable) override;
+    void repaintNow() override;
+    void showStatusText(const QString& text) override;
+    void setCountdownTimer(bool on) override;
+    void setThumbLoadTimer(bool on) override;
+    void setFlexListControlItems() override;
+
+    // --- SettingsWindowSeam and GridWindowSeam -------------------------------------------
+    // The window's own part: screen and placement.
+    ScreenMetrics screenMetrics() const override;
+    void applyMainPlacement(const MainPlacement& placement) override;
+    MainPlacement mainPlacement() const override;
+    // UseGlobalViewOptions: the tooltip timing here, the font and row height in the grid.
+    void useGlobalViewOptions() override;
+    void UseGlobalViewOptions() { useGlobalViewOptions(); }
+    // The grid's and the search form's parts. Until those are embedded the layout texts and
+    // the search history are kept as given, so a start and a close lose none of them.
+    QString gridLayout() const override { return m_gridLayout; }
+    void setGridLayout(const QString& layout) override { m_gridLayout = layout; }
+    QString gridSortLayout() const override { return m_gridSortLayout; }
+    void setGridSortLayout(const QString& layout) override { m_gridSortLayout = layout; }
+    int gridColCount() const override;
+    int countVisibleCols() const override;
+    bool isDefaultVisibleColumn(int column) const override;
+    void setGridColVisible(int column, bool visible) override;
+    void sortByEndTime() override;
+    QStringList searchHistory() const override { return m_searchHistory; }
+    void addSearchHistory(const QString& text) override { m_searchHistory << text; }
+    void loadSearchMaskFromDAT(const QString& key) override;
+    QString addNewMaskToDAT(const QString& key) override;
+    QString gridColKey(int column) const override;
+    QString gridColHeaderText(int column) const override;
+    QString gridColHeaderWord(int column) const override;
+    bool gridColVisible(int column) const override;
+    int gridColIndex(const QString& key) const override;
+    void setGridRedraw(bool redraw) override;
+    QString gridTag() const override;
+    int gridRowCount() const override;
+    void setGridRowHeight(int row, int height) override;
+    void applyGridFontSize() override;
+    void clearSearchHistory() override { m_searchHistory.clear(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
     void Form_QueryUnload();
+    void buildStatusBar();
+    void buildMainToolbar();
+    void buildListToolbar();
+    void buildSearchPanel();
+    void layoutSearchPanel();
+    void finishClosing();
+    bool loopsStillRunning() const;
+    void finishClosingWhenUnwound();
 
-    QLabel* m_status = nullptr;
-    QToolBar* m_toolbar = nullptr;
-    QAction* m_stop = nullptr;
+    QLabel* m_panels[4] = {};
     TransferEngine* m_engine = nullptr;
+    std::unique_ptr<CTooltip> m_cellTip;
+    std::unique_ptr<CTooltip> m_headerTip;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    bool m_trayWasMaximized = false;
+    QDateTime m_lastClock;
+    QString m_gridLayout;
+    QString m_gridSortLayout;
+    QStringList m_searchHistory;
+    QString m_keptMask;
+    // The last normal (not maximised, not minimised) position and size: what the settings
+    // file keeps while the window is maximised or in the tray.
+    QPoint m_normalPos;
+    QSize m_normalSize;
+    void keepNormalGeometry();   // the saved search form as read, in the store's text form
     bool m_unloaded = false;
+    bool m_finished = false;
+    bool m_deleteWhenFinished = false;
 };
 
 // The loaded main window, or nullptr before it is loaded and after it is gone.
 frmMain* mainWindow();
-
-// Puts the text into the status panel of the main window.
-void s_ShowStatusText(const QString& text);
-// Enables or disables the stop button and repaints; disabling also clears g_UserCancel.
-void s_SetStopButton(bool enable);

@@ -4,6 +4,7 @@
 #include "frame/placeholders.h"
 #include "frame/startup.h"
 #include "mainwindow/frmMain.h"
+#include "model/BusyState.h"
 #include "search/frmCategory.h"
 
 #include <QLabel>
@@ -23,17 +24,16 @@ void installMainWindowHooks()
         frmMain* main = mainWindow();
         if (!main)
             return;
-        QLabel* source = main->imgLumarek;
+        const QLabel* source = main->imgLumarek;
         if (sponsorId == 1)
             source = main->imgMoltaro;
         else if (sponsorId == 2)
             source = main->imgFennrik;
-        main->imgSponsor->setPixmap(source->pixmap());
-        main->lblSponsorFrame->setProperty("Tag", address);
+        main->setSponsorBanner(source, address);
     };
     hooks.startReminderTimer = [] {
         if (frmMain* main = mainWindow())
-            main->Timer_Reminder->start();
+            main->startReminderTimer();
     };
     hooks.showMainWindow = [] {
         if (frmMain* main = mainWindow())
@@ -45,11 +45,8 @@ void installMainWindowHooks()
         cat->hide();
     };
     hooks.stopMainTimers = [] {
-        if (frmMain* main = mainWindow()) {
-            main->Timer_Countdown->stop();
-            main->Timer_Reminder->stop();
-            main->Timer_ThumbLoadScrollDelay->stop();
-        }
+        if (frmMain* main = mainWindow())
+            main->stopWorkTimers();
     };
     hooks.emptyCategoryTree = [] {
         if (frmCategory* cat = categoryWindow())

@@ -1,0 +1,592 @@
+// The main window: its panels, toolbars, timers, clock, keys, tray, busy look, settings
+// round trip and the closing sequence.
+#include "mainwindow/frmMain.h"
+
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
+#include "common/datetime.h"
+#include "common/files.h"
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "frame/placeholders.h"
+#include "frame/startup.h"
+#include "mainwindow/imagelist.h"
+#include "mainwindow/pendingcommands.h"
+#include "platform/clock.h"
+#include "platform/instancelock.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "search/frmCategory.h"
+#include "support/EventPump.h"
+#include "support/FileBytes.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kobrinta4/");
+}
+
+class FrmMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fresh();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+        QFile::remove(registryFilePath());
+        setProcessEndHook([](int) {});
+    }
+    void TearDown() override
+    {
+        fresh();
+        setProcessEndHook(nullptr);
+        pending::setCallObserver(nullptr);
+        Clock::clearFixed();
+    }
+    // A process that has not started or ended yet; windows from a start are gone.
+    void fresh()
+    {
+        delete categoryWindow();
+        delete mainWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        programInstanceLock().release();
+        resetGlobalObjectsForTests();
+        pending::clearCallLog();
+        clearPendingMainCommands();
+        g_Closing = false;
+        g_UserCancel = false;
+        g_InetLog = false;
+        g_WaitLevel = 0;
+        g_PCTimeDiff = 0;
+        g_DataPath.clear();
+    }
+
+    RecordingMessageService m_boxes;
+};
+
+struct TimerRow {
+    const char* name;
+    bool active;
+    int interval;
+};
+
+void expectTimers(frmMain* main, const std::vector<TimerRow>& rows)
+{
+    for (const TimerRow& r : rows) {
+        auto* t = main->findChild<QTimer*>(QString::fromLatin1(r.name));
+        ASSERT_NE(t, nullptr) << r.name;
+        EXPECT_EQ(t->isActive(), r.active) << r.name;
+        EXPECT_EQ(t->interval(), r.interval) << r.name;
+    }
+}
+
+} // namespace
+
+TEST_F(FrmMainTest, PanelsCaptionAndWelcome)
+{
+    frmMain main;
+    const struct {
+        const char* key;
+        const char* tooltip;
+        int width;  // 0: takes the free width
+    } panels[] = {
+        {"status", "Kobrinta Statusmeldung", 0},
+        {"clock", "Aktuelle eBay Zeit", 140},
+        {"listed", "Anzahl markierte Artikel / Anzahl gesamte Artikel", 100},
+        {"watched", "Anzahl Artikel aus der Merkliste", 100},
+    };
+    for (const auto& p : panels) {
+        QLabel* l = main.panel(QString::fromLatin1(p.key));
+        ASSERT_NE(l, nullptr) << p.key;
+        EXPECT_EQ(l->toolTip(), QString::fromUtf8(p.tooltip)) << p.key;
+        // At least the designed width; the clock grows to fit its text in wider fonts.
+        if (p.width) {
+            EXPECT_GE(l->width(), p.width) << p.key;
+        }
+    }
+    EXPECT_EQ(main.panel(QStringLiteral("status"))->text(), QStringLiteral("Willkommen bei Kobrinta 4!"));
+    EXPECT_TRUE(main.panel(QStringLiteral("listed"))->text().isEmpty());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Kobrinta v4.1.0"));
+    EXPECT_FALSE(main.windowIcon().isNull());
+    // The status line is one home: the free function reaches the window's panel.
+    s_ShowStatusText(QStringLiteral("Suche läuft"));
+    EXPECT_EQ(main.statusPanel()->text(), QStringLiteral("Suche läuft"));
+}
+
+TEST_F(FrmMainTest, TimersAfterLoadAndAfterStartUp)
+{
+    {
+        frmMain main;
+        expectTimers(&main, {{"Timer_XXLpic", false, 100},
+                             {"Timer_Clock", true, 100},
+                             {"Timer_Reminder", false, 10000},
+                             {"Timer_ThumbLoadScrollDelay", false, 500},
+                             {"Timer_Countdown", false, 100},
+                             {"Timer_FixHeaderClick", false, 1},
+                             {"Timer_Timeoutcheck", false, 0}});
+    }
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmMain* main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    expectTimers(main, {{"Timer_XXLpic", false, 100},
+                        {"Timer_Clock", true, 100},
+                        {"Timer_Reminder", true, 10000},
+                        {"Timer_ThumbLoadScrollDelay", false, 500},
+                        {"Timer_Countdown", false, 100},
+                        {"Timer_FixHeaderClick", false, 1},
+                        {"Timer_Timeoutcheck", false, 0}});
+    EXPECT_FALSE(main->stopButton()->isEnabled());
+    // The thumbnail delay and the header-click timer switch themselves off.
+    main->Timer_ThumbLoadScrollDelay->start();
+    main->Timer_FixHeaderClick->start();
+    ASSERT_TRUE(pumpUntil([&] { return !main->Timer_ThumbLoadScrollDelay->isActive() && !main->Timer_FixHeaderClick->isActive(); }, 5000));
+    EXPECT_TRUE(pendingMainCommands().contains(QStringLiteral("s_LoadVisibleThumbnails")));
+}
+
+TEST_F(FrmMainTest, ClockShowsEbayTimeAndChangesOncePerSecond)
+{
+    g_WeekdayNames = {QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"), QStringLiteral("Do"),
+                      QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
+    Clock::setFixedUtc(QDateTime(QDate(2024, 3, 4), QTime(9, 0, 0), Qt::UTC));   // 10:00 in Berlin
+    g_PCTimeDiff = 1.0 / 24.0;
+    frmMain main;
+    main.Timer_Clock->stop();
+    QLabel* clock = main.panel(QStringLiteral("clock"));
+    main.Timer_Clock_Timer();
+    EXPECT_EQ(clock->text(), QStringLiteral("Mo 04.03.2024 11:00:00"));
+    // Ticks within the same second leave the panel alone.
+    clock->setText(QStringLiteral("unchanged"));
+    main.Timer_Clock_Timer();
+    EXPECT_EQ(clock->text(), QStringLiteral("unchanged"));
+    Clock::advanceSeconds(1);
+    main.Timer_Clock_Timer();
+    EXPECT_EQ(clock->text(), QStringLiteral("Mo 04.03.2024 11:00:01"));
+    Clock::advanceSeconds(13 * 3600);
+    main.Timer_Clock_Timer();
+    EXPECT_EQ(clock->text(), QStringLiteral("Di 05.03.2024 00:00:01"));
+}
+
+TEST_F(FrmMainTest, ToolbarsCarryEveryButtonAndItem)
+{
+    frmMain main;
+    const struct {
+        bool list;
+        const char* key;
+        const char* caption;
+        const char* tooltip;
+        bool picture;
+    } buttons[] = {
+        {false, "mask_load", "Suche laden", "Suche laden", true},
+        {false, "mask_save", "Suche speichern", "Suche speichern", true},
+        {false, "mask_reset", "Suche Reset", "Suchmaske zurücksetzen", true},
+        {false, "wizard", "Suchtext Assistent", "Suchtext Assistent", true},
+        {false, "settings", "Optionen", "Programmeinstellungen", true},
+        {false, "stop", "Stop", "Vorgang abbrechen", true},
+        {false, "help", "Hilfe", "Onlinehilfe", true},
+        {false, "info", "Info", "Über Kobrinta", true},
+        {false, "tray", "Tray", "Kobrinta in die Taskleiste verschieben", true},
+        {true, "selectall", "Alle auswählen", "Alle Artikel in der Liste auswählen", true},
+        {true, "textsearch", "Textsuche", "Textsuche in Artikelliste", true},
+        {true, "watch", "Merken", "Artikel merken", true},
+        {true, "refresh", "Aktualisieren", "Gemerkte Artikel aktualisieren", true},
+        {true, "note", "Notiz", "Notiz für Artikel eingeben", true},
+        {true, "ebay", "Jetzt bei eBay", "Wichtige eBay Links", false},
+        {true, "tools", "Tools", "Praktische eBay Tools", true},
+        {true, "delete", "Löschen", "Artikel aus der Liste bzw. Merkliste löschen", true},
+        {true, "watchlist", "Merkliste", "Merkliste anzeigen", true},
+    };
+    for (const auto& b : buttons) {
+        QAction* a = b.list ? main.listButton(QString::fromLatin1(b.key)) : main.mainButton(QString::fromLatin1(b.key));
+        ASSERT_NE(a, nullptr) << b.key;
+        EXPECT_EQ(a->text(), QString::fromUtf8(b.caption)) << b.key;
+        EXPECT_EQ(a->toolTip(), QString::fromUtf8(b.tooltip)) << b.key;
+        EXPECT_EQ(!a->icon().isNull(), b.picture) << b.key;
+        if (b.picture) {
+            EXPECT_FALSE(a->icon().pixmap(24, 24).isNull()) << b.key;
+        }
+    }
+    // Order with separators and the placeholder: "|" a separator.
+    QStringList order;
+    for (QAction* a : main.TBmain->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(order.join(' '), QStringLiteral("mask_load mask_save mask_reset wizard | settings | stop placeholder help info tray"));
+    order.clear();
+    for (QAction* a : main.TB->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    EXPECT_EQ(order.join(' '), QStringLiteral("selectall textsearch watch refresh note | ebay tools | delete | watchlist"));
+
+    QStringList items;
+    for (const char* button : {"ebay", "tools"})
+        for (QAction* item : main.listButton(QString::fromLatin1(button))->menu()->actions())
+            items << item->objectName() + QLatin1Char('=') + item->text();
+    EXPECT_EQ(items, (QStringList{
+                         QStringLiteral("ebay_1=Ausgewählten Artikel bei eBay aufrufen"),
+                         QStringLiteral("ebay_2=Weitere Angebote des Verkäufers"),
+                         QStringLiteral("ebay_3=Bewertungsprofil des Verkäufers"),
+                         QStringLiteral("ebay_4=Mitgliedsseite des Verkäufers"),
+                         QStringLiteral("ebay_5=Bisherige eBay-Mitgliedsnamen des Verkäufers"),
+                         QStringLiteral("tool_2=Anzahl Beobachter auslesen"),
+                         QStringLiteral("tool_6=Bewertungscheck für diesen Verkäufer"),
+                         QStringLiteral("tool_8=Bewertungen zu diesem Artikel suchen"),
+                     }));
+    // Every picture key of the image list draws.
+    for (const QString& key : ilKeys())
+        EXPECT_FALSE(ilPixmap(key, 16).isNull()) << key.toStdString();
+}
+
+TEST_F(FrmMainTest, ToolbarCommandsDispatch)
+{
+    frmMain main;
+    const QString refresh = QStringLiteral("s_SetFlexListControlItems");
+    const struct {
+        int bar;  // 0 main, 1 list, 2 drop-down item
+        const char* key;
+        QStringList calls;
+    } cases[] = {
+        {0, "mask_load", {"frmSearchControl.s_SearchmaskControlForm(False)", refresh}},
+        {0, "mask_save", {"f_SearchWindowThinking", refresh}},
+        {0, "mask_reset", {"s_ResetSearchMask", refresh}},
+        {0, "wizard", {"s_OpenSearchTextWizard", refresh}},
+        {0, "placeholder", {refresh}},
+        {1, "selectall", {"s_SelectAllGridRows", refresh}},
+        {1, "watch", {"s_ToggleWatchFlag", refresh}},
+        {1, "refresh", {"s_OnlineRefreshSelected", refresh}},
+        {1, "note", {"s_EditMemo", refresh}},
+        {1, "textsearch", {"s_OpenTextSearchWindow", refresh}},
+        {1, "delete", {"s_DeleteArticles", refresh}},
+        {1, "watchlist", {"s_ListWatchedItems", refresh}},
+        // The drop-down buttons' own clicks only refresh; their commands are the items.
+        {1, "ebay", {refresh}},
+        {1, "tools", {refresh}},
+        {2, "tool_6", {"s_GoTool(6)"}},
+        {2, "ebay_3", {"s_GoEBAY(3)"}},
+        {2, "tool_x", {}},
+        {2, "ebay_-1", {}},
+        {2, "other_1", {}},
+    };
+    for (const auto& c : cases) {
+        clearPendingMainCommands();
+        const QString key = QString::fromLatin1(c.key);
+        if (c.bar == 0)
+            main.TBmain_ButtonClick(key);
+        else if (c.bar == 1)
+            main.TB_ButtonClick(key);
+        else
+            main.TB_ButtonMenuClick(key);
+        EXPECT_EQ(pendingMainCommands(), c.calls) << c.key;
+    }
+    // A click on a real item runs the same dispatch.
+    clearPendingMainCommands();
+    main.listMenuItem(QStringLiteral("tool_8"))->trigger();
+    EXPECT_EQ(pendingMainCommands(), QStringList{QStringLiteral("s_GoTool(8)")});
+}
+
+TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
+{
+    frmMain main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(pumpUntil([&] { return main.isActiveWindow(); }, 5000));
+
+    g_UserCancel = false;
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_FALSE(g_UserCancel);
+
+    s_SetStopButton(true);
+    QTest::keyClick(&main, Qt::Key_Escape);
+    EXPECT_TRUE(g_UserCancel);
+}
+
+TEST_F(FrmMainTest, BusyStateSwitchesTheWindow)
+{
+    frmMain main;
+    main.show();
+    s_WaitStatus(true, true);
+    EXPECT_FALSE(main.picSteuerung->isEnabled());
+    EXPECT_FALSE(main.picGrid->isEnabled());
+    EXPECT_FALSE(main.statusBar()->isEnabled());
+    EXPECT_FALSE(main.mainButton(QStringLiteral("settings"))->isEnabled());
+    EXPECT_FALSE(main.listButton(QStringLiteral("watch"))->isEnabled());
+    EXPECT_TRUE(main.stopButton()->isEnabled());
+    EXPECT_EQ(main.cursor().shape(), Qt::WaitCursor);
+    main.Timer_Countdown->start();
+    s_WaitStatus(true, true);
+    s_WaitStatus(false, true);
+    EXPECT_FALSE(main.picSteuerung->isEnabled());
+    EXPECT_TRUE(main.Timer_Countdown->isActive());   // a nested pair changes nothing
+    s_WaitStatus(false, true);
+    EXPECT_TRUE(main.picSteuerung->isEnabled());
+    EXPECT_TRUE(main.mainButton(QStringLiteral("settings"))->isEnabled());
+    EXPECT_TRUE(main.listButton(QStringLiteral("watch"))->isEnabled());
+    EXPECT_FALSE(main.stopButton()->isEnabled());
+    EXPECT_EQ(main.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(main.Timer_Countdown->isActive());
+    EXPECT_TRUE(main.Timer_ThumbLoadScrollDelay->isActive());
+}
+
+TEST_F(FrmMainTest, TrayMenuOpensForTheRightButtonOnly)
+{
+    frmMain main;
+    main.show();
+    main.sevTray1_IconClick(1);
+    EXPECT_EQ(main.trayMenu(), nullptr);
+    main.sevTray1_IconClick(2);
+    ASSERT_NE(main.trayMenu(), nullptr);
+    QStringList items;
+    for (QAction* a : main.trayMenu()->actions())
+        items << a->objectName() + QLatin1Char('=') + a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("open=&Öffnen..."), QStringLiteral("exit=&Beenden")}));
+    main.trayMenu()->close();
+
+    main.s_MoveToTray();
+    EXPECT_EQ(main.trayIcon()->toolTip(), main.windowTitle());
+    // Without a notification area (as here) the window stays reachable, minimised.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_TRUE(main.isMinimized());
+    }
+    main.sevTray1_MenuClick(QStringLiteral("open"));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+}
+
+TEST_F(FrmMainTest, ViewOptionsSetTheTooltipTiming)
+{
+    frmMain main;
+    for (const bool fast : {true, false}) {
+        g_FastTooltips = fast;
+        main.UseGlobalViewOptions();
+        EXPECT_EQ(main.cellTooltip()->DelayTime(), fast ? 0 : 500);
+        EXPECT_EQ(main.cellTooltip()->VisibleTime(), fast ? 10000 : 5000);
+        EXPECT_EQ(main.headerTooltip()->DelayTime(), 500);
+        EXPECT_EQ(main.headerTooltip()->VisibleTime(), 5000);
+        EXPECT_EQ(main.cellTooltip()->Style(), 0);
+        EXPECT_EQ(main.headerTooltip()->Style(), 0);
+    }
+}
+
+TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
+{
+    for (const bool inetLog : {true, false}) {
+        SCOPED_TRACE(inetLog ? "/inetlog" : "no log");
+        fresh();
+        QDir(dataFolder()).removeRecursively();
+        ASSERT_EQ(Main(inetLog ? QStringLiteral("/inetlog") : QString()), MainStatus::Running);
+        QPointer<frmMain> main = mainWindow();
+        main->Timer_Countdown->start();
+        main->Timer_ThumbLoadScrollDelay->start();
+        auto* other = new QWidget(nullptr, Qt::Window);
+        other->setObjectName(QStringLiteral("frmNote"));
+        other->show();
+        QPointer<QWidget> otherGuard = other;
+
+        struct Seen {
+            QString call;
+            QString status;
+            bool closing;
+            bool busyCursor;
+            bool timersOff;
+            int released;
+            bool tooltips;
+            bool otherOpen;
+        };
+        QList<Seen> seen;
+        pending::clearCallLog();
+        pending::setCallObserver([&](const QString& call) {
+            frmMain* m = mainWindow();
+            seen << Seen{call,
+                         m->statusPanel()->text(),
+                         g_Closing,
+                         QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor,
+                         !m->Timer_Countdown->isActive() && !m->Timer_Reminder->isActive()
+                             && !m->Timer_ThumbLoadScrollDelay->isActive(),
+                         int(releasedGlobalObjects().size()),
+                         m->cellTooltip() != nullptr || m->headerTooltip() != nullptr,
+                         otherGuard && otherGuard->isVisible()};
+        });
+        EXPECT_TRUE(main->close());
+        pending::setCallObserver(nullptr);
+
+        QStringList calls;
+        for (const Seen& s : seen) {
+            calls << s.call;
+            EXPECT_EQ(s.status, QStringLiteral("Programm wird beendet ...")) << s.call.toStdString();
+            EXPECT_TRUE(s.closing && s.busyCursor && s.timersOff) << s.call.toStdString();
+        }
+        ASSERT_EQ(calls, (QStringList{QStringLiteral("s_STOPAllInetTranfer(false)"), QStringLiteral("s_KillTree"),
+                                      QStringLiteral("s_WriteProgramSettings"), QStringLiteral("s_SaveWatchDB(false)"),
+                                      QStringLiteral("s_ReleaseMainTooltips")}));
+        EXPECT_EQ(seen[3].released, 0);
+        EXPECT_TRUE(seen[3].tooltips);
+        // The global objects go first, then the two tooltips, then the other windows.
+        EXPECT_EQ(seen[4].released, 8);
+        EXPECT_FALSE(seen[4].tooltips);
+        EXPECT_TRUE(seen[4].otherOpen);
+        EXPECT_EQ(releasedGlobalObjects(), (QStringList{"g_DLbuffer", "g_ErrorPool", "g_SiteIDPool", "g_HTMLKeyPool",
+                                                        "g_CurrencyPool", "g_CountryPool", "g_Watch", "g_Searchmask"}));
+        EXPECT_TRUE(otherGuard.isNull() || !otherGuard->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete otherGuard.data();
+        const QByteArray log = readBytes(dataFolder() + QStringLiteral("inet.log"));
+        EXPECT_EQ(log.contains("----------[Kobrinta CLOSED]----------"), inetLog);
+        EXPECT_TRUE(main.isNull());
+        // A late caller finds a new, empty object rather than none.
+        EXPECT_EQ(g_ErrorPool->Count(), 0);
+    }
+}
+
+TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
+{
+    // What the grid and the search form keep in the files passes through unchanged until they
+    // are embedded.
+    QDir().mkpath(dataFolder());
+    const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
+    const QString searchDat = dataFolder() + QStringLiteral("search.dat");
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("layout-text"), ini);
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_sorting2"), QStringLiteral("sort-text"), ini);
+    f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lego 6990"), ini);
+    f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("märklin"), ini);
+    const QString savedForm = QStringLiteral("|key=search_form_save|search_text=lego|price_max=20|\r\n");
+    ASSERT_TRUE(f_WriteFile(searchDat, savedForm));
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmMain* main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(settingsWindowSeam(), main);
+    EXPECT_EQ(gridWindowSeam(), main);
+    // The test screen is 800 pixels wide: a first start opens maximised.
+    EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
+    main->showNormal();
+    main->move(123, 45);
+    main->resize(640, 420);
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(mainWindow(), nullptr);
+
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_layout2")), QStringLiteral("layout-text"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_sorting2")), QStringLiteral("sort-text"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_1")), QStringLiteral("lego 6990"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_2")), QStringLiteral("märklin"));
+    EXPECT_EQ(f_ReadFile(searchDat), savedForm);
+    const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_left")), QString::number(qRound(123 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_top")), QString::number(qRound(45 * ty)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(640 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_height")), QString::number(qRound(420 * ty)));
+
+    // The next start restores it.
+    fresh();
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(main->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(main->pos(), QPoint(123, 45));
+    EXPECT_EQ(main->size(), QSize(640, 420));
+}
+
+TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    QPointer<frmMain> main = mainWindow();
+    const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
+    QFile::remove(ini);
+
+    // A long operation: busy, pumping messages in a wait, while the user closes the window.
+    s_WaitStatus(true, true);
+    QTimer::singleShot(0, main, [main] { main->close(); });
+    for (int i = 0; i < 5000 && !main->closingStarted(); ++i)
+        s_Wait(0.01, true);
+    ASSERT_TRUE(main->closingStarted());
+    // The visible steps ran at once: status, settings written, transfers stopped.
+    EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Programm wird beendet ..."));
+    EXPECT_TRUE(QFileInfo::exists(ini));
+    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("s_SaveWatchDB(false)")));
+    // The operation still runs on the stack: nothing it uses is released yet.
+    EXPECT_FALSE(main->closingFinished());
+    EXPECT_TRUE(releasedGlobalObjects().isEmpty());
+    ASSERT_NE(main->cellTooltip(), nullptr);
+    s_Wait(0.05, true);
+    EXPECT_TRUE(releasedGlobalObjects().isEmpty());
+    EXPECT_FALSE(main.isNull());
+
+    // The operation ends: leaving the busy state starts none of the stopped timers.
+    s_WaitStatus(false, true);
+    EXPECT_FALSE(main->Timer_Countdown->isActive());
+    EXPECT_FALSE(main->Timer_ThumbLoadScrollDelay->isActive());
+    EXPECT_FALSE(main->Timer_Reminder->isActive());
+
+    ASSERT_TRUE(pumpUntil([&] { return main.isNull() || main->closingFinished(); }, 10000));
+    EXPECT_EQ(releasedGlobalObjects().size(), 8);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.isNull());
+    EXPECT_EQ(categoryWindow(), nullptr);
+}
+
+TEST_F(FrmMainTest, InfoLeavesTheWindowDisabledUntilTheAboutBoxCloses)
+{
+    frmMain main;
+    main.show();
+    main.TBmain_ButtonClick(QStringLiteral("info"));
+    QPointer<QWidget> about;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+            about = w;
+    ASSERT_FALSE(about.isNull());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(pendingMainCommands().endsWith(QStringLiteral("s_SetFlexListControlItems")));
+    about->close();
+    EXPECT_TRUE(main.isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete about.data();
+}
+
+TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
+{
+    const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    const struct {
+        QSize screen;
+        bool maximised;
+        QRect normal;
+    } cases[] = {
+        // Above 800 pixels: 800 x 600 in the middle of the screen.
+        {QSize(1920, 1080), false, QRect(560, 240, 800, 600)},
+        // Up to 800 pixels: maximised, restoring to the screen less 100 pixels each way.
+        {QSize(800, 600), true, QRect(50, 50, 700, 500)},
+    };
+    for (const auto& c : cases) {
+        frmMain main;
+        ScreenMetrics screen;
+        screen.twipsPerPixelX = tx;
+        screen.twipsPerPixelY = ty;
+        screen.screenPixels = c.screen;
+        screen.availablePixels = {QRect(QPoint(0, 0), c.screen)};
+        main.applyMainPlacement(f_MainPlacementFromINI(QString(), QString(), QString(), QString(), QString(), screen));
+        EXPECT_EQ(bool(main.windowState() & Qt::WindowMaximized), c.maximised) << c.screen.width();
+        const MainPlacement back = main.mainPlacement();
+        EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
+                  c.normal) << c.screen.width();
+    }
+}

@@ -1,0 +1,125 @@
+// Shows the main window normal, busy and with its tray menu, and saves a picture of each into
+// the folder given as the first argument. Run it under an X server (tools/screenshots.sh uses
+// Xvfb).
+#include "core/globals.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/imagelist.h"
+#include "model/BusyState.h"
+#include "platform/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString g_outDir;
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The screen area of a window (and anything drawn over it), as the X server shows it.
+void save(const QRect& area, const QString& name)
+{
+    settle(400);
+    const QRect r = area.adjusted(-8, -8, 8, 8);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    const QString path = g_outDir + QLatin1Char('/') + name;
+    shot.save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+class AnswerOK final : public MessageService {
+public:
+    int show(const QString&, int, const QString&) override { return vbOK; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(g_outDir);
+    QTemporaryDir data;
+    g_DataPath = data.path() + QLatin1Char('/');
+    AnswerOK boxes;
+    setMessageService(&boxes);
+    g_WeekdayNames = {QStringLiteral("Mo"), QStringLiteral("Di"), QStringLiteral("Mi"), QStringLiteral("Do"),
+                      QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("So")};
+
+    auto* main = new frmMain;
+    main->setSponsorBanner(main->imgFennrik, QStringLiteral("https://www.kobrinta.invalid/"));
+    main->panel(QStringLiteral("listed"))->setText(QStringLiteral("0 / 0"));
+    main->panel(QStringLiteral("watched"))->setText(QStringLiteral("0"));
+    main->setGeometry(60, 60, 1000, 640);
+    main->show();
+    main->raise();
+    main->activateWindow();
+    save(main->frameGeometry(), QStringLiteral("frmMain.png"));
+
+    s_WaitStatus(true, true);
+    s_ShowStatusText(QStringLiteral("Suche läuft ..."));
+    save(main->frameGeometry(), QStringLiteral("frmMain-busy.png"));
+    s_WaitStatus(false, true);
+    s_ShowStatusText(QStringLiteral("Fertig."));
+
+    // The tray menu as the right mouse button opens it, beside the window it belongs to.
+    QCursor::setPos(700, 400);
+    main->sevTray1_IconClick(2);
+    settle(300);
+    QRect area = main->frameGeometry();
+    if (main->trayMenu())
+        area = area.united(main->trayMenu()->geometry());
+    save(area, QStringLiteral("frmMain-traymenu.png"));
+    if (main->trayMenu())
+        main->trayMenu()->close();
+    // Xvfb has no notification area, so the icon the tray would show is drawn at the sizes
+    // panels use, on a panel-like strip.
+    QPixmap strip(4 * 56, 56);
+    strip.fill(QColor(0x30, 0x30, 0x38));
+    {
+        QPainter p(&strip);
+        int x = 8;
+        for (const int size : {16, 22, 32, 48}) {
+            p.drawPixmap(x, (56 - size) / 2, programIcon().pixmap(size, size));
+            x += size + 12;
+        }
+    }
+    strip.save(g_outDir + QStringLiteral("/frmMain-trayicon.png"));
+    std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/frmMain-trayicon.png")));
+
+    // Every picture of the image list with its key, for checking the set by eye.
+    const QStringList keys = ilKeys();
+    const int columns = 6;
+    QPixmap sheet(columns * 150, int((keys.size() + columns) / columns) * 44);
+    sheet.fill(Qt::white);
+    {
+        QPainter p(&sheet);
+        int i = 0;
+        for (const QString& key : keys + QStringList{QStringLiteral("kobrinta")}) {
+            const int x = (i % columns) * 150, y = (i / columns) * 44;
+            p.drawPixmap(x + 6, y + 6, ilIcon(key).pixmap(32, 32));
+            p.drawText(QRect(x + 44, y, 104, 44), Qt::AlignVCenter, key);
+            ++i;
+        }
+    }
+    sheet.save(g_outDir + QStringLiteral("/imagelist.png"));
+    std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/imagelist.png")));
+
+    delete main;
+    return 0;
+}
