@@ -21,6 +21,7 @@
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/pendingcommands.h"
+#include "model/ResultColumns.h"
 #include "platform/clock.h"
 #include "search/frmCategory.h"
 #include "transfer/HTTPChannelPool.h"
@@ -867,6 +868,7 @@ void frmMain::useGlobalViewOptions()
 int frmMain::gridColCount() const { return 0; }
 int frmMain::countVisibleCols() const { return 0; }
 bool frmMain::isDefaultVisibleColumn(int column) const { return f_IsDefaultVisibleColumn(column); }
+bool frmMain::gridColDefaultVisible(int column) const { return f_IsDefaultVisibleColumn(column); }
 void frmMain::setGridColVisible(int column, bool visible) { Q_UNUSED(column); Q_UNUSED(visible); }
 void frmMain::sortByEndTime() {}
 QString frmMain::gridColKey(int column) const { Q_UNUSED(column); return QString(); }

@@ -149,6 +149,7 @@ public:
     int gridColCount() const override;
     int countVisibleCols() const override;
     bool isDefaultVisibleColumn(int column) const override;
+    bool gridColDefaultVisible(int column) const override;
     void setGridColVisible(int column, bool visible) override;
     void sortByEndTime() override;
     QStringList searchHistory() const override { return m_searchHistory; }

@@ -13,6 +13,7 @@
 #include "frame/placeholders.h"
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
+#include "mainwindow/mainwindowhooks.h"
 #include "mainwindow/pendingcommands.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
@@ -49,6 +50,7 @@ class FrmMainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installMainWindowHooks();
         fresh();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
         QFile::remove(registryFilePath());
