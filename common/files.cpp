@@ -27,11 +27,14 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // A small text sits in the device's buffer until it is flushed, and commit() does not
+    // look at the result of its own flush: a short write (disk full, size limit) would be
+    // renamed over the old file as if it were whole. So flush first and check.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
-    // commit() flushes and renames; on failure it removes its temporary file.
+    // commit() renames; on failure it removes its temporary file.
     return file.commit();
 }
 

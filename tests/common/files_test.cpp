@@ -162,20 +162,24 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
     writeBytes(p, "old content");
     const QStringList before = namesIn(m_root);
 
-    // A file-size limit makes the write itself fail half-way, whoever runs the test.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = f_WriteFile(p, QString(100000, QLatin1Char('n')));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    // A file-size limit makes the write itself fail half-way, whoever runs the test: for a
+    // large text while it is written, for a small one when the buffer is flushed.
+    for (const qsizetype size : {qsizetype(100000), qsizetype(1000)}) {
+        SCOPED_TRACE(size);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = f_WriteFile(p, QString(size, QLatin1Char('n')));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(readBytes(p), QByteArray("old content"));
-    EXPECT_EQ(namesIn(m_root), before);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(readBytes(p), QByteArray("old content"));
+        EXPECT_EQ(namesIn(m_root), before);
+    }
 }
 
 // --- transfer log ---------------------------------------------------------------------
