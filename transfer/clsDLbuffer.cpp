@@ -259,6 +259,19 @@ bool clsDLbuffer::TakeFinishedKey(const QString& key)
     return false;
 }
 
+QString clsDLbuffer::TakeFirstFinishedKeyOf(const QStringList& keys)
+{
+    for (auto it = m_finished.begin(); it != m_finished.end(); ++it) {
+        if (keys.contains(*it)) {
+            const QString key = *it;
+            m_finished.erase(it);
+            emit changed();
+            return key;
+        }
+    }
+    return QString();
+}
+
 void clsDLbuffer::DropFinishedKey(const QString& key)
 {
     std::erase(m_finished, key);

@@ -47,6 +47,9 @@ public:
     // Takes the first occurrence of one key out of the finished list, so that a waiter gets
     // its own answer and leaves the others' keys for them.
     bool TakeFinishedKey(const QString& key);
+    // Takes the key among keys that finished first out of the finished list; "" when none of
+    // them has finished yet.
+    QString TakeFirstFinishedKeyOf(const QStringList& keys);
     // Drops every occurrence of a key from the finished list (its record has gone).
     void DropFinishedKey(const QString& key);
     // Keys of all records in the order queued.

@@ -12,6 +12,8 @@
 #include "transfer/transferkinds.h"
 
 #include <QEventLoop>
+
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -72,6 +74,11 @@ QString f_PROMOrequest(const QString& APIXMLInput, qint32 APIRetries)
 
 QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
 {
+    return f_WaitForAnyFinishedKey(key.isEmpty() ? QStringList() : QStringList{key}, cancelled);
+}
+
+QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled)
+{
     QString result;
     bool wasCancelled = false;
     if (!g_DLbuffer.released()) {
@@ -88,11 +95,10 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
                 break;
             clsDLbuffer& queue = g_DLbuffer.get();
             // An answer that is ready is taken even after a stop.
-            if (!key.isEmpty() && queue.TakeFinishedKey(key)) {
-                result = key;
+            result = queue.TakeFirstFinishedKeyOf(keys);
+            if (!result.isEmpty())
                 break;
-            }
-            if (key.isEmpty() || !queue.Exists(key)) {
+            if (std::none_of(keys.begin(), keys.end(), [&queue](const QString& k) { return queue.Exists(k); })) {
                 wasCancelled = g_UserCancel;
                 break;
             }
@@ -104,15 +110,17 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled)
                 heartbeat.start();
             loop.exec();
         }
-        // Giving up, this wait was the only one to take the answer: its record and key go
-        // now, and an answer arriving later finds no record and is dropped by the channel.
+        // Giving up, this wait was the only one to take the answers: their records and keys
+        // go now, and an answer arriving later finds no record and is dropped by the channel.
         // Left behind, such keys would fill the finished list until the scheduler starts
         // nothing more.
-        if (result.isEmpty() && !key.isEmpty() && !g_DLbuffer.released()) {
+        if (result.isEmpty() && !g_DLbuffer.released()) {
             clsDLbuffer& queue = g_DLbuffer.get();
-            if (queue.Exists(key))
-                queue.Remove(key);
-            queue.DropFinishedKey(key);
+            for (const QString& k : keys) {
+                if (queue.Exists(k))
+                    queue.Remove(k);
+                queue.DropFinishedKey(k);
+            }
         }
     }
     // Freed channels are refilled; on an empty queue this stops everything, which clears

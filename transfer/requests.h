@@ -2,6 +2,7 @@
 // The way into the transfer engine: queue a request and get its key, wait for that request's
 // answer, fetch one page, stop everything.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Each wrapper queues one record, kicks the scheduler and returns the new key; "" when it
@@ -23,6 +24,11 @@ QString f_PROMOrequest(const QString& APIXMLInput, qint32 APIRetries);
 // and g_UserCancel is set again after the closing scheduler call so that the caller and
 // every loop above it see the stop. Waits nest.
 QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled = nullptr);
+// The same for a set of requests whose answers are taken as they come: returns the key among
+// keys whose answer finished first. Keys whose records have gone are passed over; "" when
+// none of them is left or the user cancelled. A wait that gives up drops the records and
+// answers of all its keys, since nobody else takes them.
+QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled = nullptr);
 
 // Fetches one page (with high priority) and waits for it. ErrorText is "" on success,
 // "Abbruch durch Benutzer" after a stop, "Fehler beim Warten auf Seite" when the transfer

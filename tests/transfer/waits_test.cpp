@@ -279,3 +279,40 @@ TEST_F(Waits, CancelledWaitsLeaveNothingBehind)
     EXPECT_EQ(error, "");
     EXPECT_FALSE(logEntries().contains("Lastausgleich: voll"));
 }
+
+TEST_F(Waits, SetOfKeysTakesAnswersInTheOrderTheyFinish)
+{
+    answerPages({{"http://127.0.0.1/p1", 60}, {"http://127.0.0.1/p2", 5}, {"http://127.0.0.1/p3", 30},
+                 {"http://127.0.0.1/other", 1}});
+    QStringList keys;
+    for (const char* page : {"p1", "p2", "p3"})
+        keys << f_INETrequest(QStringLiteral("http://127.0.0.1/") + page, TM_HTML, "", "", 1, "");
+    const QString other = f_INETrequest("http://127.0.0.1/other", TM_HTML, "", "", 1, "");
+    QStringList taken;
+    QStringList open = keys;
+    while (!open.isEmpty()) {
+        const QString key = f_WaitForAnyFinishedKey(open);
+        ASSERT_FALSE(key.isEmpty());
+        taken << g_DLbuffer->Item(key)->URL;
+        g_DLbuffer->Remove(key);
+        open.removeOne(key);
+    }
+    EXPECT_EQ(taken, (QStringList{"http://127.0.0.1/p2", "http://127.0.0.1/p3", "http://127.0.0.1/p1"}));
+    // Another request's answer is left for its own wait.
+    EXPECT_TRUE(g_DLbuffer->HasFinishedKey(other));
+    EXPECT_EQ(f_WaitForDownloadFinishedKey(other), other);
+}
+
+TEST_F(Waits, SetOfKeysGivenUpDropsEveryRecordOfTheSet)
+{
+    answerPages({{"http://127.0.0.1/fast", 1}});
+    const QStringList keys = {f_INETrequest("http://127.0.0.1/slow1", TM_HTML, "", "", 1, ""),
+                              f_INETrequest("http://127.0.0.1/slow2", TM_HTML, "", "", 1, "")};
+    QTimer::singleShot(20, [] { g_UserCancel = true; });
+    bool cancelled = false;
+    EXPECT_EQ(f_WaitForAnyFinishedKey(keys, &cancelled), "");
+    EXPECT_TRUE(cancelled);
+    for (const QString& k : keys)
+        EXPECT_FALSE(g_DLbuffer->Exists(k)) << k.toStdString();
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+}
