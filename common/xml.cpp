@@ -147,6 +147,218 @@ std::vector<pugi::xpath_node> select(const pugi::xml_node& node, const QString& 
     return out;
 }
 
+// ---- well-formedness beyond the parser ------------------------------------------------------
+// pugixml keeps a lone "&", an unknown entity or a repeated attribute as they stand; a
+// conforming parser refuses such a document, and so do we. The scan runs over a text the
+// parser has accepted, so its markup is known to be sound.
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isXmlNameStart(char c)
+{
+    return isNameStart(c) || c == ':';
+}
+
+bool isXmlChar(quint32 u)
+{
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
+        || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+struct WellFormedScan {
+    std::string_view s;
+    std::vector<std::string_view> entities;  // declared in the internal subset
+    QString reason;
+    size_t at = 0;
+
+    bool fail(const char* why, size_t where)
+    {
+        reason = QString::fromUtf8(why);
+        at = where;
+        return false;
+    }
+
+    size_t skipPast(size_t from, std::string_view end) const
+    {
+        const size_t found = s.find(end, from);
+        return found == std::string_view::npos ? s.size() : found + end.size();
+    }
+
+    // A reference at i ("&..."); i moves behind it.
+    bool reference(size_t& i)
+    {
+        const size_t start = i;
+        size_t j = i + 1;
+        if (j < s.size() && s[j] == '#') {
+            ++j;
+            const bool hex = j < s.size() && s[j] == 'x';
+            if (hex)
+                ++j;
+            quint64 value = 0;
+            const size_t digits = j;
+            for (; j < s.size(); ++j) {
+                const char c = s[j];
+                int d = -1;
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = c - 'A' + 10;
+                if (d < 0)
+                    break;
+                if (value <= 0x10FFFF)
+                    value = value * (hex ? 16 : 10) + quint64(d);
+            }
+            if (j == digits || j >= s.size() || s[j] != ';')
+                return fail("A semi colon character was expected.", start);
+            if (!isXmlChar(quint32(qMin<quint64>(value, 0x110000))))
+                return fail("Invalid unicode character.", start);
+            i = j + 1;
+            return true;
+        }
+        if (j >= s.size() || !isXmlNameStart(s[j]))
+            return fail(j < s.size() && isXmlSpace(s[j]) ? "Whitespace is not allowed at this location."
+                                                         : "A name was started with an invalid character.",
+                        start);
+        while (j < s.size() && isNameChar(s[j]))
+            ++j;
+        if (j >= s.size() || s[j] != ';')
+            return fail("A semi colon character was expected.", start);
+        const std::string_view name = s.substr(start + 1, j - start - 1);
+        static const std::string_view predefined[] = {"lt", "gt", "amp", "quot", "apos"};
+        bool known = false;
+        for (const std::string_view p : predefined)
+            known = known || p == name;
+        for (const std::string_view e : entities)
+            known = known || e == name;
+        if (!known) {
+            reason = QStringLiteral("Reference to undefined entity '") + QString::fromUtf8(name.data(), qsizetype(name.size()))
+                + QStringLiteral("'.");
+            at = start;
+            return false;
+        }
+        i = j + 1;
+        return true;
+    }
+
+    // The document type declaration at i; notes the entities it declares.
+    void doctype(size_t& i)
+    {
+        int depth = 0;
+        char quote = 0;
+        size_t j = i + 2;
+        for (; j < s.size(); ++j) {
+            const char c = s[j];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                break;
+            } else if (c == '<' && s.substr(j, 8) == "<!ENTITY") {
+                size_t k = j + 8;
+                while (k < s.size() && isXmlSpace(s[k]))
+                    ++k;
+                const size_t nameStart = k;
+                while (k < s.size() && isNameChar(s[k]))
+                    ++k;
+                if (k > nameStart)
+                    entities.push_back(s.substr(nameStart, k - nameStart));
+            } else if (c == '<' && s.substr(j, 4) == "<!--") {
+                j = skipPast(j + 4, "-->") - 1;
+            }
+        }
+        i = j + 1;
+    }
+
+    // A start tag at i; i moves behind it.
+    bool startTag(size_t& i)
+    {
+        size_t j = i + 1;
+        while (j < s.size() && !isXmlSpace(s[j]) && s[j] != '/' && s[j] != '>')
+            ++j;
+        std::vector<std::string_view> names;
+        for (;;) {
+            while (j < s.size() && isXmlSpace(s[j]))
+                ++j;
+            if (j >= s.size() || s[j] == '>' || s[j] == '/')
+                break;
+            const size_t nameStart = j;
+            while (j < s.size() && !isXmlSpace(s[j]) && s[j] != '=')
+                ++j;
+            const std::string_view name = s.substr(nameStart, j - nameStart);
+            for (const std::string_view n : names)
+                if (n == name)
+                    return fail("Duplicate attribute.", nameStart);
+            names.push_back(name);
+            while (j < s.size() && s[j] != '"' && s[j] != '\'')
+                ++j;
+            if (j >= s.size())
+                break;
+            const char quote = s[j++];
+            while (j < s.size() && s[j] != quote) {
+                if (s[j] == '&') {
+                    if (!reference(j))
+                        return false;
+                } else {
+                    ++j;
+                }
+            }
+            ++j;
+        }
+        i = skipPast(j, ">");
+        return true;
+    }
+
+    bool run()
+    {
+        size_t i = 0;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (c == '&') {
+                if (!reference(i))
+                    return false;
+            } else if (c != '<') {
+                ++i;
+            } else if (s.substr(i, 4) == "<!--") {
+                i = skipPast(i + 4, "-->");
+            } else if (s.substr(i, 9) == "<![CDATA[") {
+                i = skipPast(i + 9, "]]>");
+            } else if (s.substr(i, 2) == "<?") {
+                i = skipPast(i + 2, "?>");
+            } else if (s.substr(i, 2) == "<!") {
+                doctype(i);
+            } else if (s.substr(i, 2) == "</") {
+                i = skipPast(i + 2, ">");
+            } else if (!startTag(i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
+// offset inside a character's byte sequence points at that character, and no position lies
+// past the text's last character.
+qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
+{
+    offset = qBound<qint64>(0, offset, utf8.size());
+    while (offset > 0 && offset < utf8.size() && (static_cast<unsigned char>(utf8.at(offset)) & 0xC0) == 0x80)
+        --offset;
+    const qint64 position = QString::fromUtf8(utf8.constData(), offset).size() + 1;
+    return textSize > 0 ? qMin<qint64>(position, textSize) : position;
+}
+
 QString withLineEnd(const char* reason)
 {
     return QString::fromUtf8(reason) + QStringLiteral("\r\n");
@@ -303,13 +515,20 @@ bool XmlDocument::loadXML(const QString& text)
         }
         if (reason.isEmpty() && roots == 0)
             reason = QStringLiteral("XML document must have a top level element.\r\n");
+        if (reason.isEmpty()) {
+            WellFormedScan scan{std::string_view(utf8.constData(), std::size_t(utf8.size())), {}, {}, 0};
+            if (!scan.run()) {
+                reason = scan.reason + QStringLiteral("\r\n");
+                offset = qint64(scan.at);
+            }
+        }
     }
     if (reason.isEmpty())
         return true;
     m_error.errorCode = r ? -1 : qint32(r.status);
     m_error.reason = reason;
     if (offset >= 0)
-        m_error.filepos = QString::fromUtf8(utf8.constData(), qMin<qint64>(offset, utf8.size())).size() + 1;
+        m_error.filepos = characterPosition(utf8, offset, text.size());
     m_doc = std::make_shared<pugi::xml_document>();
     return false;
 }
