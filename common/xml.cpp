@@ -319,8 +319,24 @@ struct WellFormedScan {
         return true;
     }
 
+    // Control characters other than tab and line ends, and U+FFFE/U+FFFF, are no XML
+    // characters anywhere in a document, not even written as raw bytes.
+    bool characters()
+    {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                || (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF
+                    && (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE))
+                return fail("An invalid character was found in text content.", i);
+        }
+        return true;
+    }
+
     bool run()
     {
+        if (!characters())
+            return false;
         size_t i = 0;
         while (i < s.size()) {
             const char c = s[i];

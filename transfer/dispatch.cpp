@@ -11,6 +11,7 @@
 #include "transfer/transferkinds.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -116,8 +117,16 @@ void s_DecodeAnswer(QString& text, const QString& headers, bool utf8ByDefault)
         if (kind != AnswerCharset::Unknown)
             utf8 = kind == AnswerCharset::Utf8;
     }
-    if (utf8)
+    if (utf8 && !utf8ByDefault && !text.isEmpty()) {
+        // An answer that names UTF-8 but is none (a Latin-1 body under a stock declaration)
+        // keeps its characters as they came rather than losing them to replacement marks.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(cp1252::encode(text));
+        if (!decoder.hasError())
+            text = decoded;
+    } else if (utf8) {
         s_DecodeUTF8(text);
+    }
     // A mark that survived a first decoding (a doubly marked answer) is no text either.
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -19,4 +19,6 @@ QString f_AnswerCharset(const QString& headers, const QString& body);
 // Turns an XML answer held one character per byte into its text. A UTF-8 byte-order mark at
 // its start is dropped (and means UTF-8); otherwise the answer is decoded by the charset it
 // names (f_AnswerCharset), and by utf8ByDefault only when it names none or one unknown here.
+// On a path whose default is single-byte, an answer that names UTF-8 but is no valid UTF-8
+// stays as it came.
 void s_DecodeAnswer(QString& text, const QString& headers, bool utf8ByDefault);

@@ -70,6 +70,10 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<a>&#0;</a>", "Invalid unicode character.\r\n", 4},
         {"<a>&#xD800;</a>", "Invalid unicode character.\r\n", 4},
         {"<a>&#x;</a>", "A semi colon character was expected.\r\n", 4},
+        {"<a>x \x0F y</a>", "An invalid character was found in text content.\r\n", 6},
+        {"<a b=\"\x01\"/>", "An invalid character was found in text content.\r\n", 7},
+        {"<a><!-- \x1F --></a>", "An invalid character was found in text content.\r\n", 9},
+        {"<a>\xEF\xBF\xBF</a>", "An invalid character was found in text content.\r\n", 4},
         {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
     };
     for (const Case& c : cases) {

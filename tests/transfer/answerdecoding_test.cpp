@@ -147,6 +147,8 @@ TEST_F(AnswerDecoding, AnswersAsTheyComeOverTheWire)
          {}, "title", kTitle, 0.0},
         {"ISO-8859-1 named by the declaration only", Call::Finding, textXml, findingAnswer(kLatinDecl, kTitleLatin), 1,
          WAIT_OK, {}, "title", kTitle, 0.0},
+        {"UTF-8 named, Latin-1 sent", Call::Finding, textXml, findingAnswer(kUtf8Decl, kTitleLatin), 1, WAIT_OK, {},
+         "title", kTitle, 0.0},
         {"nothing named: Finding's own default", Call::Finding, textXml, findingAnswer({}, kTitleLatin), 1, WAIT_OK,
          {}, "title", kTitle, 0.0},
         {"byte-order mark on Finding", Call::Finding, textXml, kBom + findingAnswer(kUtf8Decl, kTitleUtf8), 1,
