@@ -245,10 +245,30 @@ struct WellFormedScan {
         return true;
     }
 
-    // The document type declaration at i; notes the entities it declares.
-    void doctype(size_t& i)
+    // Position behind the markup declaration at i ("<!ELEMENT ...>", "<!ENTITY ...>"), quoted
+    // literals skipped; s.size() when it does not end.
+    size_t declarationEnd(size_t i) const
     {
-        int depth = 0;
+        char quote = 0;
+        for (size_t j = i + 2; j < s.size(); ++j) {
+            if (quote) {
+                if (s[j] == quote)
+                    quote = 0;
+            } else if (s[j] == '"' || s[j] == '\'') {
+                quote = s[j];
+            } else if (s[j] == '>') {
+                return j + 1;
+            }
+        }
+        return s.size();
+    }
+
+    // The document type declaration at i, its internal subset walked declaration by
+    // declaration; notes the entities it declares. Anything else in the subset, or a subset
+    // that does not end, makes the document no document.
+    bool doctype(size_t& i)
+    {
+        const size_t start = i;
         char quote = 0;
         size_t j = i + 2;
         for (; j < s.size(); ++j) {
@@ -258,26 +278,54 @@ struct WellFormedScan {
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
+            } else if (c == '>') {
+                i = j + 1;
+                return true;
             } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
                 break;
-            } else if (c == '<' && s.substr(j, 8) == "<!ENTITY") {
-                size_t k = j + 8;
-                while (k < s.size() && isXmlSpace(s[k]))
-                    ++k;
-                const size_t nameStart = k;
-                while (k < s.size() && isNameChar(s[k]))
-                    ++k;
-                if (k > nameStart)
-                    entities.push_back(s.substr(nameStart, k - nameStart));
-            } else if (c == '<' && s.substr(j, 4) == "<!--") {
-                j = skipPast(j + 4, "-->") - 1;
             }
         }
-        i = j + 1;
+        if (j >= s.size())
+            return fail("Unexpected end of input.", start);
+        for (++j; j < s.size();) {
+            const char c = s[j];
+            if (isXmlSpace(c)) {
+                ++j;
+            } else if (c == ']') {
+                for (++j; j < s.size() && isXmlSpace(s[j]); ++j) {
+                }
+                if (j >= s.size() || s[j] != '>')
+                    return fail("Invalid syntax for a DTD declaration.", j);
+                i = j + 1;
+                return true;
+            } else if (s.substr(j, 4) == "<!--") {
+                j = skipPast(j + 4, "-->");
+            } else if (s.substr(j, 2) == "<?") {
+                j = skipPast(j + 2, "?>");
+            } else if (s.substr(j, 2) == "<!") {
+                if (s.substr(j, 8) == "<!ENTITY") {
+                    size_t k = j + 8;
+                    while (k < s.size() && isXmlSpace(s[k]))
+                        ++k;
+                    const size_t nameStart = k;
+                    while (k < s.size() && isNameChar(s[k]))
+                        ++k;
+                    if (k > nameStart)
+                        entities.push_back(s.substr(nameStart, k - nameStart));
+                }
+                j = declarationEnd(j);
+            } else if (c == '%') {
+                size_t k = j + 1;
+                while (k < s.size() && isNameChar(s[k]))
+                    ++k;
+                if (k == j + 1 || k >= s.size() || s[k] != ';')
+                    return fail("Invalid syntax for a DTD declaration.", j);
+                j = k + 1;
+            } else {
+                return fail("Invalid syntax for a DTD declaration.", j);
+            }
+        }
+        return fail("Unexpected end of input.", start);
     }
 
     // A start tag at i; i moves behind it.
@@ -352,7 +400,8 @@ struct WellFormedScan {
             } else if (s.substr(i, 2) == "<?") {
                 i = skipPast(i + 2, "?>");
             } else if (s.substr(i, 2) == "<!") {
-                doctype(i);
+                if (!doctype(i))
+                    return false;
             } else if (s.substr(i, 2) == "</") {
                 i = skipPast(i + 2, ">");
             } else if (!startTag(i)) {

@@ -74,6 +74,8 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<a b=\"\x01\"/>", "An invalid character was found in text content.\r\n", 7},
         {"<a><!-- \x1F --></a>", "An invalid character was found in text content.\r\n", 9},
         {"<a>\xEF\xBF\xBF</a>", "An invalid character was found in text content.\r\n", 4},
+        {"<!DOCTYPE a [<!ENTITY e \"x\"> 2><a y='&#24;'><![CDATA[ ]]></a>", "Invalid syntax for a DTD declaration.\r\n",
+         30},
         {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
     };
     for (const Case& c : cases) {
@@ -94,6 +96,8 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         "<a><![CDATA[x & y]]><!-- & --><?pi & ?></a>",
         "<a b=\"&amp;\" c='&#x41;'>t</a>",
         "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<!DOCTYPE a SYSTEM \"a.dtd\" [ <!-- ] --> <?pi ]?> <!ELEMENT a (#PCDATA)> %p; ]><a/>",
+        "<!DOCTYPE a><a/>",
         "<a b=\"x>y\" c=\"b='1'\"/>",
     };
     for (const char* text : good) {
