@@ -236,8 +236,8 @@ struct WellFormedScan {
         for (const std::string_view e : entities)
             known = known || e == name;
         if (!known) {
-            reason = QStringLiteral("Reference to undefined entity '") + QString::fromUtf8(name.data(), qsizetype(name.size()))
-                + QStringLiteral("'.");
+            reason = QStringLiteral("Reference to undefined entity '")
+                + QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral("'.");
             at = start;
             return false;
         }
@@ -496,7 +496,10 @@ QString XmlNode::xml() const
         QString value = fromUtf8(m_attr.value());
         value.replace(QLatin1Char('&'), QLatin1String("&amp;"))
             .replace(QLatin1Char('<'), QLatin1String("&lt;"))
-            .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('\r'), QLatin1String("&#13;"))
+            .replace(QLatin1Char('\n'), QLatin1String("&#10;"))
+            .replace(QLatin1Char('\t'), QLatin1String("&#9;"));
         return fromUtf8(m_attr.name()) + QStringLiteral("=\"") + value + QLatin1Char('"');
     }
     if (!m_node)
@@ -507,6 +510,13 @@ QString XmlNode::xml() const
                                                               pugi::encoding_utf8);
     else
         m_node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+    // The parser turns every line end it reads into LF, so a CR in the tree can only come from
+    // a reference ("&#13;") in text; written raw it would read back as LF.
+    std::string::size_type cr = 0;
+    while ((cr = w.out.find('\r', cr)) != std::string::npos) {
+        w.out.replace(cr, 1, "&#13;");
+        cr += 5;
+    }
     return QString::fromStdString(w.out);
 }
 

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!f_WriteINIValue(section, key, value, file)) {
         QFile f(file);
-        FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == p[3], QStringLiteral("a refused write changed the file"));
+        FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == p[3],
+                   QStringLiteral("a refused write changed the file"));
         return 0;
     }
     // The reader's longest value.

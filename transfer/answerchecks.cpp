@@ -289,7 +289,8 @@ CheckResult checkFindingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
     XmlNodeList envelopeMessages = doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/message"));
     const XmlNode root = doc.documentElement();
     const QString rootName = root.nodeName();
-    if (envelopeIds.length() == 0 && rootName.mid(rootName.indexOf(QLatin1Char(':')) + 1) == QLatin1String("errorMessage")) {
+    const QString rootLocalName = rootName.mid(rootName.indexOf(QLatin1Char(':')) + 1);
+    if (envelopeIds.length() == 0 && rootLocalName == QLatin1String("errorMessage")) {
         envelopeIds = root.selectNodes(QStringLiteral("error/errorId"));
         envelopeMessages = root.selectNodes(QStringLiteral("error/message"));
     }

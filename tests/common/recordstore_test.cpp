@@ -159,7 +159,8 @@ TEST_F(RecordStore, GeneratedKeysNeverTakeAKeyInUse)
         {"keyless lines before keyed k0 and k1", "|a=1|\r\n|b=2|\r\n|article_no=k0|\r\n|article_no=K1|\r\n", 4},
         {"keys k0 and k1 around keyless lines", "|a=1|\r\n|article_no=k1|\r\n|b=2|\r\n|article_no=k0|\r\n|c=3|\r\n", 5},
         {"lines without fields", "key=k0\ne\nx", 3},
-        {"watch list with k keys", "|article_no=k0|t=x|\r\n|article_no=k1|\r\n|a=1|\r\n|\r\n|article_no=k3|\r\n|b=2|\r\n", 6},
+        {"watch list with k keys",
+         "|article_no=k0|t=x|\r\n|article_no=k1|\r\n|a=1|\r\n|\r\n|article_no=k3|\r\n|b=2|\r\n", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

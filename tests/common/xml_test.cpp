@@ -106,6 +106,31 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
     }
 }
 
+// What xml() writes loads again to the same document, line ends written as references included.
+TEST(Xml, SerialisedDocumentLoadsToTheSame)
+{
+    const char* texts[] = {
+        "<a>x&#13;y&#10;z</a>",
+        "<a b=\"1&#13;&#10;&#9;2\">&#13;</a>",
+        "<a>\r\n<!-- c --><![CDATA[x\r\ny]]></a>",
+    };
+    for (const char* text : texts) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadXML(QString::fromUtf8(text))) << text;
+        XmlDocument again;
+        ASSERT_TRUE(again.loadXML(doc.xml())) << text;
+        EXPECT_EQ(again.xml(), doc.xml()) << text;
+        EXPECT_EQ(again.text(), doc.text()) << text;
+        const XmlNode attribute = doc.documentElement().attributes().getNamedItem(QStringLiteral("b"));
+        if (!attribute.isNull()) {
+            XmlDocument fromAttribute;
+            ASSERT_TRUE(fromAttribute.loadXML(QStringLiteral("<a ") + attribute.xml() + QStringLiteral("/>")));
+            EXPECT_EQ(fromAttribute.documentElement().attributes().getNamedItem(QStringLiteral("b")).text(),
+                      attribute.text());
+        }
+    }
+}
+
 // The fault's position counts whole characters of the text, never past its end.
 TEST(Xml, ParseErrorPositionStaysInsideTheText)
 {
