@@ -263,6 +263,17 @@ struct WellFormedScan {
         return s.size();
     }
 
+    // Whether a markup declaration of the internal subset starts at i: conditional sections
+    // and other keywords belong to external DTDs only.
+    bool isDeclaration(size_t i) const
+    {
+        for (const std::string_view keyword : {"<!ELEMENT", "<!ATTLIST", "<!ENTITY", "<!NOTATION"})
+            if (s.substr(i, keyword.size()) == keyword && i + keyword.size() < s.size()
+                && isXmlSpace(s[i + keyword.size()]))
+                return true;
+        return false;
+    }
+
     // The document type declaration at i, its internal subset walked declaration by
     // declaration; notes the entities it declares. Anything else in the subset, or a subset
     // that does not end, makes the document no document.
@@ -303,6 +314,8 @@ struct WellFormedScan {
             } else if (s.substr(j, 2) == "<?") {
                 j = skipPast(j + 2, "?>");
             } else if (s.substr(j, 2) == "<!") {
+                if (!isDeclaration(j))
+                    return fail("Invalid syntax for a DTD declaration.", j);
                 if (s.substr(j, 8) == "<!ENTITY") {
                     size_t k = j + 8;
                     while (k < s.size() && isXmlSpace(s[k]))
@@ -400,6 +413,10 @@ struct WellFormedScan {
             } else if (s.substr(i, 2) == "<?") {
                 i = skipPast(i + 2, "?>");
             } else if (s.substr(i, 2) == "<!") {
+                // Nothing but the document type declaration starts so outside comments and
+                // CDATA sections.
+                if (s.substr(i, 9) != "<!DOCTYPE" || i + 9 >= s.size() || !isXmlSpace(s[i + 9]))
+                    return fail("Invalid syntax for a DTD declaration.", i);
                 if (!doctype(i))
                     return false;
             } else if (s.substr(i, 2) == "</") {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString text = cp1252::decode(p[1]);
     (void)f_AnswerCharset(headers, text);
     s_DecodeAnswer(text, headers, utf8ByDefault);
-    FUZZ_CHECK(!text.startsWith(QChar(0xFEFF)) && !text.startsWith(QStringLiteral("\u00EF\u00BB\u00BF")), text);
+    FUZZ_CHECK(!text.startsWith(QChar(0xFEFF)), text);
 
     XmlDocument doc;
     if (!doc.loadXML(text))

@@ -74,6 +74,7 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<a b=\"\x01\"/>", "An invalid character was found in text content.\r\n", 7},
         {"<a><!-- \x1F --></a>", "An invalid character was found in text content.\r\n", 9},
         {"<a>\xEF\xBF\xBF</a>", "An invalid character was found in text content.\r\n", 4},
+        {"<!DOCTYPE a [<!Ex \"x\">]><a x=\"1\" x=\"2\"/>", "Invalid syntax for a DTD declaration.\r\n", 14},
         {"<!DOCTYPE a [<!ENTITY e \"x\"> 2><a y='&#24;'><![CDATA[ ]]></a>", "Invalid syntax for a DTD declaration.\r\n",
          30},
         {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
