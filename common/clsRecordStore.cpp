@@ -3,6 +3,8 @@
 #include "common/clsConcat.h"
 #include "common/errorhook.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -217,21 +219,38 @@ void clsRecordStore::ReadText(const QString& text)
         return;
     m_items.clear();
     m_byKey.clear();
-    int keylessCounter = 0;
-    QList<QString> names;
     // Lines end in CR LF as written; a hand-edited file may end them in LF alone, which must
     // not run all records into one line.
+    std::vector<ReadRecord> read;
+    QSet<QString> ownKeys;
+    QList<QString> names;
     for (QStringView line : QStringView(text).split(kLF)) {
         if (line.endsWith(kCR))
             line.chop(1);
         if (line.isEmpty())
             continue;
-        readLine(line, keylessCounter, names);
+        read.push_back(readLine(line, names));
+        if (!read.back().key.isEmpty())
+            ownKeys.insert(fold(read.back().key));
+    }
+    // A record without a key of its own gets "k" and a number that no record of the text
+    // holds, wherever in the text that record stands: a generated key must never push a
+    // record that brought its key out of the store, or be pushed out by it.
+    int keylessCounter = 0;
+    for (ReadRecord& r : read) {
+        if (r.key.isEmpty()) {
+            do
+                r.key = QStringLiteral("k") + QString::number(keylessCounter++);
+            while (ownKeys.contains(fold(r.key)) || m_byKey.contains(fold(r.key)));
+        }
+        m_building = std::move(r.fields);
+        if (!AddItem(r.key))
+            s_HandleRuntimeError(m_readTextProc, QString(), duplicateKeyError());
     }
     m_building.clear();
 }
 
-void clsRecordStore::readLine(QStringView line, int& keylessCounter, QList<QString>& names)
+clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<QString>& names)
 {
     m_building.clear();
     QString key;
@@ -258,8 +277,7 @@ void clsRecordStore::readLine(QStringView line, int& keylessCounter, QList<QStri
         if (name.compare(m_keyField, Qt::CaseInsensitive) == 0)
             key = value;
     }
-    if (key.isEmpty())
-        key = QStringLiteral("k") + QString::number(keylessCounter++);
-    if (!AddItem(key))
-        s_HandleRuntimeError(m_readTextProc, QString(), duplicateKeyError());
+    ReadRecord r{key, std::move(m_building)};
+    m_building = QList<Field>();
+    return r;
 }

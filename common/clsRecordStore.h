@@ -63,8 +63,14 @@ private:
         qsizetype indexOf(const QString& fieldName) const;
     };
 
+    // A line of the text form as read, before it is filed under its key ("" when it has none).
+    struct ReadRecord {
+        QString key;
+        QList<Field> fields;
+    };
+
     static QString fold(const QString& key) { return key.toCaseFolded(); }
-    void readLine(QStringView line, int& keylessCounter, QList<QString>& names);
+    ReadRecord readLine(QStringView line, QList<QString>& names);
 
     QString m_keyField;
     QString m_readTextProc;

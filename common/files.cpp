@@ -67,6 +67,12 @@ QString sectionOf(const QString& line)
     return name.trimmed().isNull() ? QStringLiteral("") : name.trimmed();
 }
 
+// Whether the text comes back unchanged from the file's code page.
+bool keepsItsText(const QString& text)
+{
+    return cp1252::decode(cp1252::encode(text)) == text;
+}
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -139,6 +145,14 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
     if (file.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty() || breaksLine(section)
         || breaksLine(key) || breaksLine(value) || key.contains(QLatin1Char('='))
         || section.contains(QLatin1Char(']')))
+        return false;
+    // A name is only written when the reader finds it again: a key line that reads as a
+    // section header ("[") or a comment (";"), or a name the file's code page cannot hold,
+    // would report success for a value nobody can read.
+    const QString keyLine = key.trimmed() + QLatin1Char('=');
+    const QString header = QLatin1Char('[') + section.trimmed() + QLatin1Char(']');
+    if (!sectionOf(keyLine).isNull() || keyOf(keyLine) != key.trimmed() || !keepsItsText(key)
+        || sectionOf(header) != section.trimmed() || !keepsItsText(section))
         return false;
 
     QStringList lines;

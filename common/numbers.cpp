@@ -59,7 +59,7 @@ bool parseRadix(const QString& text, qsizetype i, qsizetype end, qint32* out)
 // The conversion works on the decimal digits themselves, so that rounding half to even is
 // exact ("2,5000000000000000001" rounds up, "2,5" rounds down) whatever a double would make
 // of the text.
-bool parseLong(const QString& text, const NumberLocale& locale, qint32* out)
+bool parseLong(const QString& text, const NumberLocale& locale, qint32* out, bool groups = true)
 {
     qsizetype i = 0;
     qsizetype end = text.size();
@@ -88,7 +88,7 @@ bool parseLong(const QString& text, const NumberLocale& locale, qint32* out)
             anyDigit = true;
             if (!digits.empty() || c != QLatin1Char('0'))
                 digits.push_back(char(c.unicode()));
-        } else if (c == locale.groupSign && anyDigit) {
+        } else if (groups && c == locale.groupSign && anyDigit) {
             continue;
         } else {
             break;
@@ -183,7 +183,80 @@ QString invariantNumberText(double value)
     return s;
 }
 
+// The end of the longest run from i on that reads as digits, an optional "." with digits and
+// an optional complete exponent; i itself when no digit stands there.
+qsizetype answerNumberEnd(const QString& text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    const qsizetype start = i;
+    bool anyDigit = false;
+    while (i < n && isDigit(text.at(i))) {
+        ++i;
+        anyDigit = true;
+    }
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        qsizetype j = i + 1;
+        while (j < n && isDigit(text.at(j))) {
+            ++j;
+            anyDigit = true;
+        }
+        if (anyDigit)
+            i = j;
+    }
+    if (!anyDigit)
+        return start;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-')))
+            ++j;
+        if (j < n && isDigit(text.at(j))) {
+            while (j < n && isDigit(text.at(j)))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
 } // namespace
+
+double f_AnswerNumber(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isSpace(text.at(i)))
+        ++i;
+    const qsizetype signAt = i;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    const qsizetype end = answerNumberEnd(text, i);
+    if (end == i)
+        return 0.0;
+    const std::string run = text.mid(signAt, end - signAt).toStdString();
+    const char* first = run.c_str();
+    if (*first == '+')
+        ++first;
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(first, run.c_str() + run.size(), value);
+    if (r.ec == std::errc::result_out_of_range)
+        return 0.0;
+    return value == 0.0 ? 0.0 : value;  // no "-0"
+}
+
+bool f_IsAnswerLong(const QString& text)
+{
+    qint32 value = 0;
+    return !text.trimmed().startsWith(QLatin1Char('&'))
+        && parseLong(text, NumberLocale::english(), &value, false);
+}
+
+qint32 f_AnswerLong(const QString& text)
+{
+    qint32 value = 0;
+    if (text.trimmed().startsWith(QLatin1Char('&')))
+        return 0;
+    return parseLong(text, NumberLocale::english(), &value, false) ? value : 0;
+}
 
 NumberLocale f_UserNumberLocale()
 {

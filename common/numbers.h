@@ -33,6 +33,22 @@ bool f_IsNonNegativeLong(const QString& text, const NumberLocale& locale);
 // The converted value, or 0 when the text does not convert.
 qint32 f_ToLong(const QString& text);
 qint32 f_ToLong(const QString& text, const NumberLocale& locale);
+// Numbers in eBay's and the discount service's answers ("100.0", "98.7", "12.50", "1E3") are
+// no user input: "." is their decimal sign and they have no thousands sign, whatever the
+// user's locale. Every answer parser reads its numbers through these three, never through
+// f_IsLong/f_ToLong, which would read "100.0" as one thousand under German settings.
+//
+// The value of the longest leading run of the text that forms a number: blanks before it,
+// an optional sign, digits with an optional "." and fraction, an optional complete exponent;
+// 0 when there is none (also for "", "abc" and values beyond the double range). "12.50 EUR"
+// gives 12.5.
+double f_AnswerNumber(const QString& text);
+// Whether the whole text (blanks around allowed) is such a number within the 32-bit range
+// once rounded half to even ("98.5" is 98); no group signs, no "&H" forms.
+bool f_IsAnswerLong(const QString& text);
+// Its rounded value, or 0 when f_IsAnswerLong is false.
+qint32 f_AnswerLong(const QString& text);
+
 // A German postcode: a non-negative whole number with 1000 < value <= 99998.
 bool f_IsValidPLZ(const QString& text);
 

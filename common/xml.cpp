@@ -147,6 +147,300 @@ std::vector<pugi::xpath_node> select(const pugi::xml_node& node, const QString& 
     return out;
 }
 
+// ---- well-formedness beyond the parser ------------------------------------------------------
+// pugixml keeps a lone "&", an unknown entity or a repeated attribute as they stand; a
+// conforming parser refuses such a document, and so do we. The scan runs over a text the
+// parser has accepted, so its markup is known to be sound.
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isXmlNameStart(char c)
+{
+    return isNameStart(c) || c == ':';
+}
+
+bool isXmlChar(quint32 u)
+{
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
+        || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+struct WellFormedScan {
+    std::string_view s;
+    std::vector<std::string_view> entities;  // declared in the internal subset
+    QString reason;
+    size_t at = 0;
+
+    bool fail(const char* why, size_t where)
+    {
+        reason = QString::fromUtf8(why);
+        at = where;
+        return false;
+    }
+
+    size_t skipPast(size_t from, std::string_view end) const
+    {
+        const size_t found = s.find(end, from);
+        return found == std::string_view::npos ? s.size() : found + end.size();
+    }
+
+    // A reference at i ("&..."); i moves behind it.
+    bool reference(size_t& i)
+    {
+        const size_t start = i;
+        size_t j = i + 1;
+        if (j < s.size() && s[j] == '#') {
+            ++j;
+            const bool hex = j < s.size() && s[j] == 'x';
+            if (hex)
+                ++j;
+            quint64 value = 0;
+            const size_t digits = j;
+            for (; j < s.size(); ++j) {
+                const char c = s[j];
+                int d = -1;
+                if (c >= '0' && c <= '9')
+                    d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    d = c - 'A' + 10;
+                if (d < 0)
+                    break;
+                if (value <= 0x10FFFF)
+                    value = value * (hex ? 16 : 10) + quint64(d);
+            }
+            if (j == digits || j >= s.size() || s[j] != ';')
+                return fail("A semi colon character was expected.", start);
+            if (!isXmlChar(quint32(qMin<quint64>(value, 0x110000))))
+                return fail("Invalid unicode character.", start);
+            i = j + 1;
+            return true;
+        }
+        if (j >= s.size() || !isXmlNameStart(s[j]))
+            return fail(j < s.size() && isXmlSpace(s[j]) ? "Whitespace is not allowed at this location."
+                                                         : "A name was started with an invalid character.",
+                        start);
+        while (j < s.size() && isNameChar(s[j]))
+            ++j;
+        if (j >= s.size() || s[j] != ';')
+            return fail("A semi colon character was expected.", start);
+        const std::string_view name = s.substr(start + 1, j - start - 1);
+        static const std::string_view predefined[] = {"lt", "gt", "amp", "quot", "apos"};
+        bool known = false;
+        for (const std::string_view p : predefined)
+            known = known || p == name;
+        for (const std::string_view e : entities)
+            known = known || e == name;
+        if (!known) {
+            reason = QStringLiteral("Reference to undefined entity '")
+                + QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral("'.");
+            at = start;
+            return false;
+        }
+        i = j + 1;
+        return true;
+    }
+
+    // Position behind the markup declaration at i ("<!ELEMENT ...>", "<!ENTITY ...>"), quoted
+    // literals skipped; s.size() when it does not end.
+    size_t declarationEnd(size_t i) const
+    {
+        char quote = 0;
+        for (size_t j = i + 2; j < s.size(); ++j) {
+            if (quote) {
+                if (s[j] == quote)
+                    quote = 0;
+            } else if (s[j] == '"' || s[j] == '\'') {
+                quote = s[j];
+            } else if (s[j] == '>') {
+                return j + 1;
+            }
+        }
+        return s.size();
+    }
+
+    // Whether a markup declaration of the internal subset starts at i: conditional sections
+    // and other keywords belong to external DTDs only.
+    bool isDeclaration(size_t i) const
+    {
+        for (const std::string_view keyword : {"<!ELEMENT", "<!ATTLIST", "<!ENTITY", "<!NOTATION"})
+            if (s.substr(i, keyword.size()) == keyword && i + keyword.size() < s.size()
+                && isXmlSpace(s[i + keyword.size()]))
+                return true;
+        return false;
+    }
+
+    // The document type declaration at i, its internal subset walked declaration by
+    // declaration; notes the entities it declares. Anything else in the subset, or a subset
+    // that does not end, makes the document no document.
+    bool doctype(size_t& i)
+    {
+        const size_t start = i;
+        char quote = 0;
+        size_t j = i + 2;
+        for (; j < s.size(); ++j) {
+            const char c = s[j];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                i = j + 1;
+                return true;
+            } else if (c == '[') {
+                break;
+            }
+        }
+        if (j >= s.size())
+            return fail("Unexpected end of input.", start);
+        for (++j; j < s.size();) {
+            const char c = s[j];
+            if (isXmlSpace(c)) {
+                ++j;
+            } else if (c == ']') {
+                for (++j; j < s.size() && isXmlSpace(s[j]); ++j) {
+                }
+                if (j >= s.size() || s[j] != '>')
+                    return fail("Invalid syntax for a DTD declaration.", j);
+                i = j + 1;
+                return true;
+            } else if (s.substr(j, 4) == "<!--") {
+                j = skipPast(j + 4, "-->");
+            } else if (s.substr(j, 2) == "<?") {
+                j = skipPast(j + 2, "?>");
+            } else if (s.substr(j, 2) == "<!") {
+                if (!isDeclaration(j))
+                    return fail("Invalid syntax for a DTD declaration.", j);
+                if (s.substr(j, 8) == "<!ENTITY") {
+                    size_t k = j + 8;
+                    while (k < s.size() && isXmlSpace(s[k]))
+                        ++k;
+                    const size_t nameStart = k;
+                    while (k < s.size() && isNameChar(s[k]))
+                        ++k;
+                    if (k > nameStart)
+                        entities.push_back(s.substr(nameStart, k - nameStart));
+                }
+                j = declarationEnd(j);
+            } else if (c == '%') {
+                size_t k = j + 1;
+                while (k < s.size() && isNameChar(s[k]))
+                    ++k;
+                if (k == j + 1 || k >= s.size() || s[k] != ';')
+                    return fail("Invalid syntax for a DTD declaration.", j);
+                j = k + 1;
+            } else {
+                return fail("Invalid syntax for a DTD declaration.", j);
+            }
+        }
+        return fail("Unexpected end of input.", start);
+    }
+
+    // A start tag at i; i moves behind it.
+    bool startTag(size_t& i)
+    {
+        size_t j = i + 1;
+        while (j < s.size() && !isXmlSpace(s[j]) && s[j] != '/' && s[j] != '>')
+            ++j;
+        std::vector<std::string_view> names;
+        for (;;) {
+            while (j < s.size() && isXmlSpace(s[j]))
+                ++j;
+            if (j >= s.size() || s[j] == '>' || s[j] == '/')
+                break;
+            const size_t nameStart = j;
+            while (j < s.size() && !isXmlSpace(s[j]) && s[j] != '=')
+                ++j;
+            const std::string_view name = s.substr(nameStart, j - nameStart);
+            for (const std::string_view n : names)
+                if (n == name)
+                    return fail("Duplicate attribute.", nameStart);
+            names.push_back(name);
+            while (j < s.size() && s[j] != '"' && s[j] != '\'')
+                ++j;
+            if (j >= s.size())
+                break;
+            const char quote = s[j++];
+            while (j < s.size() && s[j] != quote) {
+                if (s[j] == '&') {
+                    if (!reference(j))
+                        return false;
+                } else {
+                    ++j;
+                }
+            }
+            ++j;
+        }
+        i = skipPast(j, ">");
+        return true;
+    }
+
+    // Control characters other than tab and line ends, and U+FFFE/U+FFFF, are no XML
+    // characters anywhere in a document, not even written as raw bytes.
+    bool characters()
+    {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                || (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF
+                    && (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE))
+                return fail("An invalid character was found in text content.", i);
+        }
+        return true;
+    }
+
+    bool run()
+    {
+        if (!characters())
+            return false;
+        size_t i = 0;
+        while (i < s.size()) {
+            const char c = s[i];
+            if (c == '&') {
+                if (!reference(i))
+                    return false;
+            } else if (c != '<') {
+                ++i;
+            } else if (s.substr(i, 4) == "<!--") {
+                i = skipPast(i + 4, "-->");
+            } else if (s.substr(i, 9) == "<![CDATA[") {
+                i = skipPast(i + 9, "]]>");
+            } else if (s.substr(i, 2) == "<?") {
+                i = skipPast(i + 2, "?>");
+            } else if (s.substr(i, 2) == "<!") {
+                // Nothing but the document type declaration starts so outside comments and
+                // CDATA sections.
+                if (s.substr(i, 9) != "<!DOCTYPE" || i + 9 >= s.size() || !isXmlSpace(s[i + 9]))
+                    return fail("Invalid syntax for a DTD declaration.", i);
+                if (!doctype(i))
+                    return false;
+            } else if (s.substr(i, 2) == "</") {
+                i = skipPast(i + 2, ">");
+            } else if (!startTag(i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
+// offset inside a character's byte sequence points at that character, and no position lies
+// past the text's last character.
+qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
+{
+    offset = qBound<qint64>(0, offset, utf8.size());
+    while (offset > 0 && offset < utf8.size() && (static_cast<unsigned char>(utf8.at(offset)) & 0xC0) == 0x80)
+        --offset;
+    const qint64 position = QString::fromUtf8(utf8.constData(), offset).size() + 1;
+    return textSize > 0 ? qMin<qint64>(position, textSize) : position;
+}
+
 QString withLineEnd(const char* reason)
 {
     return QString::fromUtf8(reason) + QStringLiteral("\r\n");
@@ -219,7 +513,10 @@ QString XmlNode::xml() const
         QString value = fromUtf8(m_attr.value());
         value.replace(QLatin1Char('&'), QLatin1String("&amp;"))
             .replace(QLatin1Char('<'), QLatin1String("&lt;"))
-            .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('\r'), QLatin1String("&#13;"))
+            .replace(QLatin1Char('\n'), QLatin1String("&#10;"))
+            .replace(QLatin1Char('\t'), QLatin1String("&#9;"));
         return fromUtf8(m_attr.name()) + QStringLiteral("=\"") + value + QLatin1Char('"');
     }
     if (!m_node)
@@ -230,6 +527,13 @@ QString XmlNode::xml() const
                                                               pugi::encoding_utf8);
     else
         m_node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
+    // The parser turns every line end it reads into LF, so a CR in the tree can only come from
+    // a reference ("&#13;") in text; written raw it would read back as LF.
+    std::string::size_type cr = 0;
+    while ((cr = w.out.find('\r', cr)) != std::string::npos) {
+        w.out.replace(cr, 1, "&#13;");
+        cr += 5;
+    }
     return QString::fromStdString(w.out);
 }
 
@@ -303,13 +607,20 @@ bool XmlDocument::loadXML(const QString& text)
         }
         if (reason.isEmpty() && roots == 0)
             reason = QStringLiteral("XML document must have a top level element.\r\n");
+        if (reason.isEmpty()) {
+            WellFormedScan scan{std::string_view(utf8.constData(), std::size_t(utf8.size())), {}, {}, 0};
+            if (!scan.run()) {
+                reason = scan.reason + QStringLiteral("\r\n");
+                offset = qint64(scan.at);
+            }
+        }
     }
     if (reason.isEmpty())
         return true;
     m_error.errorCode = r ? -1 : qint32(r.status);
     m_error.reason = reason;
     if (offset >= 0)
-        m_error.filepos = QString::fromUtf8(utf8.constData(), qMin<qint64>(offset, utf8.size())).size() + 1;
+        m_error.filepos = characterPosition(utf8, offset, text.size());
     m_doc = std::make_shared<pugi::xml_document>();
     return false;
 }

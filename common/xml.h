@@ -3,7 +3,10 @@
 // pugixml, with the operations and path rules the program relies on.
 //
 // - XmlDocument::loadXML parses the text as UTF-8 whatever its declaration says (the text is
-//   already decoded) and refuses a document without exactly one root element.
+//   already decoded) and refuses a document without exactly one root element, and whatever a
+//   conforming parser refuses that pugixml lets pass: a lone "&", an undefined entity, a
+//   repeated attribute, a character XML does not allow, stray markup in the document type
+//   declaration. xml() of a loaded document loads again to the same document.
 // - getElementsByTagName takes a name or a "/" path of names, the first may carry a namespace
 //   prefix that is matched literally ("ms:errorMessage/error/errorId"); it returns, in document
 //   order, every element ending such a path wherever the path starts. Names are case-sensitive.
@@ -91,7 +94,8 @@ struct XmlParseError {
     qint32 errorCode = 0;
     // The parser's reason for a failed load, ending in CR LF; "" after a good load.
     QString reason;
-    // 1-based character position of the fault in the text, 0 when unknown.
+    // 1-based character position of the fault in the text (whole characters, never past the
+    // text's last one), 0 when unknown.
     qint64 filepos = 0;
 };
 

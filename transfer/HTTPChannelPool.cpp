@@ -227,6 +227,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     rec->ErrorCode = 0;
     rec->ErrorMsg.clear();
     rec->Site.clear();
+    rec->HeaderString.clear();
     rec->Finished = false;
 
     // 4-6: our component has no tuning options beyond what follows; the proxy only when the
@@ -411,6 +412,8 @@ void HTTPChannelPool::s_TransferFinished(HttpClient* Owner, qint32 ErrorCode, co
 
     if (ErrorCode == 0) {
         rec->Site = Owner->response().bodyText();
+        // The answer's charset is in its header; the dispatch decodes by it.
+        rec->HeaderString = Owner->response().headersText();
         rec->Finished = true;
         DownloadFinished(key);
         PushNextDownload();

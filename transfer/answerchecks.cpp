@@ -14,9 +14,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QStringList>
 #include <QTime>
-#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -171,11 +171,12 @@ void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind
         g_UserCancel = true;
 }
 
-// Error ids and codes as numbers; one that is missing or no number counts as unknown (-1),
-// so it takes the catch-all row instead of passing for a harmless code.
+// Error ids and codes as numbers, read as the answer writes them (not as the user types
+// them); one that is missing or no number counts as unknown (-1), so it takes the catch-all
+// row instead of passing for a harmless code.
 qint32 errorNumber(const QString& text)
 {
-    return f_IsLong(text) ? f_ToLong(text) : -1;
+    return f_IsAnswerLong(text) ? f_AnswerLong(text) : -1;
 }
 
 QString parseFailureText(const XmlDocument& doc)
@@ -193,57 +194,69 @@ QString codeSuffix(qint32 code)
 
 // ---- clock correction -------------------------------------------------------------------
 
-// An API time "yyyy-mm-ddThh:nn:ss..." as the UTC instant it names; anything behind the
-// seconds is ignored.
-std::optional<QDateTime> apiTimeAsUtc(const QString& text)
+// The UTC instants a local wall-clock value of this PC can name: none in the spring gap, two
+// in the repeated autumn hour, else one.
+QList<QDateTime> localInstants(DateValue value)
 {
-    const QString t = text.trimmed();
-    if (t.size() < 19 || t.at(10) != QLatin1Char('T'))
-        return std::nullopt;
-    const QDate date = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
-}
-
-// A local date value of this PC as a UTC instant; nothing for an unset (0) value or a time
-// that the local zone skips. A wall-clock time of the repeated autumn hour names two instants;
-// the one nearer to near is taken (eBay's clock is not an hour off ours, a daylight switch is).
-std::optional<QDateTime> localValueAsUtc(DateValue value, const QDateTime& near)
-{
+    QList<QDateTime> out;
     if (!(value > 0))
-        return std::nullopt;
+        return out;
     const QDateTime fields = datevalue::toDateTime(value);
     const QDateTime local(fields.date(), fields.time(), Qt::LocalTime);
     if (!local.isValid())
-        return std::nullopt;
-    QDateTime best = local.toUTC();
+        return out;
+    const QDateTime utc = local.toUTC();
+    out << utc;
     for (const qint64 shift : {-3600, 3600}) {
-        const QDateTime other = best.addSecs(shift);
+        const QDateTime other = utc.addSecs(shift);
         const QDateTime otherLocal = other.toLocalTime();
-        if (otherLocal.date() == fields.date() && otherLocal.time() == fields.time() &&
-            qAbs(other.msecsTo(near)) < qAbs(best.msecsTo(near)))
-            best = other;
+        if (otherLocal.date() == fields.date() && otherLocal.time() == fields.time())
+            out << other;
     }
-    return best;
+    return out;
 }
 
-// eBay's clock minus ours as the answer header arrived. Both sides are taken as UTC
-// instants: local date values would put a daylight switch between the two readings, or the
-// ambiguous autumn hour, into the difference. Without both readings the old value stays.
+// Whether the text has digits where an API time has its fields ("yyyy-mm-dd?hh:nn:ss"); the
+// separators are eBay's business ("T", once a blank). Anything else is no clock reading, and
+// not worth a runtime-error report in the middle of a search.
+bool looksLikeApiTime(const QString& text)
+{
+    static const int digitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (text.size() < 19)
+        return false;
+    for (const int i : digitsAt)
+        if (!text.at(i).isDigit() || text.at(i).unicode() > u'9')
+            return false;
+    return true;
+}
+
+// eBay's clock minus ours as the answer header arrived. The stamp is read as local time like
+// every API time; both readings are then taken as UTC instants, so that a daylight switch
+// between them, or the ambiguous autumn hour, does not enter the difference (of two
+// readings of the repeated hour the nearest pair counts: eBay's clock is not an hour off ours,
+// a daylight switch is). Without both readings the old value stays.
 void measureClockDifference(const XmlDocument& doc, DateValue headerDoneTime)
 {
     const XmlNodeList stamps = doc.getElementsByTagName(QStringLiteral("timestamp"));
     if (stamps.length() == 0)
         return;
-    const std::optional<QDateTime> ebay = apiTimeAsUtc(stamps.item(0).text());
+    const QString stamp = stamps.item(0).text().trimmed();
+    if (!looksLikeApiTime(stamp))
+        return;
+    const std::optional<DateValue> ebay = f_GetAPIDateTime(stamp);
     if (!ebay)
         return;
-    const std::optional<QDateTime> pc = localValueAsUtc(headerDoneTime, *ebay);
-    if (!pc)
-        return;
-    g_PCTimeDiff = double(pc->msecsTo(*ebay)) / 86400000.0;
+    const QList<QDateTime> ebayInstants = localInstants(*ebay);
+    const QList<QDateTime> pcInstants = localInstants(headerDoneTime);
+    std::optional<qint64> best;
+    for (const QDateTime& e : ebayInstants)
+        for (const QDateTime& p : pcInstants) {
+            const qint64 ms = p.msecsTo(e);
+            if (!best || qAbs(ms) < qAbs(*best))
+                best = ms;
+        }
+    if (best)
+        g_PCTimeDiff = double(*best) / 86400000.0;
 }
 
 // ---- Finding API --------------------------------------------------------------------------
@@ -268,17 +281,26 @@ CheckResult checkFindingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
 
     measureClockDifference(doc, answer.HeaderDoneTime);
 
-    // The service layer's own error shape: no ack at all, the error under ms:errorMessage.
-    const QString envelopeId = f_GetXMLListItemText(
-        doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/errorId")), QString(), 0);
+    // The service layer's own error shape: no ack at all, the error under an "errorMessage"
+    // element of the service namespace, which eBay writes with a prefix or, as the document's
+    // root, without one. (The Finding answer's own "errorMessage" sits inside the response.)
+    XmlNodeList envelopeIds = doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/errorId"));
+    XmlNodeList envelopeMessages = doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/message"));
+    const XmlNode root = doc.documentElement();
+    const QString rootName = root.nodeName();
+    const QString rootLocalName = rootName.mid(rootName.indexOf(QLatin1Char(':')) + 1);
+    if (envelopeIds.length() == 0 && rootLocalName == QLatin1String("errorMessage")) {
+        envelopeIds = root.selectNodes(QStringLiteral("error/errorId"));
+        envelopeMessages = root.selectNodes(QStringLiteral("error/message"));
+    }
+    const QString envelopeId = f_GetXMLListItemText(envelopeIds, QString(), 0);
     if (!envelopeId.isEmpty()) {
         const qint32 id = errorNumber(envelopeId);
         QString text;
         if (id == 6) {
             text = QStringLiteral("Auf dieser eBay Landesplattform kann keine Suche durchgeführt werden.");
         } else {
-            const QString message = f_GetXMLListItemText(
-                doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/message")), QString(), 0);
+            const QString message = f_GetXMLListItemText(envelopeMessages, QString(), 0);
             text = message + codeSuffix(id);
         }
         reporter.add(text, MSGTYPE_ERROR);

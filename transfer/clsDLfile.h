@@ -16,7 +16,7 @@ public:
     qint32 TransferMode = 0;
     QString ArticleNo{};
     QString CommandString{};  // "thumbview", "getitempic", the target path of a file, or ""
-    QString HeaderString{};
+    QString HeaderString{};   // the answer's header lines, "Name: value" CR LF each
     qint32 DownloadSize = 0;
     qint32 DownloadedBytes = 0;
     qint16 RetryCount = 0;

@@ -10,3 +10,15 @@ void DownloadFinished(const QString& key);
 
 // Decodes a body held one character per byte from UTF-8 into text.
 void s_DecodeUTF8(QString& text);
+
+// The charset an answer names for itself, in lower case: the charset parameter of its
+// Content-Type header (headers as "Name: value" lines) first, else the encoding of its XML
+// declaration; "" when neither names one.
+QString f_AnswerCharset(const QString& headers, const QString& body);
+
+// Turns an XML answer held one character per byte into its text. A UTF-8 byte-order mark at
+// its start is dropped (and means UTF-8); otherwise the answer is decoded by the charset it
+// names (f_AnswerCharset), and by utf8ByDefault only when it names none or one unknown here.
+// On a path whose default is single-byte, an answer that names UTF-8 but is no valid UTF-8
+// stays as it came.
+void s_DecodeAnswer(QString& text, const QString& headers, bool utf8ByDefault);

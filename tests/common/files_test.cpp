@@ -126,6 +126,42 @@ TEST_F(FilesTest, IniRefusesTextThatWouldBreakTheLineStructure)
     EXPECT_EQ(readBytes(ini), QByteArray("[a]\r\nk=1\r\n"));
 }
 
+// A name that would not read back is refused like one that breaks the line structure: nothing
+// is written and the caller hears of it. Names that do read back are written and found.
+TEST_F(FilesTest, IniRefusesNamesThatWouldNotReadBack)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        bool written;
+    };
+    const Case cases[] = {
+        {"a", "[k", false},
+        {"a", " [k]", false},
+        {"a", ";k", false},
+        {"a", "  ;k", false},
+        {"a", "k\u20AC\u4E00", false},   // a character the file's code page has not
+        {"a\u4E00", "k", false},
+        {"a", "k;[x", true},
+        {"a", "k\u20AC", true},
+        {"[a", "k", true},
+        {"a;b", "k", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+        const QString ini = path(QStringLiteral("names.ini"));
+        writeBytes(ini, "[a]\r\nk=1\r\n");
+        const QString section = QString::fromUtf8(c.section);
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(f_WriteINIValue(section, key, QStringLiteral("2"), ini), c.written);
+        if (c.written) {
+            EXPECT_EQ(f_ReadINIValue(ini, section, key), QStringLiteral("2"));
+        } else {
+            EXPECT_EQ(readBytes(ini), QByteArray("[a]\r\nk=1\r\n"));
+        }
+    }
+}
+
 TEST_F(FilesTest, IniCutsLongValues)
 {
     const QString ini = path(QStringLiteral("l.ini"));

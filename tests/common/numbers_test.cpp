@@ -122,6 +122,50 @@ TEST(Numbers, LocaleDecidesTheSigns)
     EXPECT_EQ(f_ToLong(QStringLiteral("1.5")), 15);
 }
 
+// eBay writes its numbers with "." and no thousands sign, whatever the user's settings.
+TEST(Numbers, AnswerNumbersIgnoreTheUserLocale)
+{
+    struct Case {
+        const char* text;
+        double number;  // f_AnswerNumber
+        bool isLong;
+        qint32 whole;   // f_AnswerLong
+    };
+    const Case cases[] = {
+        {"100.0", 100.0, true, 100},
+        {"0.0", 0.0, true, 0},
+        {"1234.5", 1234.5, true, 1234},
+        {"98.7", 98.7, true, 99},
+        {"12.50", 12.5, true, 12},
+        {" -3.25 ", -3.25, true, -3},
+        {"1E3", 1000.0, true, 1000},
+        {".5", 0.5, true, 0},
+        {"1,234.5", 1.0, false, 0},
+        {"1.234,5", 1.234, false, 0},
+        {"12.50 EUR", 12.5, false, 0},
+        {"7e", 7.0, false, 0},
+        {"&H10", 0.0, false, 0},
+        {"", 0.0, false, 0},
+        {"abc", 0.0, false, 0},
+        {".", 0.0, false, 0},
+        {"-", 0.0, false, 0},
+        {"3000000000", 3e9, false, 0},
+        {"1e999", 0.0, false, 0},
+    };
+    for (const NumberLocale& user : {NumberLocale::german(), NumberLocale::english()}) {
+        s_SetUserNumberLocale(user);
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            EXPECT_DOUBLE_EQ(f_AnswerNumber(text), c.number) << c.text;
+            EXPECT_EQ(f_IsAnswerLong(text), c.isLong) << c.text;
+            EXPECT_EQ(f_AnswerLong(text), c.whole) << c.text;
+        }
+    }
+    s_SetUserNumberLocale(NumberLocale::german());
+    // What the answer parsers must not use: the user's conversion reads the point as a group sign.
+    EXPECT_EQ(f_ToLong(QStringLiteral("100.0")), 1000);
+}
+
 TEST(Numbers, NonNegativeAndPostcodes)
 {
     const struct {

@@ -145,6 +145,53 @@ TEST_F(RecordStore, ReadTextKeysAndSkips)
     }
 }
 
+// A generated key ("k" and a number) must not clash with a key a record brings, whichever comes
+// first, and reading what was written must give back every record, however often.
+TEST_F(RecordStore, GeneratedKeysNeverTakeAKeyInUse)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int records;
+    };
+    const Case cases[] = {
+        {"keyed k0 before keyless lines", "|article_no=k0|\r\n|a=1|\r\n|b=2|\r\n", 3},
+        {"keyless lines before keyed k0 and k1", "|a=1|\r\n|b=2|\r\n|article_no=k0|\r\n|article_no=K1|\r\n", 4},
+        {"keys k0 and k1 around keyless lines", "|a=1|\r\n|article_no=k1|\r\n|b=2|\r\n|article_no=k0|\r\n|c=3|\r\n", 5},
+        {"lines without fields", "key=k0\ne\nx", 3},
+        {"watch list with k keys",
+         "|article_no=k0|t=x|\r\n|article_no=k1|\r\n|a=1|\r\n|\r\n|article_no=k3|\r\n|b=2|\r\n", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsWatch w;
+        w.ReadText(c.text);
+        ASSERT_EQ(w.ItemCount(), c.records);
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        QString text = w.WriteText();
+        for (int round = 0; round < 3; ++round) {
+            clsWatch back;
+            back.ReadText(text);
+            ASSERT_EQ(back.ItemCount(), c.records) << round;
+            EXPECT_EQ(back.WriteText(), text) << round;
+            text = back.WriteText();
+        }
+        for (const QString& key : articleNos(w)) {
+            if (!key.isEmpty()) {
+                EXPECT_TRUE(w.IsArticleWatched(key)) << key.toStdString();
+            }
+        }
+    }
+    // The same in a store keyed by "key": a mask named k0 and two keyless lines.
+    clsSearchmask m;
+    m.ReadText("key=k0\ne\nx");
+    ASSERT_EQ(m.ItemCount(), 3);
+    clsSearchmask back;
+    back.ReadText(m.WriteText());
+    EXPECT_EQ(back.ItemCount(), 3);
+    EXPECT_TRUE(back.KeyExists("k0"));
+}
+
 TEST_F(RecordStore, ReadTextSplitsFieldsAtFirstEquals)
 {
     clsSearchmask m;

@@ -49,6 +49,110 @@ TEST(Xml, RefusesWhatIsNoSingleRootedDocument)
     }
 }
 
+// pugixml keeps these as they stand; a conforming parser refuses them, with its reason and the
+// position of the fault.
+TEST(Xml, RefusesWhatIsNotWellFormed)
+{
+    struct Case {
+        const char* text;
+        const char* reason;
+        qint64 filepos;
+    };
+    const Case cases[] = {
+        {"<a>x & y</a>", "Whitespace is not allowed at this location.\r\n", 6},
+        {"<a>x &y</a>", "A semi colon character was expected.\r\n", 6},
+        {"<a>&1;</a>", "A name was started with an invalid character.\r\n", 4},
+        {"<a>&nbsp;</a>", "Reference to undefined entity 'nbsp'.\r\n", 4},
+        {"<a b=\"&foo;\"/>", "Reference to undefined entity 'foo'.\r\n", 7},
+        {"<a b=\"x & y\"/>", "Whitespace is not allowed at this location.\r\n", 9},
+        {"<a b=\"1\" c=\"2\" b=\"3\"/>", "Duplicate attribute.\r\n", 16},
+        {"<a><b x='1' x='1'/></a>", "Duplicate attribute.\r\n", 13},
+        {"<a>&#0;</a>", "Invalid unicode character.\r\n", 4},
+        {"<a>&#xD800;</a>", "Invalid unicode character.\r\n", 4},
+        {"<a>&#x;</a>", "A semi colon character was expected.\r\n", 4},
+        {"<a>x \x0F y</a>", "An invalid character was found in text content.\r\n", 6},
+        {"<a b=\"\x01\"/>", "An invalid character was found in text content.\r\n", 7},
+        {"<a><!-- \x1F --></a>", "An invalid character was found in text content.\r\n", 9},
+        {"<a>\xEF\xBF\xBF</a>", "An invalid character was found in text content.\r\n", 4},
+        {"<!DOCTYPE a [<!Ex \"x\">]><a x=\"1\" x=\"2\"/>", "Invalid syntax for a DTD declaration.\r\n", 14},
+        {"<!DOCTYPE a [<!ENTITY e \"x\"> 2><a y='&#24;'><![CDATA[ ]]></a>", "Invalid syntax for a DTD declaration.\r\n",
+         30},
+        {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
+    };
+    for (const Case& c : cases) {
+        XmlDocument doc;
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_FALSE(doc.loadXML(text)) << c.text;
+        EXPECT_EQ(doc.parseError().reason.toStdString(), c.reason) << c.text;
+        if (c.filepos > 0) {
+            EXPECT_EQ(doc.parseError().filepos, c.filepos) << c.text;
+        }
+        EXPECT_TRUE(doc.documentElement().isNull()) << c.text;
+    }
+    // What is well-formed still loads: references of every kind, the same name on different
+    // elements, markup that only looks like a reference or an attribute.
+    const char* good[] = {
+        "<a>&lt;&gt;&amp;&quot;&apos;&#65;&#x20AC;</a>",
+        "<a b=\"1\"><c b=\"2\"/></a>",
+        "<a><![CDATA[x & y]]><!-- & --><?pi & ?></a>",
+        "<a b=\"&amp;\" c='&#x41;'>t</a>",
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<!DOCTYPE a SYSTEM \"a.dtd\" [ <!-- ] --> <?pi ]?> <!ELEMENT a (#PCDATA)> %p; ]><a/>",
+        "<!DOCTYPE a><a/>",
+        "<a b=\"x>y\" c=\"b='1'\"/>",
+    };
+    for (const char* text : good) {
+        XmlDocument doc;
+        EXPECT_TRUE(doc.loadXML(QString::fromUtf8(text))) << text << doc.parseError().reason.toStdString();
+    }
+}
+
+// What xml() writes loads again to the same document, line ends written as references included.
+TEST(Xml, SerialisedDocumentLoadsToTheSame)
+{
+    const char* texts[] = {
+        "<a>x&#13;y&#10;z</a>",
+        "<a b=\"1&#13;&#10;&#9;2\">&#13;</a>",
+        "<a>\r\n<!-- c --><![CDATA[x\r\ny]]></a>",
+    };
+    for (const char* text : texts) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadXML(QString::fromUtf8(text))) << text;
+        XmlDocument again;
+        ASSERT_TRUE(again.loadXML(doc.xml())) << text;
+        EXPECT_EQ(again.xml(), doc.xml()) << text;
+        EXPECT_EQ(again.text(), doc.text()) << text;
+        const XmlNode attribute = doc.documentElement().attributes().getNamedItem(QStringLiteral("b"));
+        if (!attribute.isNull()) {
+            XmlDocument fromAttribute;
+            ASSERT_TRUE(fromAttribute.loadXML(QStringLiteral("<a ") + attribute.xml() + QStringLiteral("/>")));
+            EXPECT_EQ(fromAttribute.documentElement().attributes().getNamedItem(QStringLiteral("b")).text(),
+                      attribute.text());
+        }
+    }
+}
+
+// The fault's position counts whole characters of the text, never past its end.
+TEST(Xml, ParseErrorPositionStaysInsideTheText)
+{
+    const QString texts[] = {
+        QStringLiteral("<\u20AC"),
+        QStringLiteral("<a>\u20AC\u20AC</b>"),
+        QStringLiteral("<a>"),
+        QStringLiteral("<a>\U0001F600"),
+        QStringLiteral("<\u00E4\u00E4"),
+    };
+    for (const QString& text : texts) {
+        XmlDocument doc;
+        EXPECT_FALSE(doc.loadXML(text));
+        EXPECT_GE(doc.parseError().filepos, 1) << text.toStdString();
+        EXPECT_LE(doc.parseError().filepos, text.size()) << text.toStdString();
+    }
+    XmlDocument doc;
+    EXPECT_FALSE(doc.loadXML(QStringLiteral("<\u20AC")));
+    EXPECT_EQ(doc.parseError().filepos, 2);
+}
+
 TEST(Xml, FailedLoadLeavesEarlierNodesValid)
 {
     XmlDocument doc;
