@@ -12,6 +12,7 @@
 //   --articles N   size of the catalogue (default 360: four pages of 100)
 //   --log          print every request the catalogue answers
 #include "common/cp1252.h"
+#include "core/languagemodule.h"
 #include "core/languagemodulewriter.h"
 #include "support/DemoCatalogue.h"
 #include "support/LoopbackServer.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
 
     bool serveOnly = false;
     QString folder;
-    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../app/kobrinta"));
+    QString program = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/kobrinta"));
     int articleCount = 360;
     bool log = false;
     const QStringList args = QCoreApplication::arguments();
@@ -115,6 +116,11 @@ int main(int argc, char** argv)
     const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
     if (module.isEmpty()) {
         say(QStringLiteral("kobdemoserver: ") + error);
+        return 1;
+    }
+    // The program refuses a module that fails its check, with a dialog instead of the demo.
+    if (!f_IsValidSMText(module)) {
+        say(QStringLiteral("kobdemoserver: the rebased language module does not pass the program's check"));
         return 1;
     }
     const QByteArray moduleBytes = cp1252::encode(module);
