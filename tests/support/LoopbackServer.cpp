@@ -118,6 +118,7 @@ void LoopbackServer::reset()
     m_scripts.clear();
     m_attempts.clear();
     m_default = notFound();
+    m_handler = nullptr;
     m_requests.clear();
     m_connections = 0;
     m_challenges = 0;
@@ -137,9 +138,21 @@ LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
     request.attempt = ++m_attempts[request.path];
     m_requests.append(request);
     const auto it = m_scripts.constFind(request.path);
-    if (it == m_scripts.constEnd() || it->isEmpty())
-        return m_default;
-    return it->at(qMin(request.attempt, int(it->size())) - 1);
+    if (it != m_scripts.constEnd() && !it->isEmpty())
+        return it->at(qMin(request.attempt, int(it->size())) - 1);
+    if (m_handler) {
+        const Handler handler = m_handler;
+        const LoopbackResponse fallback = m_default;
+        lock.unlock();
+        return handler(request).value_or(fallback);
+    }
+    return m_default;
+}
+
+void LoopbackServer::setHandler(Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_handler = std::move(handler);
 }
 
 int LoopbackServer::connectionOpened()

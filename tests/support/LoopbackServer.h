@@ -18,6 +18,9 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+#include <optional>
+
 class LoopbackListener;
 
 class LoopbackServer {
@@ -39,6 +42,10 @@ public:
     void script(const QByteArray& path, const QList<LoopbackResponse>& attempts);
     // The answer for paths without a script; at first a 404 with the body "not found".
     void setDefault(const LoopbackResponse& response);
+    // Answers made per request for paths without a script (the demo catalogue); an empty
+    // answer falls back to the default. Runs on the server thread.
+    using Handler = std::function<std::optional<LoopbackResponse>(const LoopbackRequest&)>;
+    void setHandler(Handler handler);
 
     // Proxy mode: every request without "Proxy-Authorization: Basic <user:password>" gets a 407
     // challenge (Proxy-Authenticate: Basic realm="kobtest") on a kept-alive connection; accepted
@@ -53,7 +60,7 @@ public:
     int connectionCount() const;     // accepted so far
     int openConnectionCount() const; // open at this moment
     int proxyChallengeCount() const;
-    // Forgets scripts, records and counters (not the proxy mode).
+    // Forgets scripts, the handler, records and counters (not the proxy mode).
     void reset();
 
     // Called by the server thread.
@@ -71,6 +78,7 @@ private:
     QHash<QByteArray, QList<LoopbackResponse>> m_scripts;
     QHash<QByteArray, int> m_attempts;
     LoopbackResponse m_default;
+    Handler m_handler;
     QList<LoopbackRequest> m_requests;
     int m_connections = 0;
     int m_open = 0;

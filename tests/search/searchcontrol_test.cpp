@@ -1,0 +1,296 @@
+#include "common/clsSearchmask.h"
+#include "common/files.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "model/SearchMaskTable.h"
+#include "platform/clock.h"
+#include "search/frmSearchControl.h"
+#include "support/DialogDriver.h"
+#include "support/RecordingMessageService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void emptySearchmask()
+{
+    (*g_Searchmask).ReadText(QStringLiteral("|key=x|\r\n"));
+    (*g_Searchmask).DelItem(QStringLiteral("x"));
+}
+
+// Five masks named m1 .. m5 (so the name order is the key order) and the kept form.
+const QString kFiveMasks = QStringLiteral("|key=k1|name=m1|date=20260101100000|searchtext=eins|\r\n"
+                                          "|key=search_form_save|name=form|searchtext=form|\r\n"
+                                          "|key=k2|name=m2|date=20260102100000|searchtext=zwei|\r\n"
+                                          "|key=k3|name=m3|date=20260103100000|searchtext=drei|\r\n"
+                                          "|key=k4|name=m4|date=20260104100000|searchtext=vier|\r\n"
+                                          "|key=k5|name=m5|date=20260105100000|searchtext=fünf|\r\n");
+
+frmSearchControl* dialogOf(QWidget* w)
+{
+    return qobject_cast<frmSearchControl*>(w);
+}
+
+QLineEdit* editorOf(frmSearchControl* d)
+{
+    for (QLineEdit* e : d->iGrid->viewport()->findChildren<QLineEdit*>())
+        if (!e->isHidden())
+            return e;
+    return nullptr;
+}
+
+void typeIntoEditor(frmSearchControl* d, const QString& text)
+{
+    QLineEdit* editor = editorOf(d);
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+}
+
+void selectRows(frmSearchControl* d, std::initializer_list<int> rows, int current)
+{
+    QItemSelectionModel* sel = d->iGrid->selectionModel();
+    sel->clearSelection();
+    sel->setCurrentIndex(d->table()->index(current, SearchMaskTable::ColName), QItemSelectionModel::NoUpdate);
+    for (int r : rows)
+        sel->select(d->table()->index(r, SearchMaskTable::ColName),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+class SearchControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        g_DataPath = dir.path() + u'/';
+        g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+        g_SearchFile = g_DataPath + QStringLiteral("search.dat");
+        emptySearchmask();
+        Clock::setFixedUtc(QDateTime(QDate(2026, 3, 14), QTime(14, 9, 26), Qt::UTC));
+    }
+    void TearDown() override
+    {
+        Clock::clearFixed();
+        emptySearchmask();
+    }
+    // Runs the manager with the steps; fails the test when the steps did not end it.
+    SearchControlOutcome run(bool store, const SearchFormValues& form = SearchFormValues())
+    {
+        const SearchControlOutcome outcome = frmSearchControl::s_SearchmaskControlForm(nullptr, store, form);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_TRUE(driver.done());
+        return outcome;
+    }
+    void step(std::function<void(frmSearchControl*)> action)
+    {
+        driver.add(QStringLiteral("frmSearchControl"), [action](QWidget* w) { action(dialogOf(w)); });
+    }
+    void close()
+    {
+        step([](frmSearchControl* d) { d->cmdCancel->click(); });
+    }
+    clsSearchmask& store() { return *g_Searchmask; }
+
+    QTemporaryDir dir;
+    RecordingMessageService boxes;
+    DialogDriver driver;
+};
+
+TEST_F(SearchControl, SaveModeOnAnEmptyFileShowsTheNewMaskWithItsNameInEdit)
+{
+    SearchFormValues form;
+    form.ComboSearchText = QStringLiteral("  lego technik ");
+    form.chkNachtsuche = 1;
+    int rows = -1;
+    bool editing = false;
+    bool loadEnabled = true;
+    QString shownName;
+    step([&](frmSearchControl* d) {
+        rows = d->table()->rowCount();
+        shownName = d->table()->rowName(0);
+        editing = d->isEditing();
+        loadEnabled = d->cmdLoad->isEnabled();
+        // Closing is refused while the name is in edit.
+        d->cmdCancel->click();
+    });
+    step([&](frmSearchControl* d) { typeIntoEditor(d, QStringLiteral("Lego für Felix")); });
+    close();
+    const SearchControlOutcome outcome = run(true, form);
+
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(shownName, QStringLiteral("lego technik"));
+    EXPECT_TRUE(editing);
+    EXPECT_FALSE(loadEnabled);
+    EXPECT_TRUE(outcome.maskToLoad.isEmpty());
+    EXPECT_FALSE(outcome.startSearch);
+    // The mask reached the file, with the name the user gave it.
+    emptySearchmask();
+    store().ReadText(f_ReadFile(g_SearchFile));
+    ASSERT_EQ(store().ItemCount(), 1);
+    EXPECT_EQ(store().ColValue(1, QStringLiteral("name")), QStringLiteral("Lego für Felix"));
+    EXPECT_EQ(store().ColValue(1, QStringLiteral("searchtext")), QStringLiteral("lego technik"));
+    EXPECT_EQ(store().ColValue(1, QStringLiteral("date")), QStringLiteral("20260314150926"));
+    EXPECT_EQ(store().ColValue(1, QStringLiteral("nightsearch")), QStringLiteral("1"));
+}
+
+TEST_F(SearchControl, DeletingTheSelectedRowsKeepsTheRowBelowTheCurrentOne)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    QStringList keysLeft;
+    QString currentKey;
+    step([&](frmSearchControl* d) {
+        // Rows 2 and 4 of 5 selected, row 4 current.
+        selectRows(d, {1, 3}, 3);
+        d->cmdDelete->click();
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            keysLeft << d->table()->rowKey(r);
+        currentKey = d->table()->rowKey(d->currentRow());
+    });
+    close();
+    run(false);
+
+    EXPECT_EQ(keysLeft, QStringList({"k1", "k3", "k5"}));
+    EXPECT_EQ(currentKey, QStringLiteral("k5"));
+    emptySearchmask();
+    store().ReadText(f_ReadFile(g_SearchFile));
+    EXPECT_EQ(store().ItemCount(), 4);
+    EXPECT_FALSE(store().KeyExists(QStringLiteral("k2")));
+    EXPECT_FALSE(store().KeyExists(QStringLiteral("k4")));
+    // The kept search form is never listed and never deleted here.
+    EXPECT_TRUE(store().KeyExists(QStringLiteral("search_form_save")));
+}
+
+TEST_F(SearchControl, ARenameToBlanksIsRefusedAndTheOldNameStays)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    QString nameAfterBlank;
+    QString nameAfterRename;
+    step([&](frmSearchControl* d) {
+        selectRows(d, {2}, 2);
+        d->cmdRename->click();
+    });
+    step([&](frmSearchControl* d) { typeIntoEditor(d, QStringLiteral("   ")); });
+    step([&](frmSearchControl* d) {
+        nameAfterBlank = d->table()->rowName(2);
+        d->cmdRename->click();
+    });
+    step([&](frmSearchControl* d) { typeIntoEditor(d, QStringLiteral("a drei")); });
+    step([&](frmSearchControl* d) {
+        // Renamed, the mask sorts first.
+        nameAfterRename = d->table()->rowName(0);
+        d->cmdCancel->click();
+    });
+    run(false);
+
+    EXPECT_EQ(nameAfterBlank, QStringLiteral("m3"));
+    EXPECT_EQ(nameAfterRename, QStringLiteral("a drei"));
+    emptySearchmask();
+    store().ReadText(f_ReadFile(g_SearchFile));
+    EXPECT_EQ(store().ColValueByKey(QStringLiteral("k3"), QStringLiteral("name")), QStringLiteral("a drei"));
+}
+
+struct ButtonCase {
+    const char* button;
+    bool withCurrentRow;
+    const char* maskToLoad;
+    bool startSearch;
+};
+
+class SearchControlButtons : public SearchControl, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(SearchControlButtons, SayWhatTheCallerMustDo)
+{
+    const ButtonCase& c = GetParam();
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    bool stillOpen = false;
+    step([&](frmSearchControl* d) {
+        if (c.withCurrentRow) {
+            selectRows(d, {1}, 1);
+        } else {
+            // A row selected, but none current.
+            QItemSelectionModel* sel = d->iGrid->selectionModel();
+            sel->clear();
+            sel->select(d->table()->index(1, SearchMaskTable::ColName),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        d->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    });
+    if (!c.withCurrentRow) {
+        // Without a current row nothing is loaded and the manager stays open.
+        step([&](frmSearchControl* d) {
+            stillOpen = d->isVisible();
+            d->cmdCancel->click();
+        });
+    }
+    const SearchControlOutcome outcome = run(false);
+
+    EXPECT_EQ(outcome.maskToLoad, QString::fromLatin1(c.maskToLoad));
+    EXPECT_EQ(outcome.startSearch, c.startSearch);
+    if (!c.withCurrentRow) {
+        EXPECT_TRUE(stillOpen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, SearchControlButtons,
+                         ::testing::Values(ButtonCase{"cmdSearch", true, "k2", true},
+                                           ButtonCase{"cmdLoad", true, "k2", false},
+                                           ButtonCase{"cmdLoad", false, "", false},
+                                           // A search chosen without a mask starts nothing.
+                                           ButtonCase{"cmdSearch", false, "", false}));
+
+TEST_F(SearchControl, ClosingWritesTheFileAndTheWindowSettingsAndTheyComeBack)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    step([&](frmSearchControl* d) {
+        d->table()->sort(SearchMaskTable::ColDate, Qt::DescendingOrder);
+        d->iGrid->setColumnWidth(SearchMaskTable::ColSearchtext, 222);
+        d->close(); // the close box
+    });
+    run(false);
+    const auto ini = [](const char* key) {
+        return f_ReadINIValue(g_INIFile, QStringLiteral("searchcontrol"), QString::fromLatin1(key));
+    };
+    EXPECT_EQ(ini("grid_sorting"), QStringLiteral("date:desc"));
+    EXPECT_TRUE(ini("grid_layout").contains(QStringLiteral("searchtext:222")));
+    for (const char* key : {"form_top", "form_left", "form_width", "form_height", "form_state"})
+        EXPECT_FALSE(ini(key).isEmpty()) << key;
+    EXPECT_TRUE(f_FileExists(g_SearchFile));
+
+    QStringList keys;
+    int width = 0;
+    step([&](frmSearchControl* d) {
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            keys << d->table()->rowKey(r);
+        width = d->iGrid->columnWidth(SearchMaskTable::ColSearchtext);
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_EQ(keys, QStringList({"k5", "k4", "k3", "k2", "k1"}));
+    EXPECT_EQ(width, 222);
+}
+
+TEST_F(SearchControl, AFailedWriteTellsTheUser)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    step([&](frmSearchControl* d) {
+        // Something that is no file now stands where the file goes, so it cannot be replaced.
+        QFile::remove(g_SearchFile);
+        QDir().mkpath(g_SearchFile + QStringLiteral("/inside"));
+        d->cmdCancel->click();
+    });
+    run(false);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("search.dat")));
+    EXPECT_TRUE(QFileInfo(g_SearchFile).isDir());
+}
+
+} // namespace
