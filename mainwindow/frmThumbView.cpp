@@ -43,7 +43,7 @@ frmThumbView* frmThumbView::loaded()
     return g_view && !g_view->m_unloaded ? g_view.data() : nullptr;
 }
 
-frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmThumbView"));
     setAttribute(Qt::WA_DeleteOnClose);
