@@ -155,6 +155,16 @@ TEST_F(ReminderWindows, OkOpensAllAndNoLeadTimeOpensNothing)
     EXPECT_EQ(boxes.boxes.size(), 1);
 }
 
+TEST_F(ReminderWindows, StoredBytesThatAreNoPictureGiveAWindowWithoutPicture)
+{
+    watchArticle(QStringLiteral("401"), 3, QByteArray("\x89PNG kaputt"));
+    s_CheckReminder(nullptr);
+    const QList<frmReminder*> open = windows();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open[0]->imgPicture->pixmap().isNull());
+    EXPECT_EQ(open[0]->txtArticleName->text(), QStringLiteral("Titel von 401"));
+}
+
 TEST_F(ReminderWindows, OpenKeepsTheWindowAndCloseClosesOnlyItself)
 {
     watchArticle(QStringLiteral("301"), 1);
