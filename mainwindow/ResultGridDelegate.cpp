@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "model/ResultModel.h"
+#include "model/thumbnails.h"
 
 #include <QImage>
 #include <QPainter>
@@ -33,9 +34,11 @@ void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const ResultRow* row = rowOf(index);
     if (!row || row->thumbState != kThumbLoaded)
         return;
-    QImage picture;
-    if (!picture.loadFromData(row->a.ThumbData))
-        return;  // bytes that do not decode are simply not drawn
+    // The slot holds the thumbnail as serialised at arrival; bytes that do not decode are
+    // not drawn.
+    const QImage picture = f_RowThumbnail(*row);
+    if (picture.isNull())
+        return;
     const int w = std::min(picture.width(), option.rect.width());
     const int h = std::min(picture.height(), std::min(option.rect.height(), int(g_GridRowHeight)));
     painter->drawImage(option.rect.topLeft(), picture, QRect(0, 0, w, h));
@@ -46,9 +49,9 @@ QSize ResultGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     if (index.column() + 1 != g_ColThumb)
         return QStyledItemDelegate::sizeHint(option, index);
     const ResultRow* row = rowOf(index);
-    if (row && !row->a.ThumbData.isEmpty()) {
-        QImage picture;
-        if (picture.loadFromData(row->a.ThumbData))
+    if (row) {
+        const QImage picture = f_RowThumbnail(*row);
+        if (!picture.isNull())
             return picture.size();
     }
     return {30, int(g_GridRowHeight)};

@@ -18,6 +18,7 @@ enum RowFlag : quint16 {
 // Thumbnail states of the "thumb" cell.
 inline constexpr quint8 kThumbNone = 0;
 inline constexpr quint8 kThumbLoaded = 1;
+inline constexpr quint8 kThumbRequested = 2;  // a picture transfer is queued or running
 
 struct ResultRow {
     tArticle a;

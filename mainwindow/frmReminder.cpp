@@ -1,0 +1,84 @@
+#include "mainwindow/frmReminder.h"
+
+#include "mainwindow/imagelist.h"
+#include "mainwindow/pendingcommands.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+std::function<void(const QString&)>& articleOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+
+} // namespace
+
+void frmReminder::setArticleOpener(std::function<void(const QString& articleNo)> opener)
+{
+    articleOpener() = std::move(opener);
+}
+
+frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmReminder"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Erinnerung"));
+    setWindowIcon(programIcon());
+    QFont f = font();
+    f.setFamily(QStringLiteral("Tahoma"));
+    setFont(f);
+
+    lblCaption = new QLabel(QStringLiteral("Folgender Artikel endet am"), this);
+    lblEndezeit = new QLabel(this);
+    lblEndezeit->setObjectName(QStringLiteral("lblEndezeit"));
+    QFont bold = lblEndezeit->font();
+    bold.setBold(true);
+    lblEndezeit->setFont(bold);
+    txtArticleName = new QLineEdit(this);
+    txtArticleName->setObjectName(QStringLiteral("txtArticleName"));
+    txtArticleName->setReadOnly(true);
+    txtArticleName->setMinimumWidth(280);
+    imgPicture = new QLabel(this);
+    imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    imgPicture->setMinimumSize(50, 30);
+    imgPicture->setAlignment(Qt::AlignCenter);
+    cmdOpen = new QPushButton(QStringLiteral("&Artikel bei eBay öffnen"), this);
+    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    cmdClose = new QPushButton(QStringLiteral("&Schließen"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    connect(cmdOpen, &QPushButton::clicked, this, &frmReminder::cmdOpen_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmReminder::cmdClose_Click);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(imgPicture, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(lblCaption, 0, 1);
+    grid->addWidget(lblEndezeit, 1, 1);
+    grid->addWidget(txtArticleName, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOpen);
+    buttons->addWidget(cmdClose);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    adjustSize();
+}
+
+void frmReminder::cmdOpen_Click()
+{
+    if (m_tag.isEmpty())
+        return;
+    if (articleOpener())
+        articleOpener()(m_tag);
+    else
+        s_PendingMainCommand(QStringLiteral("s_OpenArcticleInBrowserByNo(%1)").arg(m_tag));
+}
+
+void frmReminder::cmdClose_Click()
+{
+    close();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One reminder: a small window with the end time, the title and the thumbnail of a watched
+// article that ends soon, offering to open the article. Any number may be open; each lives
+// until the user closes it, independent of the main window. Its tag holds the article number.
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmReminder : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmReminder(QWidget* parent = nullptr);
+
+    QString tag() const { return m_tag; }
+    void setTag(const QString& articleNo) { m_tag = articleNo; }
+
+    void cmdOpen_Click();
+    void cmdClose_Click();
+
+    // How the article is opened in the browser by its number; the main window installs it.
+    static void setArticleOpener(std::function<void(const QString& articleNo)> opener);
+
+    QLabel* lblCaption = nullptr;
+    QLabel* lblEndezeit = nullptr;
+    QLineEdit* txtArticleName = nullptr;
+    QLabel* imgPicture = nullptr;
+    QPushButton* cmdOpen = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+private:
+    QString m_tag;
+};
