@@ -141,6 +141,11 @@ void frmCategory::showWaitText(const QString& text)
     txtBitteWarten->repaint();
 }
 
+SearchPanel* frmCategory::searchPanel() const
+{
+    return m_panel;
+}
+
 qint32 frmCategory::selectedCategoryID() const
 {
     const QTreeWidgetItem* item = Tree->currentItem();

@@ -47,7 +47,7 @@ public:
     void cmdCatUpdate_Click();
 
     // The form the picker serves (the one of the last pick), or nullptr.
-    SearchPanel* searchPanel() const { return m_panel; }
+    SearchPanel* searchPanel() const;
     // The category id of the selected node; 0 for the root or no selection.
     qint32 selectedCategoryID() const;
     // The node of a category, or nullptr.
