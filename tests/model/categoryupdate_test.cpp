@@ -197,6 +197,20 @@ TEST_F(CategoryUpdate, NewerVersionFetchesEveryMainCategorysSubtreeAndWritesTheF
     expectNothingLeftBehind();
 }
 
+// A passing fault of one subtree call (an empty page) sends that call again; the other
+// subtree's answer waits meanwhile, and the file comes out the same.
+TEST_F(CategoryUpdate, SubtreeCallThatFailsOnceIsSentAgain)
+{
+    answerWith({versionAnswer("123457"), kMains, QByteArray(), kArtTree, kAutoTree});
+
+    EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
+
+    EXPECT_EQ(requestInputs().mid(2), (QStringList{subtreeBody("11116"), subtreeBody("353"), subtreeBody("11116")}));
+    EXPECT_EQ(readBytes(g_CatFile), kWritten);
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Leere Seite empfangen")});
+    expectNothingLeftBehind();
+}
+
 // Each failure ends the run with "gescheitert", an event-log entry, the old file untouched and
 // no transfer left.
 TEST_F(CategoryUpdate, FailuresLeaveTheFileAsItWas)
