@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -278,8 +279,23 @@ void s_KillTree(QTreeWidget* tree)
     s_SetRedraw(tree, true);
 }
 
+namespace {
+std::function<bool(qint32)>& categoryNodeLookup()
+{
+    static std::function<bool(qint32)> lookup;
+    return lookup;
+}
+} // namespace
+
+void setCategoryNodeLookup(std::function<bool(qint32 categoryId)> lookup)
+{
+    categoryNodeLookup() = std::move(lookup);
+}
+
 bool f_CategoryNodeExists(qint32 categoryId)
 {
+    if (categoryNodeLookup())
+        return categoryNodeLookup()(categoryId);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     const QString key = QStringLiteral("f") + QString::number(categoryId);

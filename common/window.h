@@ -78,8 +78,10 @@ int f_CountLoadedForms(const QString& name);
 void s_SetRedraw(QWidget* window, bool redraw);
 // Removes every node with drawing off; the category tree holds tens of thousands.
 void s_KillTree(QTreeWidget* tree);
-// True when the category window's tree has a node keyed "f" + id; selects nothing.
+// True when the category window's tree has a node keyed "f" + id; selects nothing. The
+// window installs its key index; without one the window's tree is searched node by node.
 bool f_CategoryNodeExists(qint32 categoryId);
+void setCategoryNodeLookup(std::function<bool(qint32 categoryId)> lookup);
 
 // A picture as bytes under a property name, and back; the name must match to read it.
 // The bytes are stored as hex text in the watch list, so the format stays stable.

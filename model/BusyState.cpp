@@ -10,6 +10,7 @@
 namespace {
 
 BusyUi* g_busyUi = nullptr;
+QString g_statusText;
 
 // One failing control must not leave the others in the wrong state: each step reports its
 // failure under the routine's name and the next step runs.
@@ -117,6 +118,12 @@ void s_SetStopButton(bool enable)
 
 void s_ShowStatusText(const QString& text)
 {
+    g_statusText = text;
     if (g_busyUi)
         g_busyUi->showStatusText(text);
+}
+
+QString f_StatusText()
+{
+    return g_statusText;
 }

@@ -49,3 +49,5 @@ void s_SetFrameControlStatus(bool enable, bool stopEnabled);
 void s_SetStopButton(bool enable);
 // The text of the status panel. No repaint: callers in long loops pump messages themselves.
 void s_ShowStatusText(const QString& text);
+// The text last put into the status panel (every status text goes through s_ShowStatusText).
+QString f_StatusText();

@@ -47,14 +47,17 @@ struct RawLine {
     QString name;
 };
 
-std::optional<RawLine> parseLine(const QString& line, const QString& procName)
+std::optional<RawLine> parseLine(const QString& line, const QString& procName, qint32* unreadable = nullptr)
 {
     // A ";" inside a name belongs to the name: only the first two separate fields.
     const QStringList f = f_SplitText(line, QStringLiteral(";"), 3);
     const std::optional<qint32> id = f.isEmpty() ? std::nullopt : f_UnmaskCatID(f[0]);
     const std::optional<qint32> parent = f.size() > 1 ? parseHex(f[1]) : std::optional<qint32>(0);
     if (!id || !parent) {
-        s_HandleRuntimeError(procName, line, rterr::typeMismatch());
+        if (unreadable)
+            ++*unreadable;
+        else
+            s_HandleRuntimeError(procName, line, rterr::typeMismatch());
         return std::nullopt;
     }
     RawLine r;
@@ -131,7 +134,7 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
     return mains;
 }
 
-QList<CatEntry> f_ReadCatFile()
+QList<CatEntry> f_ReadCatFile(qint32* unreadable)
 {
     QList<CatEntry> all;
     if (!f_FileExists(g_CatFile))
@@ -141,7 +144,7 @@ QList<CatEntry> f_ReadCatFile()
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_ReadCategoryTree"));
+        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_ReadCategoryTree"), unreadable);
         if (!r)
             continue;
         previousParent = r->parent.value_or(previousParent);

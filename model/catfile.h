@@ -37,8 +37,9 @@ QString f_SearchCatNameByID(qint32 categoryID);
 // nothing when the file does not exist. Rebuilds g_MainCatIDList from it.
 std::optional<QList<CatEntry>> f_ReadMainCategories();
 // Every category of the file in file order, empty parents resolved; the tree is built
-// from it.
-QList<CatEntry> f_ReadCatFile();
+// from it. A line that is no category line is left out; with unreadable given it is only
+// counted there (the tree builder tells the user once), otherwise reported.
+QList<CatEntry> f_ReadCatFile(qint32* unreadable = nullptr);
 // True when categoryID > 0 is listed in g_MainCatIDList.
 bool f_IsCatIDInFlagList(qint32 categoryID);
 

@@ -5,6 +5,7 @@
 #include "core/globalobjects.h"
 #include "core/runtimeerror.h"
 #include "model/catfile.h"
+#include "model/categorytree.h"
 #include "model/searchmask.h"
 
 #include <QCheckBox>
@@ -363,10 +364,8 @@ void SearchPanel::s_ShowSelectedCatInCombo(qint32 categoryID)
 {
     int index = ComboKategorie->findData(categoryID);
     if (index < 0) {
-        QString name = f_SearchCatNameByID(categoryID);
-        if (name.isEmpty())
-            name = QString::number(categoryID);
-        ComboKategorie->addItem(name, categoryID);
+        // "Alle" and the main categories are listed; a subcategory joins as ".../name".
+        ComboKategorie->addItem(f_GetCategoryPathByID(categoryID), categoryID);
         index = ComboKategorie->count() - 1;
     }
     ComboKategorie->setCurrentIndex(index);

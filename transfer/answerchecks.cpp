@@ -121,12 +121,23 @@ struct WaitKind {
 
 // Wait, take, check; a passing fault goes round again with the same call until its retries
 // are used up.
-void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind)
+// With set, the first answer is whichever of the set finishes first; its key leaves the set.
+void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind, QStringList* set = nullptr)
 {
     for (;;) {
         status = WAIT_OK;
         bool cancelled = false;
-        const QString finished = f_WaitForDownloadFinishedKey(key, &cancelled);
+        QString finished;
+        if (set) {
+            finished = f_WaitForAnyFinishedKey(*set, &cancelled);
+            // A set given up has lost its records.
+            if (finished.isEmpty())
+                set->clear();
+            set->removeOne(finished);
+            set = nullptr;
+        } else {
+            finished = f_WaitForDownloadFinishedKey(key, &cancelled);
+        }
         if (finished.isEmpty() || g_DLbuffer.released() || !g_DLbuffer->Exists(finished)) {
             status = cancelled || g_UserCancel ? WAIT_CANCELLED : WAIT_NOKEY;
             break;
@@ -599,6 +610,20 @@ WaitKind ebayWaitKind(qint32 folderId, QString& articleNo, QString& commandStrin
     return kind;
 }
 
+WaitKind tradingWaitKind(bool& stop, bool typoSearchInDesc, qint32 folderId, QString& articleNo,
+                         QString& commandString)
+{
+    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
+    kind.check = [&stop, typoSearchInDesc](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
+        return checkTradingAnswer(a, d, r, stop, typoSearchInDesc);
+    };
+    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
+        return f_APIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
+                            a.CommandString, retries);
+    };
+    return kind;
+}
+
 } // namespace
 
 void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
@@ -618,15 +643,14 @@ void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, 
 {
     // A stop decided by an earlier attempt of this call still counts after a re-queue.
     bool stop = false;
-    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
-    kind.check = [&stop, typoSearchInDesc](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
-        return checkTradingAnswer(a, d, r, stop, typoSearchInDesc);
-    };
-    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
-        return f_APIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
-                            a.CommandString, retries);
-    };
-    runWait(key, doc, status, kind);
+    runWait(key, doc, status, tradingWaitKind(stop, typoSearchInDesc, folderId, articleNo, commandString));
+}
+
+void s_WaitForAnyAPIresponse(QStringList& keys, XmlDocument& doc, qint16& status, qint32 folderId,
+                             QString& articleNo, QString& commandString)
+{
+    bool stop = false;
+    runWait(QString(), doc, status, tradingWaitKind(stop, false, folderId, articleNo, commandString), &keys);
 }
 
 void s_WaitForPROMOresponse(const QString& key, XmlDocument& doc, qint16& status)

@@ -14,6 +14,7 @@
 #include "common/xml.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Finding API calls (f_FINDINGAPIrequest). articleNo and commandString receive the record's
@@ -27,6 +28,12 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
 // "too complex" is the search's own fault and final rather than a passing one.
 void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
                           QString& articleNo, QString& commandString, bool typoSearchInDesc = false);
+
+// The same for a set of Trading calls queued together, whose answers are taken as they
+// finish: waits for whichever of keys answers first and takes its key out of keys (a call
+// that is retried is then waited for alone). WAIT_NOKEY once no call of the set is left.
+void s_WaitForAnyAPIresponse(QStringList& keys, XmlDocument& doc, qint16& status, qint32 folderId,
+                             QString& articleNo, QString& commandString);
 
 // The discount search (f_PROMOrequest). Its entries belong to no article and no folder (-1).
 void s_WaitForPROMOresponse(const QString& key, XmlDocument& doc, qint16& status);

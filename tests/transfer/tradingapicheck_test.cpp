@@ -290,3 +290,34 @@ TEST_F(TradingApiCheck, StopBelongsToOneCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, TradingApiAnswers, ::testing::Values(Via::FakeChannels, Via::Loopback), viaName);
+
+// Calls queued together are taken as they finish, each once; one that fails in passing is
+// sent again and waited for alone, the others' answers kept meanwhile.
+TEST_F(TradingApiCheck, SetOfCallsTakesEachAnswerOnce)
+{
+    QStringList sent;
+    channels->script = [&sent](const clsDLfile& rec) {
+        sent << rec.ArticleNo + QString::number(rec.APIRetries);
+        FakeTransferChannels::Answer a;
+        a.body = rec.ArticleNo == QStringLiteral("A") && rec.APIRetries == 0 ? failure({{"931", "Busy."}}) : kGood;
+        return a;
+    };
+    QStringList keys = {f_APIrequest(kInput, kCall, 77, 1193, QStringLiteral("A"), kCommand, 0),
+                        f_APIrequest(kInput, kCall, 77, 1193, QStringLiteral("B"), kCommand, 0)};
+    QStringList answered;
+    XmlDocument doc;
+    qint16 status = -1;
+    QString articleNo, commandString;
+    for (int i = 0; i < 2; ++i) {
+        s_WaitForAnyAPIresponse(keys, doc, status, kFolder, articleNo, commandString);
+        EXPECT_EQ(status, WAIT_OK);
+        answered << articleNo;
+    }
+    EXPECT_EQ(answered, (QStringList{"A", "B"}));
+    EXPECT_EQ(sent, (QStringList{"A0", "B0", "A1"}));
+    EXPECT_TRUE(keys.isEmpty());
+    s_WaitForAnyAPIresponse(keys, doc, status, kFolder, articleNo, commandString);
+    EXPECT_EQ(status, WAIT_NOKEY);
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_EQ(g_ErrorPool->Count(), 0);
+}

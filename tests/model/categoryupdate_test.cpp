@@ -1,0 +1,295 @@
+// The category update against the loopback server standing in for eBay's Trading API: the
+// requests it sends, the file it writes, and that every failure leaves the file as it was and
+// nothing queued behind it.
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "model/catfile.h"
+#include "model/categorytree.h"
+#include "model/categoryupdate.h"
+#include "platform/clock.h"
+#include "support/ChannelPoolFixture.h"
+#include "support/FileBytes.h"
+#include "support/RecordingMessageService.h"
+#include "transfer/clsDLbuffer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kApiPath = "/api.ebay.com/ws/api.dll";
+
+QByteArray answer(const QByteArray& inner, const QByteArray& ack = "Success")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetCategoriesResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+           "<Timestamp>2026-12-12T09:00:00.000Z</Timestamp><Ack>" +
+           ack + "</Ack><Version>1193</Version><Build>E1193_CORE</Build>" + inner + "</GetCategoriesResponse>";
+}
+
+QByteArray versionAnswer(const QByteArray& version)
+{
+    return answer("<CategoryVersion>" + version + "</CategoryVersion><UpdateTime>2026-11-30T10:00:00.000Z</UpdateTime>");
+}
+
+struct Cat {
+    QByteArray id;
+    QByteArray parent;
+    QByteArray name; // as it stands in the XML
+};
+
+QByteArray categoriesAnswer(const QList<Cat>& cats, const QByteArray& count)
+{
+    QByteArray b = "<CategoryArray>";
+    for (const Cat& c : cats)
+        b += "<Category><BestOfferEnabled>true</BestOfferEnabled><CategoryID>" + c.id +
+             "</CategoryID><CategoryLevel>1</CategoryLevel><CategoryName>" + c.name +
+             "</CategoryName><CategoryParentID>" + c.parent + "</CategoryParentID></Category>";
+    b += "</CategoryArray>";
+    if (!count.isNull())
+        b += "<CategoryCount>" + count + "</CategoryCount>";
+    return answer(b + "<CategoryVersion>123457</CategoryVersion>");
+}
+
+// Two main categories, answered in this order; their subtrees, each headed by the main
+// category itself (eBay gives it itself as parent).
+const QByteArray kMains = categoriesAnswer({{"11116", "11116", "Auto &amp; Motorrad"},
+                                            {"353", "353", "Antiquit\xc3\xa4ten &amp; Kunst"}},
+                                           "2");
+const QByteArray kAutoTree = categoriesAnswer({{"11116", "11116", "Auto &amp; Motorrad"},
+                                               {"9801", "11116", "Autoteile"},
+                                               {"131090", "9801", "Bremsen &amp;quot;Sport&amp;quot;"},
+                                               {"9802", "11116", "Werkzeug"}},
+                                              "4");
+const QByteArray kArtTree =
+    categoriesAnswer({{"353", "353", "Antiquit\xc3\xa4ten &amp; Kunst"}, {"1000", "353", "Bilder"}}, "2");
+
+// The file that run writes on 12.12.2026.
+const QByteArray kWritten = "123457;12.12.2026\r\n"
+                            "2B57;0;Auto & Motorrad\r\n"
+                            "15A;0;Antiquit\xe4ten & Kunst\r\n"
+                            "2672;2B6C;Autoteile\r\n"
+                            "20029;2649;Bremsen \"Sport\"\r\n"
+                            "2671;2B6C;Werkzeug\r\n"
+                            "3D3;161;Bilder\r\n";
+
+const QByteArray kOldFile = "1;01.01.2020\r\n2B57;0;Auto & Motorrad\r\n";
+
+const QString kSite = QStringLiteral("<CategorySiteID>77</CategorySiteID>");
+
+QString subtreeBody(const char* parent)
+{
+    return kSite + QStringLiteral("<CategoryParent>") + QLatin1String(parent) +
+           QStringLiteral("</CategoryParent><DetailLevel>ReturnAll</DetailLevel><ViewAllNodes>true</ViewAllNodes>");
+}
+
+class CategoryUpdate : public ChannelPoolFixture {
+protected:
+    void SetUp() override
+    {
+        ChannelPoolFixture::SetUp();
+        g_CatFile = g_DataPath + QStringLiteral("cat.dat");
+        g_SMCheckPending = false;
+        g_ErrorPool->Clear();
+        s_ClearCategoryTree();
+        Clock::setFixedUtc(QDateTime(QDate(2026, 12, 12), QTime(9, 0), Qt::UTC));
+        ui.showState = [this](const QString& text) {
+            states << text;
+            if (onState)
+                onState(text);
+        };
+        ui.fillCombo = [this](qint32 id) { comboFills << id; };
+    }
+    void TearDown() override
+    {
+        s_ClearCategoryTree();
+        ChannelPoolFixture::TearDown();
+    }
+
+    void answerWith(const QList<QByteArray>& bodies)
+    {
+        QList<LoopbackResponse> attempts;
+        for (const QByteArray& b : bodies)
+            attempts << LoopbackResponse::ok(b, "text/xml;charset=UTF-8");
+        server.script(kApiPath, attempts);
+    }
+    // What each request asked for: the part of its body inside the envelope.
+    QStringList requestInputs() const
+    {
+        QStringList inputs;
+        for (const LoopbackRequest& r : server.requestsFor(kApiPath)) {
+            const QString body = QString::fromUtf8(r.body);
+            const qsizetype from = body.indexOf(QStringLiteral("</RequesterCredentials>"));
+            const qsizetype to = body.lastIndexOf(QStringLiteral("</GetCategoriesRequest>"));
+            inputs << (from < 0 || to < 0 ? body : body.mid(from + 23, to - from - 23));
+            EXPECT_EQ(r.header("X-EBAY-API-CALL-NAME"), "GetCategories");
+            EXPECT_EQ(r.header("X-EBAY-API-SITEID"), "77");
+        }
+        return inputs;
+    }
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (qint32 i = 1; i <= g_ErrorPool->Count(); ++i)
+            texts << g_ErrorPool->Item(i)->ErrorMsg();
+        return texts;
+    }
+    // Nothing of the run is left: no transfer queued or running, no answer waiting.
+    void expectNothingLeftBehind()
+    {
+        pumpFor(100);
+        EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+        EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+        EXPECT_TRUE(pool->busyKeys().isEmpty());
+    }
+
+    CatUpdateUi ui;
+    QStringList states;
+    QList<qint32> comboFills;
+    std::function<void(const QString&)> onState;
+    RecordingMessageService boxes;
+};
+
+TEST_F(CategoryUpdate, CurrentFileNeedsOneRequestAndIsNotWritten)
+{
+    const QByteArray current = "123457;30.11.2026\r\n2B57;0;Auto & Motorrad\r\n";
+    writeBytes(g_CatFile, current);
+    answerWith({versionAnswer("123457")});
+
+    EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
+
+    EXPECT_EQ(requestInputs(), QStringList{kSite});
+    EXPECT_EQ(readBytes(g_CatFile), current);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("Überprüfe, ob neue Daten vorliegen ..."),
+                                   QStringLiteral("Kategoriestruktur ist aktuell, kein Update erforderlich.")}));
+    EXPECT_TRUE(comboFills.isEmpty());
+    EXPECT_FALSE(f_CategoryTreeHasNodes());
+}
+
+TEST_F(CategoryUpdate, NewerVersionFetchesEveryMainCategorysSubtreeAndWritesTheFile)
+{
+    // No file yet: its version counts as 0.
+    answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
+    QList<qint32> shownTree;
+    setCategoryTreeView([&shownTree](qint32 id) { shownTree << id; });
+
+    EXPECT_TRUE(s_UpdateCategorysAPI(353, 9801, ui));
+    setCategoryTreeView({});
+
+    EXPECT_EQ(requestInputs(),
+              (QStringList{kSite,
+                           kSite + QStringLiteral("<DetailLevel>ReturnAll</DetailLevel><LevelLimit>1</LevelLimit>"),
+                           subtreeBody("11116"), subtreeBody("353")}));
+    EXPECT_EQ(readBytes(g_CatFile), kWritten);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("Überprüfe, ob neue Daten vorliegen ..."),
+                                   QStringLiteral("Lese Hauptkategorien ..."), QStringLiteral("Lese 4 Kategorien ..."),
+                                   QStringLiteral("Lese Kategorie \"Auto & Motorrad\" (1 von 2)"),
+                                   QStringLiteral("Lese 2 Kategorien ..."),
+                                   QStringLiteral("Lese Kategorie \"Antiquitäten & Kunst\" (2 von 2)"),
+                                   QStringLiteral("Speichere Kategorien ..."),
+                                   QStringLiteral("Lese Kategorien in Speicher ..."),
+                                   QStringLiteral("Kategorienupdate erfolgreich ausgeführt.")}));
+    // The tree and then the combo come from the new file, the earlier choices selected.
+    EXPECT_EQ(shownTree, QList<qint32>{9801});
+    EXPECT_EQ(comboFills, QList<qint32>{353});
+    EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Auto & Motorrad / Autoteile / Bremsen \"Sport\""));
+    EXPECT_TRUE(logTexts().isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    expectNothingLeftBehind();
+}
+
+// A passing fault of one subtree call (an empty page) sends that call again; the other
+// subtree's answer waits meanwhile, and the file comes out the same.
+TEST_F(CategoryUpdate, SubtreeCallThatFailsOnceIsSentAgain)
+{
+    answerWith({versionAnswer("123457"), kMains, QByteArray(), kArtTree, kAutoTree});
+
+    EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
+
+    EXPECT_EQ(requestInputs().mid(2), (QStringList{subtreeBody("11116"), subtreeBody("353"), subtreeBody("11116")}));
+    EXPECT_EQ(readBytes(g_CatFile), kWritten);
+    EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Leere Seite empfangen")});
+    expectNothingLeftBehind();
+}
+
+// Each failure ends the run with "gescheitert", an event-log entry, the old file untouched and
+// no transfer left.
+TEST_F(CategoryUpdate, FailuresLeaveTheFileAsItWas)
+{
+    const QByteArray failure86 =
+        answer("<Errors><ShortMessage>Kategorie.</ShortMessage><LongMessage>Category not found.</LongMessage>"
+               "<ErrorCode>86</ErrorCode><SeverityCode>Error</SeverityCode></Errors>",
+               "Failure");
+    const struct {
+        const char* name;
+        QList<QByteArray> answers;
+        int requests;
+        const char* entry;
+    } cases[] = {
+        {"version missing", {answer("<UpdateTime>2026-11-30T10:00:00.000Z</UpdateTime>")}, 1,
+         "API: Kategorieversion nicht gefunden"},
+        {"main count missing",
+         {versionAnswer("123457"), categoriesAnswer({{"11116", "11116", "Auto"}}, QByteArray())}, 2,
+         "API: Anzahl Hauptkategorien nicht gefunden"},
+        {"main count differs from the categories sent",
+         {versionAnswer("123457"), categoriesAnswer({{"11116", "11116", "Auto"}, {"353", "353", "Kunst"}}, "3")}, 2,
+         "API: Anzahl Hauptkategorien inkonsistent"},
+        {"no main categories", {versionAnswer("123457"), categoriesAnswer({}, "0")}, 2,
+         "API: Keine Hauptkategorien empfangen"},
+        {"error in a subtree", {versionAnswer("123457"), kMains, kAutoTree, failure86}, 4,
+         "Die ausgewählte Kategorie existiert nicht. Bitte führe ein Kategorienupdate aus."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        states.clear();
+        g_ErrorPool->Clear();
+        writeBytes(g_CatFile, kOldFile);
+        answerWith(c.answers);
+
+        EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
+
+        EXPECT_EQ(readBytes(g_CatFile), kOldFile);
+        EXPECT_EQ(server.requestsFor(kApiPath).size(), c.requests);
+        ASSERT_FALSE(states.isEmpty());
+        EXPECT_EQ(states.last(), QStringLiteral("Kategorien-Update gescheitert"));
+        EXPECT_TRUE(logTexts().contains(QString::fromUtf8(c.entry))) << logTexts().join(u'|').toStdString();
+        EXPECT_TRUE(comboFills.isEmpty());
+        EXPECT_FALSE(f_CategoryTreeHasNodes());
+        expectNothingLeftBehind();
+    }
+}
+
+TEST_F(CategoryUpdate, CancelWhileSubtreesAreReadStopsEverything)
+{
+    writeBytes(g_CatFile, kOldFile);
+    // The second subtree would come only after a long time: it must not be waited for.
+    QList<LoopbackResponse> attempts;
+    for (const QByteArray& b : {versionAnswer("123457"), kMains, kAutoTree})
+        attempts << LoopbackResponse::ok(b, "text/xml;charset=UTF-8");
+    attempts << LoopbackResponse::ok(kArtTree, "text/xml;charset=UTF-8").delay(5000);
+    server.script(kApiPath, attempts);
+    onState = [](const QString& text) {
+        if (text.startsWith(QStringLiteral("Lese Kategorie \"")))
+            g_UserCancel = true;
+    };
+
+    EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
+
+    EXPECT_EQ(states.last(), QStringLiteral("Kategorien-Update abgebrochen"));
+    EXPECT_EQ(readBytes(g_CatFile), kOldFile);
+    EXPECT_TRUE(comboFills.isEmpty());
+    EXPECT_TRUE(logTexts().isEmpty());
+    expectNothingLeftBehind();
+}
+
+TEST(CategoryUpdatePumpStep, AHundredthOfTheCountRoundedHalfToEven)
+{
+    const struct {
+        qint32 count;
+        qint32 step;
+    } rows[] = {{250, 2}, {350, 4}, {40, 1}, {0, 1}, {-5, 1}, {149, 1}, {151, 2}, {1000, 10}, {12345, 123}};
+    for (const auto& r : rows)
+        EXPECT_EQ(f_CatUpdatePumpStep(r.count), r.step) << r.count;
+}
+
+} // namespace
