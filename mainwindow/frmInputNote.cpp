@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,10 +45,17 @@ frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { setResult(Accepted); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { setResult(Cancelled); });
-    // Esc is the cancel button's key wherever the focus is.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, cmdCancel, &QPushButton::click);
+}
+
+void frmInputNote::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the cancel button's key; the text box passes it on.
+    if (event->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        event->accept();
+        return;
+    }
+    OwnedDialog::keyPressEvent(event);
 }
 
 frmInputNote* frmInputNote::current()

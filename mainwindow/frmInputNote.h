@@ -23,4 +23,7 @@ public:
     QPlainTextEdit* txtText = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
