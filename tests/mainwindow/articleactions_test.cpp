@@ -342,6 +342,8 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
         if (text == "1/50" && !deleted) {
             deleted = true;
             const int row = grid.resultModel()->f_GetRowByKey("1001");
+            // Out of order: the first answer taken was not the first article's.
+            EXPECT_EQ(grid.resultModel()->row(row).a.ArticleName, "Artikel 1001");
             grid.resultModel()->removeGridRows(row, row);
         }
     });
@@ -367,7 +369,6 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
     EXPECT_EQ(first.header("X-EBAY-API-SITEID"), "77");
     EXPECT_TRUE(first.body.contains("<IncludeItemSpecifics>true</IncludeItemSpecifics><IncludeWatchCount>false"
                                     "</IncludeWatchCount><DetailLevel>ItemReturnAttributes</DetailLevel>"));
-    // Out of order: the first answer taken was not the first article's.
     EXPECT_TRUE(deleted);
 }
 
