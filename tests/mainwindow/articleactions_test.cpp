@@ -327,32 +327,47 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
     fillGrid(grid, 50);
     grid.s_SelectAllGridRows();
     const QByteArray path = rebased("api.ebay.com/ws/api.dll");
-    // Later articles answer sooner; article 1001 answers last of all.
+    // eBay is busy for article 1001 at first: its call goes round again behind the other 49, so
+    // its answer arrives last while the others wait finished in the queue. The user deletes
+    // the row of article 1050 while its answer is already in.
     server.respond(path, [](const LoopbackRequest& r) {
         static const QRegularExpression id(QStringLiteral("<ItemID>(\\d+)</ItemID>"));
         const QByteArray no = id.match(QString::fromLatin1(r.body)).captured(1).toLatin1();
-        const int n = no.toInt() - 1000;
-        return LoopbackResponse::ok(itemAnswer(no), "text/xml").delay(n == 1 ? 1500 : (50 - n) * 4);
+        if (no == "1001" && r.attempt == 1)
+            return LoopbackResponse::ok(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+                "<Ack>Failure</Ack><Errors><ShortMessage>Internal error.</ShortMessage><LongMessage>Internal error."
+                "</LongMessage><ErrorCode>10007</ErrorCode><SeverityCode>Error</SeverityCode></Errors>"
+                "</GetItemResponse>",
+                "text/xml");
+        return LoopbackResponse::ok(itemAnswer(no), "text/xml");
     });
     QStringList progress;
+    QStringList refreshedAtFirst;
     bool deleted = false;
     s_OnlineRefreshSelected(&grid, nullptr, [&](const QString& text) {
         progress << text;
-        // While the answers come, the user deletes the row whose answer is still on the way.
         if (text == "1/50" && !deleted) {
             deleted = true;
-            const int row = grid.resultModel()->f_GetRowByKey("1001");
-            // Out of order: the first answer taken was not the first article's.
-            EXPECT_EQ(grid.resultModel()->row(row).a.ArticleName, "Artikel 1001");
+            for (int n = 1; n <= 50; ++n) {
+                const int row = grid.resultModel()->f_GetRowByKey(QString::number(1000 + n));
+                if (grid.resultModel()->row(row).a.ArticleName.startsWith("Neu"))
+                    refreshedAtFirst << QString::number(1000 + n);
+            }
+            const int row = grid.resultModel()->f_GetRowByKey("1050");
             grid.resultModel()->removeGridRows(row, row);
         }
     });
+    // Article 1001 went over the wire twice, the second time after all the others.
+    const QList<LoopbackRequest> seen = server.requestsFor(path);
+    ASSERT_EQ(seen.size(), 51);
+    EXPECT_TRUE(seen.last().body.contains("<ItemID>1001</ItemID>"));
+    EXPECT_EQ(refreshedAtFirst, QStringList{"1001"});
     EXPECT_EQ(progress.first(), "0/50");
     EXPECT_EQ(progress.last(), "50/50");
-    ASSERT_EQ(server.requestsFor(path).size(), 50);
     EXPECT_EQ(grid.resultModel()->rowCountAll(), 49);
-    EXPECT_EQ(grid.resultModel()->f_GetRowByKey("1001"), 0);
-    for (int n = 2; n <= 50; ++n) {
+    EXPECT_EQ(grid.resultModel()->f_GetRowByKey("1050"), 0);
+    for (int n = 1; n <= 49; ++n) {
         const QString no = QString::number(1000 + n);
         const int row = grid.resultModel()->f_GetRowByKey(no);
         ASSERT_GT(row, 0) << n;
@@ -361,6 +376,7 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
         EXPECT_DOUBLE_EQ(a.Price, (1000 + n) + 0.5);
         EXPECT_EQ(a.BidCount, 2);
     }
+    // The passing fault left no entry: only a last failed attempt counts.
     EXPECT_EQ(g_ErrorPool->Count(), 0);
     // Each request asked for its own article, with the body of a GetItem call.
     const LoopbackRequest first = server.requestsFor(path).first();
