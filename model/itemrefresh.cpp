@@ -391,6 +391,15 @@ void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGri
             break;
     }
 
+    // Calls still queued after a stop have no taker any more: left behind, their answers would
+    // fill the finished list.
+    if (!g_DLbuffer.released()) {
+        for (const QString& key : pending) {
+            if (g_DLbuffer->Exists(key))
+                g_DLbuffer->Remove(key);
+            g_DLbuffer->DropFinishedKey(key);
+        }
+    }
     if (marked > 0 && grid.markRow)
         grid.markRow(0);
     s_ShowStatusText(QStringLiteral("Aktualisierung abgeschlossen."));

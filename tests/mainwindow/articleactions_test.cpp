@@ -405,3 +405,27 @@ TEST_F(Refresh, LimitBoxesOnTheGrid)
     EXPECT_TRUE(boxes.boxes[1].prompt.startsWith("Es können maximal 300 gemerkte Artikel"));
     EXPECT_EQ(server.requestsFor(path).size(), 0);
 }
+
+TEST_F(Refresh, StopEndsAfterTheAnswerInHandAndLeavesNothingQueued)
+{
+    ResultGrid grid;
+    fillGrid(grid, 20);
+    grid.s_SelectAllGridRows();
+    const QByteArray path = rebased("api.ebay.com/ws/api.dll");
+    server.respond(path, [](const LoopbackRequest& r) {
+        static const QRegularExpression id(QStringLiteral("<ItemID>(\\d+)</ItemID>"));
+        return LoopbackResponse::ok(itemAnswer(id.match(QString::fromLatin1(r.body)).captured(1).toLatin1()), "text/xml");
+    });
+    QStringList progress;
+    s_OnlineRefreshSelected(&grid, nullptr, [&](const QString& text) {
+        progress << text;
+        if (text == "1/20")
+            g_UserCancel = true;  // the stop button
+    });
+    EXPECT_EQ(progress.last(), "1/20");
+    EXPECT_EQ(grid.resultModel()->row(1).a.ArticleName, "Neu 1001");
+    EXPECT_EQ(grid.resultModel()->row(20).a.ArticleName, "Artikel 1020");
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+    g_UserCancel = false;
+}
