@@ -119,10 +119,25 @@ bool f_OpenInInternetExplorer(const QString& url)
     return false;
 }
 
-void s_StartBrowser(const QString& url)
+namespace {
+std::function<void(const QString&)>& startBrowserHook()
 {
-    if (g_BrowserIE && f_OpenInInternetExplorer(url))
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setStartBrowserHook(std::function<void(const QString& url)> hook)
+{
+    startBrowserHook() = std::move(hook);
+}
+
+void s_RequestBrowser(const QString& url)
+{
+    if (const auto& hook = startBrowserHook()) {
+        hook(url);
         return;
+    }
     // Addresses come from the language module and eBay's answers: only what a browser shows
     // is opened, never a local path or a program.
     if (!f_IsBrowserAddress(url)) {

@@ -3,6 +3,8 @@
 // the special folders and the operating-system text for reports.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Setting "browser_ie": open addresses through the browser automation first. There is no such
@@ -43,9 +45,11 @@ void ShellExDoc(const QString& file, int showCmd = SW_SHOWNORMAL, QWidget* owner
 // The browser automation route. It does not exist here: always false, so that callers take
 // the shell route.
 bool f_OpenInInternetExplorer(const QString& url);
-// Opens an address for the user: the automation when g_BrowserIE asks for it and it works,
-// else the desktop's program for the address. Only browser addresses are opened.
-void s_StartBrowser(const QString& url);
+// Opening a web page for the user is the main window's s_StartBrowser; the layers below ask
+// for it here. The main window installs its procedure at start-up (nullptr takes it away).
+// Before that, an address goes to the desktop's program when it is a browser address.
+void setStartBrowserHook(std::function<void(const QString& url)> hook);
+void s_RequestBrowser(const QString& url);
 
 // The path of a special folder ("" for an id without one here), without a trailing "/".
 // With create (or CSIDL_FLAG_CREATE in the id) the folder is made when missing.

@@ -87,7 +87,7 @@ void OwnedDialog::keyPressEvent(QKeyEvent* event)
 {
     // Keys the controls leave unhandled reach the dialog, so F1 works wherever the focus is.
     if (event->key() == Qt::Key_F1) {
-        s_OpenHelpPage();
+        s_RequestHelpPage();
         event->accept();
         return;
     }
@@ -103,7 +103,24 @@ void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosin
     }
 }
 
-void s_OpenHelpPage()
+namespace {
+std::function<void()>& helpPageHook()
 {
-    s_StartBrowser(f_GetHTMLkeyResult(5, QString()));
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setHelpPageHook(std::function<void()> hook)
+{
+    helpPageHook() = std::move(hook);
+}
+
+void s_RequestHelpPage()
+{
+    if (const auto& hook = helpPageHook()) {
+        hook();
+        return;
+    }
+    s_RequestBrowser(f_GetHTMLkeyResult(5, QString()));
 }

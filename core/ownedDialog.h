@@ -53,5 +53,8 @@ private:
 // dialog has gone, or (with stopOnClosing) the program is ending.
 void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosing);
 
-// Opens the help page (HTML key 5) in the browser; an empty address is passed on unchanged.
-void s_OpenHelpPage();
+// The help page is the main window's s_OpenHelpPage; the dialogs below it ask for it here
+// (F1). The main window installs its procedure at start-up (nullptr takes it away); before
+// that, HTML key 5 goes to s_RequestBrowser.
+void setHelpPageHook(std::function<void()> hook);
+void s_RequestHelpPage();

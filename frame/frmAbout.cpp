@@ -198,7 +198,7 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imgKobrintaLogo && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        s_StartBrowser(f_GetHTMLkeyResult(10, QString()));
+        s_RequestBrowser(f_GetHTMLkeyResult(10, QString()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

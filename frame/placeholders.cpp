@@ -126,7 +126,7 @@ void s_SetFlexListControlItems()
 void s_StartBrowser(const QString& url)
 {
     note(QStringLiteral("s_StartBrowser(%1)").arg(url));
-    ::s_StartBrowser(url);
+    ::s_RequestBrowser(url);
 }
 
 void s_ReleaseMainTooltips()

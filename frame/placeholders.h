@@ -40,8 +40,8 @@ void s_KillTree(QTreeWidget* tree);
 // Toolbar state and list counters of the result grid. Replaced by the main window's
 // s_SetFlexListControlItems once the grid exists.
 void s_SetFlexListControlItems();
-// Opens an address for the user (forwards to s_StartBrowser, which opens only http, https
-// and mailto addresses).
+// Opens an address for the user (forwards to s_RequestBrowser, that is the main window's
+// s_StartBrowser once installed).
 void s_StartBrowser(const QString& url);
 // Releases the main window's cell and header tooltips. Replaced when the tooltip window
 // exists.

@@ -22,7 +22,7 @@ QString elementContent(const QString& text, const QString& tag)
 
 void openHomepage()
 {
-    s_StartBrowser(f_GetHTMLkeyResult(10, QString()));
+    s_RequestBrowser(f_GetHTMLkeyResult(10, QString()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/window.h"
 #include "frame/placeholders.h"
 #include "frame/startup.h"
+#include "mainwindow/articleactions.h"
 #include "mainwindow/frmMain.h"
 #include "model/BusyState.h"
 #include "search/frmCategory.h"
@@ -13,6 +14,7 @@
 void installMainWindowHooks()
 {
     setMainWindowProvider([]() -> QWidget* { return mainWindow(); });
+    installPageHooks();
 
     MainWindowHooks hooks;
     hooks.loadMainWindow = [] {

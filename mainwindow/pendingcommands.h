@@ -3,6 +3,9 @@
 // (search form, result grid, watch list, links). Every such call goes through
 // s_PendingMainCommand with the name of the procedure it stands for; wiring one means
 // replacing its call site in frmMain and removing the name here.
+// The main window reaches the help page and the browser through the article actions.
+#include "mainwindow/articleactions.h"
+
 #include <QString>
 #include <QStringList>
 

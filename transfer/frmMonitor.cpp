@@ -111,7 +111,7 @@ frmMonitor::frmMonitor(QWidget* parent) : QWidget(parent, Qt::Window)
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
+    connect(help, &QShortcut::activated, this, [] { s_RequestHelpPage(); });
 
     // The ten columns take 850 pixels; room for the frame and the scroll bar.
     resize(880, 240);

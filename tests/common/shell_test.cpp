@@ -158,13 +158,13 @@ TEST_F(ShellTest, AFileWithoutProgramOffersAProgramChoice)
     }
 }
 
-TEST_F(ShellTest, StartBrowserOpensOnlyAddresses)
+TEST_F(ShellTest, RequestedPagesOpenOnlyAddressesBeforeTheHookIsInstalled)
 {
     EXPECT_FALSE(f_OpenInInternetExplorer(QStringLiteral("https://www.ebay.de/")));
     for (bool ie : {false, true}) {
         g_BrowserIE = ie;
         opener.urls.clear();
-        s_StartBrowser(QStringLiteral("https://www.ebay.de/itm/1"));
+        s_RequestBrowser(QStringLiteral("https://www.ebay.de/itm/1"));
         EXPECT_EQ(opener.urls, QStringList{QStringLiteral("https://www.ebay.de/itm/1")}) << ie;
     }
 
@@ -175,7 +175,7 @@ TEST_F(ShellTest, StartBrowserOpensOnlyAddresses)
     const QString local = writeFile(dir.filePath(QStringLiteral("page.html")), "<html></html>");
     for (const QString& address : {local, QStringLiteral("file://") + local, QStringLiteral("javascript:void(0)"),
                                    QString()}) {
-        s_StartBrowser(address);
+        s_RequestBrowser(address);
     }
     EXPECT_TRUE(opener.urls.isEmpty());
     EXPECT_TRUE(opener.paths.isEmpty());

@@ -116,12 +116,19 @@ void LoopbackServer::reset()
 {
     QMutexLocker lock(&m_mutex);
     m_scripts.clear();
+    m_responders.clear();
     m_attempts.clear();
     m_default = notFound();
     m_handler = nullptr;
     m_requests.clear();
     m_connections = 0;
     m_challenges = 0;
+}
+
+void LoopbackServer::respond(const QByteArray& path, Responder responder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_responders.insert(path, std::move(responder));
 }
 
 LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
@@ -137,6 +144,8 @@ LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
     }
     request.attempt = ++m_attempts[request.path];
     m_requests.append(request);
+    if (const auto r = m_responders.constFind(request.path); r != m_responders.constEnd())
+        return (*r)(request);
     const auto it = m_scripts.constFind(request.path);
     if (it != m_scripts.constEnd() && !it->isEmpty())
         return it->at(qMin(request.attempt, int(it->size())) - 1);

@@ -40,6 +40,10 @@ public:
 
     // Answers for a path (without query), one per attempt; the last repeats once they are used up.
     void script(const QByteArray& path, const QList<LoopbackResponse>& attempts);
+    // Answers built from each request itself (called on the server thread, under the server's
+    // lock): a path with a responder takes its answers from it instead of a script.
+    using Responder = std::function<LoopbackResponse(const LoopbackRequest& request)>;
+    void respond(const QByteArray& path, Responder responder);
     // The answer for paths without a script; at first a 404 with the body "not found".
     void setDefault(const LoopbackResponse& response);
     // Answers made per request for paths without a script (the demo catalogue); an empty
@@ -76,6 +80,7 @@ private:
     bool m_stopped = false;
 
     QHash<QByteArray, QList<LoopbackResponse>> m_scripts;
+    QHash<QByteArray, Responder> m_responders;
     QHash<QByteArray, int> m_attempts;
     LoopbackResponse m_default;
     Handler m_handler;

@@ -1,0 +1,86 @@
+#include "mainwindow/frmInputNote.h"
+
+#include "common/window.h"
+#include "model/listactions.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<frmInputNote> g_current;
+}
+
+frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
+{
+    setObjectName(QStringLiteral("frmInputNote"));
+    setWindowTitle(QStringLiteral("Notiz"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
+
+    lblText = new QLabel(QStringLiteral("Bitte gib hier eine Notiz zu den ausgewählten Artikeln ein:"), this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    txtText = new QPlainTextEdit(this);
+    txtText->setObjectName(QStringLiteral("txtText"));
+    txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(lblText);
+    column->addWidget(txtText, 1);
+    column->addLayout(buttons);
+    resize(420, 220);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 220)));
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] { setResult(Accepted); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { setResult(Cancelled); });
+}
+
+void frmInputNote::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the cancel button's key; the text box passes it on.
+    if (event->key() == Qt::Key_Escape) {
+        cmdCancel->click();
+        event->accept();
+        return;
+    }
+    OwnedDialog::keyPressEvent(event);
+}
+
+frmInputNote* frmInputNote::current()
+{
+    return g_current;
+}
+
+QString frmInputNote::f_InputMultilineText(QWidget* OwnerForm, const QString& sText)
+{
+    QPointer<frmInputNote> dlg = new frmInputNote;
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The text box keeps CR LF line ends as typed lines.
+    QString start = sText;
+    start.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    dlg->txtText->setPlainText(start);
+    s_CenterFormOnMain(dlg);
+    g_current = dlg;
+    const qint16 result = dlg->runOwned(OwnerForm, true, nullptr);
+    QString text = kNoteCancelMark;
+    if (dlg && result == Accepted) {
+        text = dlg->txtText->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    g_current = nullptr;
+    if (dlg)
+        dlg->unloadForGood();
+    return text;
+}

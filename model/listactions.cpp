@@ -1,0 +1,101 @@
+#include "model/listactions.h"
+
+#include "common/clsWatch.h"
+#include "core/globalobjects.h"
+#include "model/ResultColumns.h"
+#include "model/ResultModel.h"
+#include "model/gridselection.h"
+#include "model/watchlist.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+
+QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection)
+{
+    QList<qint32> rows;
+    const QAbstractItemModel* model = selection.model();
+    if (!model)
+        return rows;
+    const int count = model->rowCount();
+    // Ranges may overlap and come in the order they were made; a walk over the rows gives each
+    // once and in row order.
+    for (const QItemSelectionRange& range : selection.selection())
+        for (int r = range.top(); r <= range.bottom() && r < count; ++r)
+            rows.append(r + 1);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QString f_JoinArticleNumbers(const QStringList& numbers)
+{
+    return numbers.join(QStringLiteral(", "));
+}
+
+QString f_CopyStatusText(const QStringList& numbers)
+{
+    if (numbers.size() == 1)
+        return QStringLiteral("Die Artikelnummer ") + numbers.first()
+               + QStringLiteral(" wurde in die Zwischenablage kopiert.");
+    return QString::number(numbers.size()) + QStringLiteral(" Artikelnummern wurden in die Zwischenablage kopiert.");
+}
+
+qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
+{
+    const QList<qint32> rows = f_SelectedRowsInOrder(selection);
+    if (rows.isEmpty())
+        return 0;
+    qint32 current = f_GetCurRowAfterDelete(selection);
+    const bool redraw = model.redraw();
+    model.setRedraw(false);
+    qint32 removed = 0;
+    // From the bottom up, so the row numbers still to come stay valid.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const qint32 row = *it;
+        const tArticle& a = model.row(row).a;
+        if (a.Watched)
+            g_Watch->DelItem(a.ArticleNo);
+        model.removeGridRows(row, row);
+        ++removed;
+        if (row < current)
+            --current;
+    }
+    model.setRedraw(redraw);
+    qint32 result = 0;
+    const qint32 left = model.rowCountAll();
+    if (removed > 0 && left > 0) {
+        result = std::clamp(std::min(current, left), 1, left);
+        selection.clearSelection();
+        const QModelIndex idx = model.index(result - 1, 0);
+        selection.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    s_SaveWatchDB(true);
+    return result;
+}
+
+QString f_NoteStartText(const ResultModel& model, const QItemSelectionModel& selection)
+{
+    const QList<qint32> rows = f_SelectedRowsInOrder(selection);
+    if (rows.size() != 1)
+        return QString();
+    return model.row(rows.first()).a.Memo;
+}
+
+bool s_ApplyNoteToSelectedRows(ResultModel& model, const QItemSelectionModel& selection, const QString& note)
+{
+    if (note == kNoteCancelMark)
+        return false;
+    const QList<qint32> rows = f_SelectedRowsInOrder(selection);
+    if (rows.isEmpty())
+        return false;
+    const bool redraw = model.redraw();
+    model.setRedraw(false);
+    const QString field = QString::fromLatin1(f_ResultColumn(g_ColMemo).key);
+    for (const qint32 row : rows) {
+        model.setMemo(row, note);
+        // Only a watched article has a record; the store leaves other numbers alone.
+        g_Watch->ModifyItem(model.row(row).a.ArticleNo, field, note);
+    }
+    model.setRedraw(redraw);
+    return true;
+}

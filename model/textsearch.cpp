@@ -1,0 +1,89 @@
+#include "model/textsearch.h"
+
+#include "common/files.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "model/ResultModel.h"
+#include "model/tArticle.h"
+
+bool f_ArticleMatchesText(const tArticle& article, const QString& text, const TextSearchOptions& options)
+{
+    if (text.isEmpty())
+        return false;
+    QString haystack = article.ArticleName;
+    if (options.includeSubtitleAndNote)
+        haystack += QLatin1Char('\r') + article.SubTitle + QLatin1Char('\r') + article.Memo;
+    QString needle = text;
+    if (!options.matchCase) {
+        haystack = haystack.toLower();
+        needle = needle.toLower();
+    }
+    if (options.wholeWord)
+        return f_InStrWholeWord(haystack, needle, CompareBinary) > 0;
+    return haystack.contains(needle, Qt::CaseSensitive);
+}
+
+qint32 f_FindNextRowInList(const ResultModel& model, qint32 currentRow, const QString& text,
+                           const TextSearchOptions& options)
+{
+    const qint32 rows = model.rowCountAll();
+    if (rows == 0 || text.isEmpty())
+        return 0;
+    qint32 start = currentRow + 1;
+    if (start > rows || start < 1)
+        start = 1;
+    for (qint32 i = 0; i < rows; ++i) {
+        const qint32 row = (start - 1 + i) % rows + 1;
+        if (f_ArticleMatchesText(model.row(row).a, text, options))
+            return row;
+    }
+    return 0;
+}
+
+namespace {
+
+std::optional<qint32> integerValue(const QString& text)
+{
+    if (!f_IsLong(text))
+        return std::nullopt;
+    return f_ToLong(text);
+}
+
+std::optional<bool> checkValue(const QString& text)
+{
+    if (!f_IsNonNegativeLong(text))
+        return std::nullopt;
+    return f_ToLong(text) == 1;
+}
+
+QString twipsText(double twips)
+{
+    // A single-precision number as text, as the window position was always written.
+    return QString::number(double(float(twips)), 'g', 7);
+}
+
+} // namespace
+
+TextSearchSettings f_ReadTextSearchSettings(const QString& iniFile)
+{
+    TextSearchSettings s;
+    s.topTwips = integerValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_top")));
+    s.leftTwips = integerValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_left")));
+    s.searchText = f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("searchtext"));
+    s.matchCase = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("upperlower")));
+    s.wholeWord = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("fullword")));
+    s.includeSubtitleAndNote = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("includesub")));
+    return s;
+}
+
+void s_WriteTextSearchSettings(const QString& iniFile, double topTwips, double leftTwips, const QString& searchText,
+                               const TextSearchOptions& options)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("form_top"), twipsText(topTwips), iniFile);
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("form_left"), twipsText(leftTwips), iniFile);
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("searchtext"), searchText, iniFile);
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("upperlower"), flag(options.matchCase), iniFile);
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("fullword"), flag(options.wholeWord), iniFile);
+    f_WriteINIValue(kTextSearchSection, QStringLiteral("includesub"), flag(options.includeSubtitleAndNote), iniFile);
+}
