@@ -187,7 +187,7 @@ void frmCategory::closeEvent(QCloseEvent* event)
 void frmCategory::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
-        s_OpenHelpPage();
+        s_RequestHelpPage();
         event->accept();
         return;
     }
