@@ -18,6 +18,8 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 class LoopbackListener;
 
 class LoopbackServer {
@@ -37,6 +39,10 @@ public:
 
     // Answers for a path (without query), one per attempt; the last repeats once they are used up.
     void script(const QByteArray& path, const QList<LoopbackResponse>& attempts);
+    // Answers for a path from the request itself (a query parameter, say), in place of a script.
+    // Runs on the server thread with the server locked: it must only read what it captured.
+    using Responder = std::function<LoopbackResponse(const LoopbackRequest& request)>;
+    void respond(const QByteArray& path, Responder responder);
     // The answer for paths without a script; at first a 404 with the body "not found".
     void setDefault(const LoopbackResponse& response);
 
@@ -70,6 +76,7 @@ private:
 
     QHash<QByteArray, QList<LoopbackResponse>> m_scripts;
     QHash<QByteArray, int> m_attempts;
+    QHash<QByteArray, Responder> m_responders;
     LoopbackResponse m_default;
     QList<LoopbackRequest> m_requests;
     int m_connections = 0;
