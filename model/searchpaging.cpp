@@ -57,6 +57,10 @@ public:
         : m_hooks(searchRunHooks())
     {
     }
+    // A run that failed half-way must not leave the grid undrawn.
+    ~RunGrid() { drawingOn(); }
+    RunGrid(const RunGrid&) = delete;
+    RunGrid& operator=(const RunGrid&) = delete;
 
     void showListed(const QString& text) const
     {
