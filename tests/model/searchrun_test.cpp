@@ -16,6 +16,7 @@
 #include "transfer/clsDLbuffer.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -521,6 +522,29 @@ TEST_F(SearchRun, ClosingDuringTheRunLeavesATrimmedListAndTheBusyStateToTheClosi
     EXPECT_EQ(focused, 0);
     EXPECT_EQ(g_SearchText, "lampe");
     EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchRun, RetriedPageIsReadEvenWhenManyLaterPagesWaitToBeRead)
+{
+    // Page 2's first answer is empty, so its wait asks again; by then all later pages are
+    // queued ahead of the new request and finish while the wait holds on to page 2.
+    server.respond(kFindingPath, [](const LoopbackRequest& r) {
+        const int page = pageOf(r);
+        if (page == 2 && r.attempt == 2)
+            return LoopbackResponse::ok(QByteArray(), kXml);
+        return LoopbackResponse::ok(findingPage(page, 100, 200, {item(articleNo(page, 0)), item(articleNo(page, 1))}),
+                                    kXml);
+    });
+    // A safety stop, so that a hang shows as a failure.
+    QTimer::singleShot(20000, [] { g_UserCancel = true; });
+    qint32 hits = 0;
+    s_PutSearchRequestFINDINGAPI(hits);
+    EXPECT_EQ(hits, 200);
+    EXPECT_EQ(lastStatus(), "Suche abgeschlossen.");
 }
 
 } // namespace
