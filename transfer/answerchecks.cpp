@@ -631,9 +631,12 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
 {
     WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
     kind.check = checkFindingAnswer;
+    // The new attempt goes ahead of the calls queued meanwhile: a search queues all its pages
+    // at once, and behind them the attempt would wait for answers nobody takes while this wait
+    // holds on, until the finished list is full and nothing starts any more.
     kind.requeue = [](const TakenAnswer& a, qint16 retries) {
         return f_FINDINGAPIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
-                                   a.CommandString, retries, a.DownloadPrio);
+                                   a.CommandString, retries, qMax<qint16>(a.DownloadPrio, 1));
     };
     runWait(key, doc, status, kind);
 }

@@ -53,6 +53,12 @@ void LoopbackServer::script(const QByteArray& path, const QList<LoopbackResponse
     m_scripts.insert(path, attempts);
 }
 
+void LoopbackServer::respond(const QByteArray& path, Responder responder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_responders.insert(path, std::move(responder));
+}
+
 void LoopbackServer::setDefault(const LoopbackResponse& response)
 {
     QMutexLocker lock(&m_mutex);
@@ -125,12 +131,6 @@ void LoopbackServer::reset()
     m_challenges = 0;
 }
 
-void LoopbackServer::respond(const QByteArray& path, Responder responder)
-{
-    QMutexLocker lock(&m_mutex);
-    m_responders.insert(path, std::move(responder));
-}
-
 LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
 {
     QMutexLocker lock(&m_mutex);
@@ -144,7 +144,7 @@ LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
     }
     request.attempt = ++m_attempts[request.path];
     m_requests.append(request);
-    if (const auto r = m_responders.constFind(request.path); r != m_responders.constEnd())
+    if (const auto r = m_responders.constFind(request.path); r != m_responders.constEnd() && *r)
         return (*r)(request);
     const auto it = m_scripts.constFind(request.path);
     if (it != m_scripts.constEnd() && !it->isEmpty())

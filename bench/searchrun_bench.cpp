@@ -1,0 +1,205 @@
+// A Finding search of 100 pages with 100 articles each (10,000 rows) against the loopback
+// server, through the real queue, channels, answer checks, parser and result model. Reports
+// the wall time of the whole run, the CPU the program's thread spends per page (transfers,
+// checks, parsing, rows), and apart from that the CPU per page of parsing an answer and
+// filling the model alone, and the peak resident memory of the process.
+#include "common/cp1252.h"
+#include "common/xml.h"
+#include "core/clsCountryPool.h"
+#include "core/clsCurrencyPool.h"
+#include "core/clsHTMLKeyPool.h"
+#include "core/clsSiteIDPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/languagemodule.h"
+#include "core/languagemodulewriter.h"
+#include "core/settings.h"
+#include "model/ResultModel.h"
+#include "model/findingparser.h"
+#include "model/searchpaging.h"
+#include "model/searchrunhooks.h"
+#include "model/searchstate.h"
+#include "support/LoopbackServer.h"
+#include "transfer/HTTPChannelPool.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/clsDLbuffer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int kPages = 100;
+constexpr int kPerPage = 100;
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QByteArray findingPage(int page)
+{
+    QByteArray b = "<?xml version='1.0' encoding='UTF-8'?><findItemsAdvancedResponse "
+                   "xmlns=\"http://www.ebay.com/marketplace/search/v1/services\"><ack>Success</ack>"
+                   "<version>1.13.0</version><searchResult count=\"100\">";
+    for (int n = 0; n < kPerPage; ++n) {
+        const QByteArray no = QByteArray::number(100000000 + page * 1000 + n);
+        b += "<item><itemId>" + no + "</itemId><title>Artikel " + no + " mit einem Titel von mittlerer L&#228;nge"
+             "</title><globalId>EBAY-DE</globalId><primaryCategory><categoryId>9355</categoryId></primaryCategory>"
+             "<galleryURL>http://thumbs.example/" + no + ".jpg</galleryURL><postalCode>10115</postalCode>"
+             "<sellerInfo><sellerUserName>verkaeufer" + no.right(3) + "</sellerUserName><feedbackScore>1234"
+             "</feedbackScore><positiveFeedbackPercent>99.5</positiveFeedbackPercent></sellerInfo>"
+             "<shippingInfo><shippingServiceCost currencyId=\"EUR\">4.9</shippingServiceCost><shippingType>Flat"
+             "</shippingType></shippingInfo><sellingStatus><currentPrice currencyId=\"EUR\">" + QByteArray::number(n)
+             + ".50</currentPrice><bidCount>3</bidCount></sellingStatus><listingInfo><bestOfferEnabled>false"
+             "</bestOfferEnabled><buyItNowAvailable>false</buyItNowAvailable><startTime>2026-12-01T10:00:00.000Z"
+             "</startTime><endTime>2026-12-2" + no.right(1) + "T1" + no.right(1) + ":00:00.000Z</endTime>"
+             "<listingType>Auction</listingType></listingInfo><condition><conditionId>3000</conditionId>"
+             "</condition></item>";
+    }
+    return b + "</searchResult><paginationOutput><pageNumber>" + QByteArray::number(page)
+           + "</pageNumber><entriesPerPage>100</entriesPerPage><totalPages>100</totalPages><totalEntries>10000"
+             "</totalEntries></paginationOutput></findItemsAdvancedResponse>";
+}
+
+// A language module whose Finding address lies on the loopback server.
+bool installModule(const LoopbackServer& server)
+{
+    const QString source = QStringLiteral(
+        "sm_version=7\n"
+        "program_version=<major>4</major><minor>1</minor><revision>0</revision>\n"
+        "[body]\n"
+        "currency_list=3,Euro,EUR,&euro;,EUR,EUR,1,77\n"
+        "country_list=1,Deutschland,DE,eu\n"
+        "siteid_list=Germany,77,eBay Deutschland,DE,https://www.ebay.de,3,true,EBAY-DE\n"
+        "12=26^appKob-1\n"
+        "19=26^https://svcs.ebay.com/services/search/FindingService/v1\n");
+    SMWriterOptions options;
+    options.rebaseUrl = server.url(QString());
+    const QString text = f_BuildSMFromSource(source, options);
+    QFile f(g_SMFile);
+    if (text.isEmpty() || !f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(cp1252::encode(text));
+    f.close();
+    g_HTMLKeyPool->Reset();
+    (*g_CurrencyPool).Reset();
+    (*g_CountryPool).Reset();
+    (*g_SiteIDPool).Reset();
+    return f_ReadSM();
+}
+
+void BM_FindingSearch100Pages(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    g_DataPath = dir.path() + QStringLiteral("/");
+    g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
+    g_InetLog = false;
+    g_HtmlLog = false;
+    g_InetTimeout = 30;
+    g_UseProxy = false;
+    g_SMCheckPending = false;
+    g_SearchText = QStringLiteral("lampe");
+    g_DLbuffer.resetForTests();
+    LoopbackServer server;
+    if (!installModule(server)) {
+        state.SkipWithError("no module");
+        return;
+    }
+    QList<QByteArray> pages;
+    for (int p = 1; p <= kPages; ++p)
+        pages << findingPage(p);
+    server.respond("/svcs.ebay.com/services/search/FindingService/v1", [pages](const LoopbackRequest& r) {
+        static const QRegularExpression re(QStringLiteral("paginationInput\\.pageNumber=(\\d+)"));
+        const int page = re.match(QString::fromLatin1(r.query)).captured(1).toInt();
+        return LoopbackResponse::ok(pages.value(page - 1), "text/xml;charset=UTF-8");
+    });
+    auto engine = std::make_unique<TransferEngine>();
+    engine->setChannels(std::make_unique<HTTPChannelPool>());
+    ResultModel grid;
+    SearchRunHooks hooks;
+    hooks.grid = &grid;
+    setSearchRunHooks(hooks);
+
+    double threadCpu = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        qint32 hits = 0;
+        s_PutSearchRequestFINDINGAPI(hits);
+        threadCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+        rows += hits;
+    }
+    state.counters["rows_per_run"] = double(rows) / double(state.iterations());
+    state.counters["thread_cpu_ms_per_page"] = threadCpu * 1000.0 / double(state.iterations() * kPages);
+    state.counters["peak_rss_mb"] = peakMegabytes();
+    setSearchRunHooks(SearchRunHooks{});
+    engine.reset();
+    g_DLbuffer.resetForTests();
+}
+BENCHMARK(BM_FindingSearch100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Parsing one page of 100 articles and writing them into prepared rows, as the run does.
+void BM_ParseAndFillPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    g_DataPath = dir.path() + QStringLiteral("/");
+    g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
+    LoopbackServer server;
+    if (!installModule(server)) {
+        state.SkipWithError("no module");
+        return;
+    }
+    XmlDocument doc;
+    if (!doc.loadXML(QString::fromUtf8(findingPage(1)))) {
+        state.SkipWithError("page does not parse");
+        return;
+    }
+    ResultModel grid;
+    FindingResultGrid g;
+    g.isListed = [&grid](const QString& no) { return grid.f_GetRowByKey(no) > 0; };
+    g.writeRow = [&grid](const tArticle& a, qint32 row) {
+        grid.s_DisplayArticleDataInGrid(row, a);
+        return true;
+    };
+    g.showListed = [](qint32, qint32) {};
+    for (auto _ : state) {
+        grid.clear();
+        grid.setRedraw(false);
+        grid.setRowCount(kPerPage);
+        qint32 hits = 0;
+        s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["peak_rss_mb"] = peakMegabytes();
+}
+BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
