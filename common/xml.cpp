@@ -432,6 +432,42 @@ struct WellFormedScan {
 // The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
 // offset inside a character's byte sequence points at that character, and no position lies
 // past the text's last character.
+// Whether a decoded value holds a character XML forbids (a control character other than tab
+// and line ends, or U+FFFE/U+FFFF), however it was written.
+bool holdsForbiddenCharacter(const char* utf8)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
+        if ((*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+            || (p[0] == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)))
+            return true;
+    }
+    return false;
+}
+
+// The first node of the parsed tree whose text or attribute values hold a forbidden
+// character. The text scan checks references where it finds them; this catches any that a
+// declaration it reads differently from the parser would hide.
+pugi::xml_node nodeWithForbiddenCharacter(const pugi::xml_node& root)
+{
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (holdsForbiddenCharacter(n.value()))
+            return n;
+        for (const pugi::xml_attribute a : n.attributes())
+            if (holdsForbiddenCharacter(a.value()))
+                return n;
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && !n.next_sibling() && n != root)
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return pugi::xml_node();
+}
+
 qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
 {
     offset = qBound<qint64>(0, offset, utf8.size());
@@ -612,6 +648,9 @@ bool XmlDocument::loadXML(const QString& text)
             if (!scan.run()) {
                 reason = scan.reason + QStringLiteral("\r\n");
                 offset = qint64(scan.at);
+            } else if (const pugi::xml_node bad = nodeWithForbiddenCharacter(*m_doc)) {
+                reason = QStringLiteral("Invalid unicode character.\r\n");
+                offset = bad.offset_debug();
             }
         }
     }
