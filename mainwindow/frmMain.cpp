@@ -345,7 +345,8 @@ void frmMain::layoutSearchPanel()
     imgWellen->lower();
     ImgWellenLinks->lower();
     if (searchPanel)
-        searchPanel->setGeometry(0, 0, searchPanel->sizeHint().width(), h);
+        // The form leaves the right end to the two link labels as far as its controls allow.
+        searchPanel->setGeometry(0, 0, qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290)), h);
     lblSponsorFrame->move(w - 150, 136);
     imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
     lblebayrightnowFrame->move(w - 280, 136);
