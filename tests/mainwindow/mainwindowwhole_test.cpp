@@ -227,6 +227,10 @@ TEST_F(WholeWindow, ListToolbarAndPanelsFollowTheSelection)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
+    // Start-up filled the search form's lists and set the list state.
+    EXPECT_GT(main->searchPanel->ComboGebote->count(), 1);
+    EXPECT_GT(main->searchPanel->ComboLocation->count(), 5);
+    EXPECT_GE(main->searchPanel->ComboKategorie->count(), 1);
     EXPECT_EQ(main->panel(QStringLiteral("listed"))->text(), QStringLiteral("Liste: 0/0"));
     EXPECT_EQ(main->panel(QStringLiteral("watched"))->text(), QStringLiteral("Merken: 0"));
     EXPECT_FALSE(main->listButton(QStringLiteral("selectall"))->isEnabled());
