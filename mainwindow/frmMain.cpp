@@ -700,8 +700,8 @@ void frmMain::s_StartSearch()
 {
     if (!f_SearchWindowThinking(searchPanel->formValues()))
         return;
-    // The search run (s_EBAYSuche, or s_RabattSuche for the discount mode) is wired here once
-    // it is built; the current-search state is already filled.
+    // STAND-IN until the search run is built: s_RabattSuche when g_SearchRabatt is set, else
+    // s_EBAYSuche, replace this call. The current-search state is already filled.
     s_PendingMainCommand(QStringLiteral("search"));
 }
 
