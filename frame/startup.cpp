@@ -7,7 +7,7 @@
 #include "core/globals.h"
 #include "core/languagemodule.h"
 #include "frame/languagemoduledownload.h"
-#include "frame/placeholders.h"
+#include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
 #include "platform/instancelock.h"
@@ -123,7 +123,7 @@ void s_ChooseSponsorBanner()
         key = 13;
     else if (g_SponsorID == 2)
         key = 14;
-    call(windows().showSponsorBanner, g_SponsorID, pending::f_GetHTMLkeyResult(key, QString()));
+    call(windows().showSponsorBanner, g_SponsorID, lifecycle::f_GetHTMLkeyResult(key, QString()));
 }
 
 MainStatus Main(const QString& commandLine)
@@ -144,7 +144,7 @@ MainStatus Main(const QString& commandLine)
     }
 
     // 3
-    runStep([] { pending::s_FixXMLDriver(); });
+    runStep([] { lifecycle::s_FixXMLDriver(); });
     if (g_Closing)
         return MainStatus::Ended;
 
@@ -209,21 +209,30 @@ MainStatus Main(const QString& commandLine)
         // A data folder without a valid module gets the one shipped beside the program, so
         // a first start needs no download.
         s_InstallShippedSM();
-        if (!pending::f_ReadSM())
-            pending::s_SMfileAlarm();
+        if (!lifecycle::f_ReadSM())
+            lifecycle::s_SMfileAlarm();
     });
     if (g_Closing)
         return MainStatus::Ended;
 
     // 13
-    runStep([] { pending::s_FillCombos(); });
-    runStep([] { pending::s_FillCatCombo(0); });
+    runStep([] {
+        lifecycle::record(QStringLiteral("s_FillCombos"));
+        call(windows().fillSearchLists);
+    });
+    runStep([] {
+        lifecycle::record(QStringLiteral("s_FillCatCombo(0)"));
+        call(windows().fillCategoryList, 0);
+    });
     // 14
-    runStep([] { pending::f_ReadProgramSettings(); });
+    runStep([] { lifecycle::f_ReadProgramSettings(); });
     // 15: a missing file reads as "" and gives an empty list.
-    runStep([] { pending::s_WatchReadText(f_ReadFile(g_WatchFile)); });
+    runStep([] { lifecycle::s_WatchReadText(f_ReadFile(g_WatchFile)); });
     // 16
-    runStep([] { pending::s_SetFlexListControlItems(); });
+    runStep([] {
+        lifecycle::record(QStringLiteral("s_SetFlexListControlItems"));
+        call(windows().refreshListState);
+    });
     // 17
     runStep([] { call(windows().setStopButton, false); });
     if (g_Closing)
@@ -243,7 +252,7 @@ MainStatus Main(const QString& commandLine)
         return MainStatus::Ended;
 
     // 23
-    runStep([] { pending::s_CheckProgramVersion(); });
+    runStep([] { lifecycle::s_CheckProgramVersion(); });
     return g_Closing ? MainStatus::Ended : MainStatus::Running;
 }
 
@@ -281,7 +290,7 @@ void s_EndProgram()
     g_Closing = true;
     call(windows().stopMainTimers);
     try {
-        pending::s_STOPAllInetTranfer(false);
+        lifecycle::s_STOPAllInetTranfer(false);
     } catch (...) {
     }
     call(windows().emptyCategoryTree);

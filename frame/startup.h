@@ -24,6 +24,12 @@ struct MainWindowHooks {
     std::function<void()> loadCategoryWindow;              // loaded, owned by the main window, hidden
     std::function<void()> stopMainTimers;                  // remaining time, reminder, thumbnails
     std::function<void()> emptyCategoryTree;
+    // The search form's fixed lists and location list (s_FillCombos).
+    std::function<void()> fillSearchLists;
+    // The search form's category list from the category file, selecting that id (s_FillCatCombo).
+    std::function<void(int categoryId)> fillCategoryList;
+    // The list toolbar and the list counters (s_SetFlexListControlItems).
+    std::function<void()> refreshListState;
 };
 void setMainWindowHooks(MainWindowHooks hooks);
 

@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "mainwindow/ResultGridDelegate.h"
 #include "model/gridcommands.h"
+#include "model/gridlayout.h"
 #include "model/gridselection.h"
 #include "model/resultcells.h"
 #include "platform/clock.h"
@@ -177,8 +178,92 @@ bool ResultGrid::gridColVisible(int column) const
 
 void ResultGrid::setGridColVisible(int column, bool visible)
 {
-    if (column >= 1 && column <= kResultColumnCount)
-        setColumnHidden(column - 1, !visible);
+    if (column < 1 || column > kResultColumnCount)
+        return;
+    // Qt forgets the width of a hidden section; the layout text keeps it.
+    if (!visible && !isColumnHidden(column - 1) && columnWidth(column - 1) > 0)
+        m_hiddenWidths.insert(column - 1, columnWidth(column - 1));
+    setColumnHidden(column - 1, !visible);
+}
+
+QString ResultGrid::gridLayoutText() const
+{
+    const QHeaderView* header = horizontalHeader();
+    QList<GridColumnLayout> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        // A hidden section reports width 0; its last width comes back when it is shown.
+        const int width = header->isSectionHidden(logical) ? columnWidthWhenShown(logical) : header->sectionSize(logical);
+        columns << GridColumnLayout{logical + 1, width, !header->isSectionHidden(logical)};
+    }
+    return f_GridLayoutText(columns);
+}
+
+int ResultGrid::columnWidthWhenShown(int logical) const
+{
+    const int kept = m_hiddenWidths.value(logical, 0);
+    return kept > 0 ? kept : f_ResultColumn(logical + 1).width;
+}
+
+bool ResultGrid::applyGridLayoutText(const QString& text)
+{
+    const QList<GridColumnLayout> columns = f_ParseGridLayout(text);
+    if (columns.isEmpty())
+        return false;
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < columns.size(); ++i) {
+        const GridColumnLayout& c = columns[i];
+        const int logical = c.column - 1;
+        const int from = header->visualIndex(logical);
+        if (from != i)
+            header->moveSection(from, i);
+        setColumnHidden(logical, false);
+        if (c.width > 0)
+            setColumnWidth(logical, c.width);
+        setGridColVisible(c.column, c.visible);
+    }
+    // A column the text does not name was not shown when it was written.
+    for (int col = 1; col <= kResultColumnCount; ++col) {
+        bool named = false;
+        for (const GridColumnLayout& c : columns)
+            named = named || c.column == col;
+        if (!named)
+            setGridColVisible(col, false);
+    }
+    return true;
+}
+
+QString ResultGrid::gridSortText() const
+{
+    const QHeaderView* header = horizontalHeader();
+    const int logical = header->sortIndicatorSection();
+    if (logical < 0 || logical >= kResultColumnCount)
+        return QString();
+    return f_GridSortText(GridSortLayout{logical + 1, header->sortIndicatorOrder() == Qt::DescendingOrder});
+}
+
+void ResultGrid::applyGridSortText(const QString& text)
+{
+    const GridSortLayout sort = f_ParseGridSort(text);
+    if (sort.column == 0) {
+        sortByEndTime();
+        return;
+    }
+    sortByColumn(sort.column - 1, sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ResultGrid::sortByEndTime()
+{
+    sortByColumn(g_ColEnds - 1, Qt::AscendingOrder);
+}
+
+QList<qint32> ResultGrid::selectedRowList() const
+{
+    QList<qint32> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (!isRowHidden(index.row()))
+            rows << index.row() + 1;
+    return rows;
 }
 
 QMenu* ResultGrid::prepareArticleMenu(int row)

@@ -4,6 +4,8 @@
 // elsewhere; the grid asks for them through its signals, which the main window connects.
 #include "model/ResultModel.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QTableView>
 #include <QTime>
@@ -29,6 +31,17 @@ public:
     // Columns count from 1.
     bool gridColVisible(int column) const;
     void setGridColVisible(int column, bool visible);
+
+    // The column order, widths and visibility, and the sort column, as the settings file keeps
+    // them. A layout text that names no column changes nothing and gives false.
+    QString gridLayoutText() const;
+    bool applyGridLayoutText(const QString& text);
+    QString gridSortText() const;
+    void applyGridSortText(const QString& text);
+    // One sort criterion, the end time ascending, and one sort run.
+    void sortByEndTime();
+    // The selected rows that are not hidden, in selection order (from 1).
+    QList<qint32> selectedRowList() const;
 
     // The last right-clicked row (article menu) or column (header menu), as decimal text.
     QString tag() const { return m_tag; }
@@ -97,6 +110,7 @@ private:
     void setUpLook();
     void setUpMenus();
     void viewChanged();
+    int columnWidthWhenShown(int logical) const;
     QAction* makeAction(QMenu* menu, const char* name, const QString& text, void (ResultGrid::*signal)());
 
     ResultModel* m_model = nullptr;
@@ -105,6 +119,7 @@ private:
     QAction* m_hideColumn = nullptr;
     QTimer* m_countdownTimer = nullptr;
     QString m_tag;
+    QHash<int, int> m_hiddenWidths;  // logical column -> width before it was hidden
     qint64 m_lastCountdownSecond = -1;
     bool m_cellTipShown = false;
 };

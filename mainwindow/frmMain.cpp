@@ -17,13 +17,22 @@
 #include "core/settings.h"
 #include "frame/frmAbout.h"
 #include "frame/frmOptions.h"
-#include "frame/placeholders.h"
+#include "frame/frmGridFields.h"
+#include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
+#include "mainwindow/ResultGrid.h"
 #include "mainwindow/pendingcommands.h"
+#include "common/clsWatch.h"
 #include "model/ResultColumns.h"
+#include "model/gridcommands.h"
+#include "model/searchcheck.h"
+#include "model/watchlist.h"
 #include "platform/clock.h"
+#include "search/SearchFormSeam.h"
+#include "search/SearchPanel.h"
 #include "search/frmCategory.h"
+#include "search/frmSearchTextWizard.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/frmMonitor.h"
@@ -31,7 +40,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QToolButton>
 #include <QCursor>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLinearGradient>
@@ -40,6 +52,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -201,8 +214,9 @@ void frmMain::Form_Load()
         Timer_ThumbLoadScrollDelay->stop();
         s_PendingMainCommand(QStringLiteral("s_LoadVisibleThumbnails"));
     });
-    connect(Timer_Countdown, &QTimer::timeout, this, [] {
-        s_PendingMainCommand(QStringLiteral("Timer_Countdown_Timer"));
+    connect(Timer_Countdown, &QTimer::timeout, this, [this] {
+        if (iGrid)
+            iGrid->s_UpdateCountdownCells(false);
     });
     connect(Timer_XXLpic, &QTimer::timeout, this, [] { s_PendingMainCommand(QStringLiteral("Timer_XXLpic_Timer")); });
     connect(Timer_FixHeaderClick, &QTimer::timeout, Timer_FixHeaderClick, &QTimer::stop);
@@ -215,20 +229,16 @@ void frmMain::Form_Load()
     setFont(font);
 
     buildSearchPanel();
-    // 3. The result grid goes into picGrid when it is embedded; it sets up its own look and
-    //    columns there.
-    picGrid = new QWidget(this);
-    picGrid->setObjectName(QStringLiteral("picGrid"));
-    picGrid->setAutoFillBackground(true);
-    QPalette pal = picGrid->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    picGrid->setPalette(pal);
+    // 3. The result grid with its look and its columns.
+    buildGrid();
 
     // 4. The status bar panels.
     buildStatusBar();
 
     // 5., 6. picSteuerung and the link labels have no border; the search form's combo boxes
     //    come with the form.
+    connectGrid();
+    connectSearchPanel();
 
     // 7.
     setWindowTitle(QStringLiteral("Kobrinta v%1.%2.%3").arg(KOB_VERSION_MAJOR).arg(KOB_VERSION_MINOR).arg(KOB_VERSION_REVISION));
@@ -308,6 +318,15 @@ void frmMain::buildSearchPanel()
     // The frame lies over the picture and takes its clicks.
     lblSponsorFrame->raise();
 
+    // The search form fills the area from the left; its height sets the area's height, with
+    // the room the two link labels need below the decoration.
+    searchPanel = new SearchPanel(picSteuerung);
+    searchPanel->move(0, 0);
+    searchPanel->resize(searchPanel->sizeHint());
+    picSteuerung->setMinimumHeight(qMax(184, searchPanel->sizeHint().height()));
+    picSteuerung->setMaximumHeight(picSteuerung->minimumHeight());
+    m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
+
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
     imgFennrik = hiddenPicture(picSteuerung, "imgFennrik", bannerPicture(QStringLiteral("Fennrik"), QColor(0x2e, 0x7d, 0x32), QColor(0x81, 0xc7, 0x84)));
     imgLumarek = hiddenPicture(picSteuerung, "imgLumarek", bannerPicture(QStringLiteral("Lumarek"), QColor(0xb2, 0x4a, 0x00), QColor(0xf5, 0x9e, 0x42)));
@@ -325,9 +344,78 @@ void frmMain::layoutSearchPanel()
     ImgWellenLinks->lower();
     imgWellen->lower();
     ImgWellenLinks->lower();
+    if (searchPanel)
+        // The form leaves the right end to the two link labels as far as its controls allow.
+        searchPanel->setGeometry(0, 0, qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290)), h);
     lblSponsorFrame->move(w - 150, 136);
     imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
     lblebayrightnowFrame->move(w - 280, 136);
+}
+
+void frmMain::buildGrid()
+{
+    picGrid = new QWidget(this);
+    picGrid->setObjectName(QStringLiteral("picGrid"));
+    picGrid->setAutoFillBackground(true);
+    QPalette pal = picGrid->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    picGrid->setPalette(pal);
+    auto* fill = new QVBoxLayout(picGrid);
+    fill->setContentsMargins(0, 0, 0, 0);
+    iGrid = new ResultGrid(picGrid);
+    fill->addWidget(iGrid);
+    iGrid->resultModel()->setIconProvider([](const QString& key) { return ilIcon(key); });
+    // The main window's Timer_Countdown drives the remaining time; the grid's own timer
+    // stays off so the busy state has one timer to switch.
+    iGrid->setCountdownTimerActive(false);
+}
+
+void frmMain::connectGrid()
+{
+    ResultGrid* g = iGrid;
+    connect(g, &ResultGrid::listStateChanged, this, &frmMain::s_SetFlexListControlItems);
+    connect(g, &ResultGrid::toggleWatchRequested, this, &frmMain::s_ToggleWatchFlag);
+    connect(g, &ResultGrid::columnChooserRequested, this, [this] { frmGridFields::ShowGridColSelectionWindow(this); });
+    connect(g, &ResultGrid::findInListRequested, this, [] { s_PendingMainCommand(QStringLiteral("s_OpenTextSearchWindow")); });
+    // The article actions of the other parts of the window, by the names they will have.
+    const struct {
+        void (ResultGrid::*signal)();
+        const char* procedure;
+    } pending[] = {
+        {&ResultGrid::openSelectedRequested, "s_OpenSelectedArticles"},
+        {&ResultGrid::copyArticleNumbersRequested, "s_CopyArticleNumbers"},
+        {&ResultGrid::deleteSelectedRequested, "s_DeleteArticles"},
+        {&ResultGrid::refreshSelectedRequested, "s_OnlineRefreshSelected"},
+        {&ResultGrid::editNoteRequested, "s_EditMemo"},
+        {&ResultGrid::bidWithPlusRequested, "s_BidWithMoltaroPlus"},
+        {&ResultGrid::bidWithProRequested, "s_BidWithMoltaroPro"},
+        {&ResultGrid::thumbnailsInViewRequested, "s_LoadVisibleThumbnails"},
+    };
+    for (const auto& p : pending) {
+        const QString name = QString::fromLatin1(p.procedure);
+        connect(g, p.signal, this, [name] { s_PendingMainCommand(name); });
+    }
+    connect(g, &ResultGrid::thumbnailDelayRestartRequested, this, [this] {
+        Timer_ThumbLoadScrollDelay->stop();
+        Timer_ThumbLoadScrollDelay->start();
+    });
+    connect(g, &ResultGrid::largePictureHoverRequested, this, [this](int row, int column) {
+        Timer_XXLpic->setProperty("Tag", QStringLiteral("%1;%2;0").arg(row).arg(column));
+        Timer_XXLpic->start();
+    });
+    connect(g, &ResultGrid::largePictureTimerStopRequested, Timer_XXLpic, &QTimer::stop);
+    connect(g, &ResultGrid::pictureRequested, this, [](const QString& articleNo, const QString&) {
+        s_PendingMainCommand(QStringLiteral("s_RequestLargePicture(%1)").arg(articleNo));
+    });
+}
+
+void frmMain::connectSearchPanel()
+{
+    connect(searchPanel, &SearchPanel::searchRequested, this, &frmMain::s_StartSearch);
+    connect(searchPanel, &SearchPanel::categoryPickerRequested, this,
+            [] { s_PendingMainCommand(QStringLiteral("s_OpenCategoryPicker")); });
+    connect(searchPanel, &SearchPanel::discountColumnVisibleChanged, this,
+            [this](bool visible) { iGrid->setGridColVisible(g_ColDiscount, visible); });
 }
 
 void frmMain::buildStatusBar()
@@ -549,12 +637,13 @@ void frmMain::TBmain_ButtonClick(const QString& key)
         s_PendingMainCommand(QStringLiteral("frmSearchControl.s_SearchmaskControlForm(False)"));
         // s_StartSearch follows only when the manager asks for a search at once.
     } else if (key == QLatin1String("mask_save")) {
-        // The manager opens only for a search form that f_SearchWindowThinking accepts.
-        s_PendingMainCommand(QStringLiteral("f_SearchWindowThinking"));
+        // The manager opens only for a search form that the check accepts.
+        if (f_SearchWindowThinking(searchPanel->formValues()))
+            s_PendingMainCommand(QStringLiteral("frmSearchControl.s_SearchmaskControlForm(True)"));
     } else if (key == QLatin1String("mask_reset")) {
-        s_PendingMainCommand(QStringLiteral("s_ResetSearchMask"));
+        searchPanel->s_ResetSearchMask();
     } else if (key == QLatin1String("wizard")) {
-        s_PendingMainCommand(QStringLiteral("s_OpenSearchTextWizard"));
+        s_OpenSearchTextWizard();
     } else if (key == QLatin1String("settings")) {
         frmOptions::f_Settings(this);
     } else if (key == QLatin1String("stop")) {
@@ -566,7 +655,7 @@ void frmMain::TBmain_ButtonClick(const QString& key)
     } else if (key == QLatin1String("tray")) {
         s_MoveToTray();
     }
-    setFlexListControlItems();
+    s_SetFlexListControlItems();
 }
 
 void frmMain::TB_ButtonClick(const QString& key)
@@ -574,16 +663,20 @@ void frmMain::TB_ButtonClick(const QString& key)
     static const struct {
         const char* key;
         const char* procedure;
-    } commands[] = {
-        {"selectall", "s_SelectAllGridRows"},  {"watch", "s_ToggleWatchFlag"},
+    } pendingCommands[] = {
         {"refresh", "s_OnlineRefreshSelected"}, {"note", "s_EditMemo"},
         {"textsearch", "s_OpenTextSearchWindow"}, {"delete", "s_DeleteArticles"},
-        {"watchlist", "s_ListWatchedItems"},
     };
-    for (const auto& c : commands)
+    if (key == QLatin1String("selectall"))
+        iGrid->s_SelectAllGridRows();
+    else if (key == QLatin1String("watch"))
+        s_ToggleWatchFlag();
+    else if (key == QLatin1String("watchlist"))
+        s_ListWatchedItems();
+    for (const auto& c : pendingCommands)
         if (key == QLatin1String(c.key))
             s_PendingMainCommand(QString::fromLatin1(c.procedure));
-    setFlexListControlItems();
+    s_SetFlexListControlItems();
 }
 
 void frmMain::TB_ButtonMenuClick(const QString& itemKey)
@@ -599,6 +692,104 @@ void frmMain::TB_ButtonMenuClick(const QString& itemKey)
                                  .arg(f_ToLong(number)));
         return;
     }
+}
+
+// ----- Search form and watch list -------------------------------------------------------
+
+void frmMain::s_StartSearch()
+{
+    if (!f_SearchWindowThinking(searchPanel->formValues()))
+        return;
+    // STAND-IN until the search run is built: s_RabattSuche when g_SearchRabatt is set, else
+    // s_EBAYSuche, replace this call. The current-search state is already filled.
+    s_PendingMainCommand(QStringLiteral("search"));
+}
+
+void frmMain::s_OpenSearchTextWizard()
+{
+    const QString text = frmSearchTextWizard::f_SearchTextWizard(this, searchPanel->ComboSearchText->currentText());
+    if (!text.isEmpty())
+        searchPanel->ComboSearchText->setEditText(text);
+    s_SafeSetFocus(searchPanel->ComboSearchText);
+}
+
+void frmMain::s_ToggleWatchFlag()
+{
+    ResultGrid* g = iGrid;
+    ResultModel* m = g->resultModel();
+    WatchToggleGrid side;
+    side.selectedRows = [g] { return g->selectedRowList(); };
+    side.isRowWatched = [m](qint32 row) { return m->row(row).a.Watched; };
+    side.rowArticleNo = [m](qint32 row) { return m->row(row).a.ArticleNo; };
+    side.readRow = [m](qint32 row) {
+        tArticle a;
+        m->s_ReadItemDataFromGrid(a, row);
+        return a;
+    };
+    side.setRowRemind = [m](qint32 row, bool on) { m->setRemind(row, on); };
+    side.setRowWatched = [m](qint32 row, bool on) { m->setWatched(row, on); };
+    side.begin = [m](const QString& text) {
+        s_WaitStatus(true, true);
+        ::s_ShowStatusText(text);
+        m->setRedraw(false);
+    };
+    side.end = [g, m](const QString& text) {
+        m->setRedraw(true);
+        ::s_ShowStatusText(text);
+        s_WaitStatus(false, true);
+        s_SafeSetFocus(g);
+    };
+    ::s_ToggleWatchFlag(side);
+}
+
+void frmMain::s_ListWatchedItems()
+{
+    ResultGrid* g = iGrid;
+    ::s_ListWatchedItems([g](const std::vector<tArticle>& articles, bool anyPromo) {
+        ResultModel* m = g->resultModel();
+        s_WaitStatus(true, false);
+        // The category texts of the listed articles come from the tree, built once per run.
+        s_PendingMainCommand(QStringLiteral("s_EnsureCategoryTree"));
+        ::s_ShowStatusText(QStringLiteral("Merkliste anzeigen ..."));
+        m->setRedraw(false);
+        m->clear();
+        m->setRowCount(int(articles.size()));
+        for (size_t i = 0; i < articles.size(); ++i)
+            m->s_DisplayArticleDataInGrid(int(i) + 1, articles[i]);
+        ::s_ShowStatusText(QStringLiteral("Sortiere Liste ..."));
+        const QHeaderView* header = g->horizontalHeader();
+        if (header->sortIndicatorSection() >= 0)
+            g->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        g->setGridColVisible(g_ColDiscount, anyPromo);
+        m->setRedraw(true);
+        ::s_ShowStatusText(QStringLiteral("Vorgang abgeschlossen."));
+        s_WaitStatus(false, true);
+        s_SafeSetFocus(g);
+    });
+}
+
+void frmMain::s_SetFlexListControlItems()
+{
+    try {
+        const ListToolbarState state =
+            f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(), g_Watch->ItemCount());
+        for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it)
+            if (QAction* a = listButton(it.key()))
+                a->setEnabled(it.value());
+        for (const char* key : {"mask_load", "mask_save", "mask_reset", "wizard", "settings", "help", "info", "tray"})
+            if (QAction* a = mainButton(QString::fromLatin1(key)))
+                a->setEnabled(true);
+        panel(QStringLiteral("listed"))->setText(state.listedText);
+        panel(QStringLiteral("watched"))->setText(state.watchedText);
+    } catch (const std::exception& ex) {
+        s_HandleRuntimeError(QStringLiteral("s_SetFlexListControlItems"), QString(),
+                             RuntimeError{0, QString::fromLocal8Bit(ex.what())});
+    }
+}
+
+void frmMain::s_ApplyGridFontSize()
+{
+    iGrid->s_ApplyGridFontSize();
 }
 
 void frmMain::STOPclick()
@@ -714,9 +905,10 @@ void frmMain::enableSearchPanelAndGrid(bool enable)
 
 void frmMain::enableSearchButtons(bool enable)
 {
-    // The category picker, the clear image and the search button are the search form's; it
-    // switches them when it is embedded.
-    Q_UNUSED(enable);
+    // The search button's disabled picture is the icon's own disabled look.
+    searchPanel->picCat->setEnabled(enable);
+    searchPanel->picClear->setEnabled(enable);
+    searchPanel->imgSearch->setEnabled(enable);
 }
 
 void frmMain::setBusyPointer(bool busy)
@@ -778,7 +970,7 @@ void frmMain::setThumbLoadTimer(bool on)
 
 void frmMain::setFlexListControlItems()
 {
-    s_PendingMainCommand(QStringLiteral("s_SetFlexListControlItems"));
+    s_SetFlexListControlItems();
 }
 
 // ----- Settings and dialogs ------------------------------------------------------------
@@ -851,7 +1043,7 @@ void frmMain::resizeEvent(QResizeEvent* event)
 
 void frmMain::useGlobalViewOptions()
 {
-    // The grid font and the row height go to the grid when it is embedded.
+    iGrid->s_ApplyGridFontSize();
     if (m_cellTip) {
         m_cellTip->setDelayTime(g_FastTooltips ? 0 : 500);
         m_cellTip->setVisibleTime(g_FastTooltips ? 10000 : 5000);
@@ -864,55 +1056,48 @@ void frmMain::useGlobalViewOptions()
     }
 }
 
-// The result grid's part: no grid yet, so no columns and no rows.
-int frmMain::gridColCount() const { return 0; }
-int frmMain::countVisibleCols() const { return 0; }
+// The result grid's part.
+QString frmMain::gridLayout() const { return iGrid->gridLayoutText(); }
+void frmMain::setGridLayout(const QString& layout) { iGrid->applyGridLayoutText(layout); }
+QString frmMain::gridSortLayout() const { return iGrid->gridSortText(); }
+void frmMain::setGridSortLayout(const QString& layout) { iGrid->applyGridSortText(layout); }
+int frmMain::gridColCount() const { return kResultColumnCount; }
+int frmMain::countVisibleCols() const { return iGrid->f_CountVisibleCols(); }
 bool frmMain::isDefaultVisibleColumn(int column) const { return f_IsDefaultVisibleColumn(column); }
 bool frmMain::gridColDefaultVisible(int column) const { return f_IsDefaultVisibleColumn(column); }
-void frmMain::setGridColVisible(int column, bool visible) { Q_UNUSED(column); Q_UNUSED(visible); }
-void frmMain::sortByEndTime() {}
-QString frmMain::gridColKey(int column) const { Q_UNUSED(column); return QString(); }
-QString frmMain::gridColHeaderText(int column) const { Q_UNUSED(column); return QString(); }
-QString frmMain::gridColHeaderWord(int column) const { Q_UNUSED(column); return QString(); }
-bool frmMain::gridColVisible(int column) const { Q_UNUSED(column); return false; }
-int frmMain::gridColIndex(const QString& key) const { Q_UNUSED(key); return 0; }
-void frmMain::setGridRedraw(bool redraw) { Q_UNUSED(redraw); }
-QString frmMain::gridTag() const { return QString(); }
-int frmMain::gridRowCount() const { return 0; }
-void frmMain::setGridRowHeight(int row, int height) { Q_UNUSED(row); Q_UNUSED(height); }
-void frmMain::applyGridFontSize() {}
-
-// The search form's part. Until the form shows a loaded mask, the mask's fields are kept as
-// read, so that the close, which files the form again under the same key, loses nothing.
-void frmMain::loadSearchMaskFromDAT(const QString& key)
+void frmMain::setGridColVisible(int column, bool visible) { iGrid->setGridColVisible(column, visible); }
+void frmMain::sortByEndTime() { iGrid->sortByEndTime(); }
+QString frmMain::gridColKey(int column) const
 {
-    s_PendingMainCommand(QStringLiteral("s_LoadSearchMaskFromDAT(%1)").arg(key));
-    m_keptMask.clear();
-    const QString keyField = QStringLiteral("key=") + clsRecordStore::escapeValue(key);
-    for (const QString& line : g_Searchmask->WriteText().split(QStringLiteral("\r\n")))
-        if (line.split(QLatin1Char('|')).contains(keyField)) {
-            m_keptMask = line;
-            break;
-        }
+    return column >= 1 && column <= kResultColumnCount ? QString::fromLatin1(f_ResultColumn(column).key) : QString();
 }
-
-QString frmMain::addNewMaskToDAT(const QString& key)
+QString frmMain::gridColHeaderText(int column) const
 {
-    s_PendingMainCommand(QStringLiteral("s_AddNewMaskToDAT(%1)").arg(key));
-    if (m_keptMask.isEmpty())
-        return key;
-    clsSearchmask& masks = *g_Searchmask;
-    masks.ClearItemsFields();
-    for (const QString& part : m_keptMask.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString name = part.left(eq);
-        masks.AddField(name, name == QLatin1String("key") ? key : clsRecordStore::unescapeValue(part.mid(eq + 1)));
-    }
-    masks.AddItem(key);
-    return key;
+    return column >= 1 && column <= kResultColumnCount ? f_ResultColumn(column).header : QString();
 }
+QString frmMain::gridColHeaderWord(int column) const
+{
+    return column >= 1 && column <= kResultColumnCount ? f_ResultColumnTitle(column) : QString();
+}
+bool frmMain::gridColVisible(int column) const { return iGrid->gridColVisible(column); }
+int frmMain::gridColIndex(const QString& key) const { return f_ResultColumnIndex(key); }
+void frmMain::setGridRedraw(bool redraw) { iGrid->resultModel()->setRedraw(redraw); }
+QString frmMain::gridTag() const { return iGrid->tag(); }
+int frmMain::gridRowCount() const { return iGrid->resultModel()->rowCountAll(); }
+void frmMain::setGridRowHeight(int row, int height)
+{
+    // Every row has the one height of the grid.
+    Q_UNUSED(row);
+    iGrid->verticalHeader()->setDefaultSectionSize(qMax(1, height));
+}
+void frmMain::applyGridFontSize() { s_ApplyGridFontSize(); }
+
+// The search form's part: the panel, through the settings file's view of it.
+QStringList frmMain::searchHistory() const { return m_searchSeam->searchHistory(); }
+void frmMain::addSearchHistory(const QString& text) { m_searchSeam->addSearchHistory(text); }
+void frmMain::loadSearchMaskFromDAT(const QString& key) { m_searchSeam->loadSearchMaskFromDAT(key); }
+QString frmMain::addNewMaskToDAT(const QString& key) { return m_searchSeam->addNewMaskToDAT(key); }
+void frmMain::clearSearchHistory() { searchPanel->clearSearchHistory(); }
 
 // ----- Events --------------------------------------------------------------------------
 
@@ -925,7 +1110,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == lblSponsorFrame && event->type() == QEvent::MouseButtonRelease) {
         try {
-            pending::s_StartBrowser(lblSponsorFrame->property("Tag").toString());
+            lifecycle::s_StartBrowser(lblSponsorFrame->property("Tag").toString());
         } catch (const std::exception& ex) {
             s_HandleRuntimeError(QStringLiteral("lblSponsorFrame_Click"), QString(),
                                  RuntimeError{0, QString::fromLocal8Bit(ex.what())});
@@ -935,7 +1120,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == lblebayrightnowFrame && event->type() == QEvent::MouseButtonRelease) {
         // The affiliate form of the address comes with the link helpers.
         s_PendingMainCommand(QStringLiteral("s_StartBrowser(f_MakeAffiliateLink(%1))")
-                                 .arg(pending::f_GetHTMLkeyResult(9, QString())));
+                                 .arg(lifecycle::f_GetHTMLkeyResult(9, QString())));
         return true;
     }
     if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
@@ -970,11 +1155,13 @@ void frmMain::Form_QueryUnload()
     Timer_Countdown->stop();
     Timer_Reminder->stop();
     Timer_ThumbLoadScrollDelay->stop();
-    pending::s_STOPAllInetTranfer(false);
+    lifecycle::s_STOPAllInetTranfer(false);
     if (frmCategory* cat = categoryWindow())
-        pending::s_KillTree(cat->Tree);
-    pending::s_WriteProgramSettings();
-    pending::s_SaveWatchDB(false);
+        lifecycle::s_KillTree(cat->Tree);
+    lifecycle::s_WriteProgramSettings();
+    // The watch list whatever its size: above the size limit only this write keeps changes.
+    lifecycle::record(QStringLiteral("s_SaveWatchDB(false)"));
+    ::s_SaveWatchDB(false);
     f_AddLogFile(QStringLiteral("----------[Kobrinta CLOSED]----------"));
 
     // A search, a wait or a dialog that was running when the closing began still has its
@@ -1027,8 +1214,7 @@ void frmMain::s_ReleaseMainTooltips()
 {
     m_cellTip.reset();
     m_headerTip.reset();
-    // The frame's shut-down check still looks for this step in its call record.
-    pending::s_ReleaseMainTooltips();
+    lifecycle::record(QStringLiteral("s_ReleaseMainTooltips"));
 }
 
 HTTPChannelPool* frmMain::HTTPChannel() const

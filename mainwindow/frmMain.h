@@ -25,6 +25,9 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
+class ResultGrid;
+class SearchFormSeam;
+class SearchPanel;
 class TransferEngine;
 
 class frmMain : public QMainWindow,
@@ -60,6 +63,8 @@ public:
     QWidget* picSteuerung = nullptr;   // the search form goes in here
     QToolBar* TB = nullptr;
     QWidget* picGrid = nullptr;        // the result grid goes in here
+    SearchPanel* searchPanel = nullptr;
+    ResultGrid* iGrid = nullptr;
     QLabel* imgWellen = nullptr;
     QLabel* ImgWellenLinks = nullptr;
     QLabel* lblebayrightnowFrame = nullptr;
@@ -105,6 +110,18 @@ public:
     void STOPclick();
     // Refreshes the transfer monitor; nothing happens while it is not open.
     void s_ShowState();
+    // The list toolbar's buttons and the "listed" and "watched" panels by the grid's
+    // selection, its rows and the watch list.
+    void s_SetFlexListControlItems();
+    // The search button, Enter in the search text: the form is checked into the current
+    // search and the search runs.
+    void s_StartSearch();
+    void s_OpenSearchTextWizard();
+    // The watch list: marks or unmarks the selected rows; shows the watched articles.
+    void s_ToggleWatchFlag();
+    void s_ListWatchedItems();
+    // g_GridFontSize and g_GridRowHeight to the result grid.
+    void s_ApplyGridFontSize();
     // Ends the two grid tooltips (the last step of the global objects at closing).
     void s_ReleaseMainTooltips();
     // True once the closing sequence has begun; true with a later finish while loops that
@@ -137,23 +154,22 @@ public:
     ScreenMetrics screenMetrics() const override;
     void applyMainPlacement(const MainPlacement& placement) override;
     MainPlacement mainPlacement() const override;
-    // UseGlobalViewOptions: the tooltip timing here, the font and row height in the grid.
+    // UseGlobalViewOptions: the font and row height in the grid, the tooltip timing here.
     void useGlobalViewOptions() override;
     void UseGlobalViewOptions() { useGlobalViewOptions(); }
-    // The grid's and the search form's parts. Until those are embedded the layout texts and
-    // the search history are kept as given, so a start and a close lose none of them.
-    QString gridLayout() const override { return m_gridLayout; }
-    void setGridLayout(const QString& layout) override { m_gridLayout = layout; }
-    QString gridSortLayout() const override { return m_gridSortLayout; }
-    void setGridSortLayout(const QString& layout) override { m_gridSortLayout = layout; }
+    // The grid's part goes to the result grid, the search form's to the search panel.
+    QString gridLayout() const override;
+    void setGridLayout(const QString& layout) override;
+    QString gridSortLayout() const override;
+    void setGridSortLayout(const QString& layout) override;
     int gridColCount() const override;
     int countVisibleCols() const override;
     bool isDefaultVisibleColumn(int column) const override;
     bool gridColDefaultVisible(int column) const override;
     void setGridColVisible(int column, bool visible) override;
     void sortByEndTime() override;
-    QStringList searchHistory() const override { return m_searchHistory; }
-    void addSearchHistory(const QString& text) override { m_searchHistory << text; }
+    QStringList searchHistory() const override;
+    void addSearchHistory(const QString& text) override;
     void loadSearchMaskFromDAT(const QString& key) override;
     QString addNewMaskToDAT(const QString& key) override;
     QString gridColKey(int column) const override;
@@ -166,7 +182,7 @@ public:
     int gridRowCount() const override;
     void setGridRowHeight(int row, int height) override;
     void applyGridFontSize() override;
-    void clearSearchHistory() override { m_searchHistory.clear(); }
+    void clearSearchHistory() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -181,6 +197,9 @@ private:
     void buildMainToolbar();
     void buildListToolbar();
     void buildSearchPanel();
+    void buildGrid();
+    void connectGrid();
+    void connectSearchPanel();
     void layoutSearchPanel();
     void finishClosing();
     bool loopsStillRunning() const;
@@ -194,15 +213,13 @@ private:
     QMenu* m_trayMenu = nullptr;
     bool m_trayWasMaximized = false;
     QDateTime m_lastClock;
-    QString m_gridLayout;
-    QString m_gridSortLayout;
-    QStringList m_searchHistory;
-    QString m_keptMask;
+    // The settings file's view of the search panel (history and the kept form).
+    std::unique_ptr<SearchFormSeam> m_searchSeam;
     // The last normal (not maximised, not minimised) position and size: what the settings
     // file keeps while the window is maximised or in the tray.
     QPoint m_normalPos;
     QSize m_normalSize;
-    void keepNormalGeometry();   // the saved search form as read, in the store's text form
+    void keepNormalGeometry();
     bool m_unloaded = false;
     bool m_finished = false;
     bool m_deleteWhenFinished = false;

@@ -1,11 +1,12 @@
 #include "mainwindow/mainwindowhooks.h"
 
 #include "common/window.h"
-#include "frame/placeholders.h"
+#include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
 #include "mainwindow/articleactions.h"
 #include "mainwindow/frmMain.h"
 #include "model/BusyState.h"
+#include "search/SearchPanel.h"
 #include "search/frmCategory.h"
 
 #include <QLabel>
@@ -52,7 +53,19 @@ void installMainWindowHooks()
     };
     hooks.emptyCategoryTree = [] {
         if (frmCategory* cat = categoryWindow())
-            pending::s_KillTree(cat->Tree);
+            lifecycle::s_KillTree(cat->Tree);
+    };
+    hooks.fillSearchLists = [] {
+        if (frmMain* main = mainWindow())
+            main->searchPanel->s_FillCombos();
+    };
+    hooks.fillCategoryList = [](int categoryId) {
+        if (frmMain* main = mainWindow())
+            main->searchPanel->s_FillCatCombo(categoryId);
+    };
+    hooks.refreshListState = [] {
+        if (frmMain* main = mainWindow())
+            main->s_SetFlexListControlItems();
     };
     setMainWindowHooks(std::move(hooks));
 }

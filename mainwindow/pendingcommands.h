@@ -1,6 +1,6 @@
 #pragma once
-// The commands of the main window whose targets are built elsewhere and are not embedded yet
-// (search form, result grid, watch list, links). Every such call goes through
+// The commands of the main window whose targets are built elsewhere and are not wired yet
+// (search run, mask manager, article actions, thumbnails, pictures, reminders, links). Every such call goes through
 // s_PendingMainCommand with the name of the procedure it stands for; wiring one means
 // replacing its call site in frmMain and removing the name here.
 // The main window reaches the help page and the browser through the article actions.

@@ -482,6 +482,13 @@ void SearchPanel::addSearchHistory(const QString& text)
     insertHistoryEntry(ComboSearchText->count(), text);
 }
 
+void SearchPanel::clearSearchHistory()
+{
+    const QString current = ComboSearchText->currentText();
+    ComboSearchText->clear();
+    ComboSearchText->setEditText(current);
+}
+
 void SearchPanel::removeSelectedHistoryEntry()
 {
     const int p = ComboSearchText->currentIndex();

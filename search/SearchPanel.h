@@ -93,6 +93,8 @@ public:
     // The history list, first entry first; entries from the settings are appended in order.
     QStringList searchHistory() const;
     void addSearchHistory(const QString& text);
+    // Empties the history list; the text in the field stays.
+    void clearSearchHistory();
 
 signals:
     // Enter in the search text or the search button.

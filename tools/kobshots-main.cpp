@@ -2,12 +2,18 @@
 // the folder given as the first argument. Run it under an X server (tools/screenshots.sh uses
 // Xvfb).
 #include "core/globals.h"
+#include "common/datevalue.h"
+#include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/imagelist.h"
 #include "model/BusyState.h"
 #include "platform/messagebox.h"
+#include "search/SearchPanel.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,8 +69,55 @@ int main(int argc, char** argv)
 
     auto* main = new frmMain;
     main->setSponsorBanner(main->imgFennrik, QStringLiteral("https://www.kobrinta.invalid/"));
-    main->panel(QStringLiteral("listed"))->setText(QStringLiteral("0 / 0"));
-    main->panel(QStringLiteral("watched"))->setText(QStringLiteral("0"));
+    // The search form filled in, and a few articles in the grid as a search leaves them.
+    SearchPanel* form = main->searchPanel;
+    form->s_FillCombos();
+    form->s_FillCatCombo(0);
+    form->ComboSearchText->setEditText(QStringLiteral("märklin lok"));
+    form->txtPriceMin->setText(QStringLiteral("10"));
+    form->txtPriceMax->setText(QStringLiteral("80"));
+    form->chkShipFree->setChecked(true);
+    form->ComboEndet->setCurrentIndex(qMin(2, form->ComboEndet->count() - 1));
+    for (int col = 1; col <= kResultColumnCount; ++col)
+        main->iGrid->setGridColVisible(col, f_IsDefaultVisibleColumn(col));
+    const struct {
+        const char* number;
+        const char* title;
+        double price;
+        double buyNow;
+        double shipping;
+        int bids;
+        int type;
+        int hoursLeft;
+        bool watched;
+    } rows[] = {
+        {"110000000001", "Märklin H0 Dampflok BR 01 OVP", 54.0, 0, 5.9, 7, 1, 2, true},
+        {"110000000002", "Märklin 3000 Tenderlok, guter Zustand", 19.5, 35.0, 0, 2, 1, 26, false},
+        {"110000000003", "Märklin Diesellok V 200 digital", 0, 79.0, 6.5, 0, 2, 70, false},
+        {"110000000004", "Konvolut Märklin Wagen und Gleise", 31.0, 0, -1, 11, 1, 0, false},
+    };
+    ResultModel* model = main->iGrid->resultModel();
+    model->setRowCount(int(std::size(rows)));
+    const DateValue now = datevalue::fromDateTime(QDateTime::currentDateTime());
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        tArticle a;
+        a.ArticleNo = QString::fromLatin1(rows[i].number);
+        a.ArticleName = QString::fromUtf8(rows[i].title);
+        a.Price = rows[i].price;
+        a.BuyItNowPrice = rows[i].buyNow;
+        a.BuyItNowEnabled = rows[i].buyNow > 0;
+        a.ShippingCost = rows[i].shipping;
+        a.BidCount = rows[i].bids;
+        a.AuctionType = rows[i].type;
+        a.ConditionCode = 2;
+        a.Watched = rows[i].watched;
+        a.Remind = rows[i].watched;
+        a.StartTime = now - 5;
+        a.EndTime = now + rows[i].hoursLeft / 24.0 + 17.0 / 1440.0;
+        model->s_DisplayArticleDataInGrid(i + 1, a);
+    }
+    main->iGrid->selectRow(1);
+    main->s_SetFlexListControlItems();
     main->setGeometry(60, 60, 1000, 640);
     main->show();
     main->raise();

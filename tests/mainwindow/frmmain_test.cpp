@@ -1,6 +1,8 @@
 // The main window: its panels, toolbars, timers, clock, keys, tray, busy look, settings
 // round trip and the closing sequence.
 #include "mainwindow/frmMain.h"
+#include "search/SearchPanel.h"
+#include <QComboBox>
 
 #include "common/CTooltip.h"
 #include "common/TooltipBalloon.h"
@@ -10,7 +12,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/settings.h"
-#include "frame/placeholders.h"
+#include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/mainwindowhooks.h"
@@ -60,7 +62,7 @@ protected:
     {
         fresh();
         setProcessEndHook(nullptr);
-        pending::setCallObserver(nullptr);
+        lifecycle::setCallObserver(nullptr);
         Clock::clearFixed();
     }
     // A process that has not started or ended yet; windows from a start are gone.
@@ -74,7 +76,7 @@ protected:
             QApplication::restoreOverrideCursor();
         programInstanceLock().release();
         resetGlobalObjectsForTests();
-        pending::clearCallLog();
+        lifecycle::clearCallLog();
         clearPendingMainCommands();
         g_Closing = false;
         g_UserCancel = false;
@@ -154,7 +156,9 @@ TEST_F(FrmMainTest, TimersAfterLoadAndAfterStartUp)
     expectTimers(main, {{"Timer_XXLpic", false, 100},
                         {"Timer_Clock", true, 100},
                         {"Timer_Reminder", true, 10000},
-                        {"Timer_ThumbLoadScrollDelay", false, 500},
+                        // The grid's view settled while idle (layout, first show): the
+                        // thumbnails of the rows in view load after the delay.
+                        {"Timer_ThumbLoadScrollDelay", true, 500},
                         {"Timer_Countdown", false, 100},
                         {"Timer_FixHeaderClick", false, 1},
                         {"Timer_Timeoutcheck", false, 0}});
@@ -260,27 +264,29 @@ TEST_F(FrmMainTest, ToolbarsCarryEveryButtonAndItem)
 TEST_F(FrmMainTest, ToolbarCommandsDispatch)
 {
     frmMain main;
-    const QString refresh = QStringLiteral("s_SetFlexListControlItems");
+    // Every toolbar button click ends with the list toolbar state, which writes the panel.
+    const QString refreshed = QStringLiteral("Liste: 0/0");
     const struct {
         int bar;  // 0 main, 1 list, 2 drop-down item
         const char* key;
         QStringList calls;
     } cases[] = {
-        {0, "mask_load", {"frmSearchControl.s_SearchmaskControlForm(False)", refresh}},
-        {0, "mask_save", {"f_SearchWindowThinking", refresh}},
-        {0, "mask_reset", {"s_ResetSearchMask", refresh}},
-        {0, "wizard", {"s_OpenSearchTextWizard", refresh}},
-        {0, "placeholder", {refresh}},
-        {1, "selectall", {"s_SelectAllGridRows", refresh}},
-        {1, "watch", {"s_ToggleWatchFlag", refresh}},
-        {1, "refresh", {"s_OnlineRefreshSelected", refresh}},
-        {1, "note", {"s_EditMemo", refresh}},
-        {1, "textsearch", {"s_OpenTextSearchWindow", refresh}},
-        {1, "delete", {"s_DeleteArticles", refresh}},
-        {1, "watchlist", {"s_ListWatchedItems", refresh}},
+        {0, "mask_load", {"frmSearchControl.s_SearchmaskControlForm(False)"}},
+        // An empty search form fails the check: no mask manager.
+        {0, "mask_save", {}},
+        {0, "mask_reset", {}},
+        {0, "placeholder", {}},
+        {1, "selectall", {}},
+        {1, "watch", {}},
+        {1, "refresh", {"s_OnlineRefreshSelected"}},
+        {1, "note", {"s_EditMemo"}},
+        {1, "textsearch", {"s_OpenTextSearchWindow"}},
+        {1, "delete", {"s_DeleteArticles"}},
+        // An empty watch list only shows its hint.
+        {1, "watchlist", {}},
         // The drop-down buttons' own clicks only refresh; their commands are the items.
-        {1, "ebay", {refresh}},
-        {1, "tools", {refresh}},
+        {1, "ebay", {}},
+        {1, "tools", {}},
         {2, "tool_6", {"s_GoTool(6)"}},
         {2, "ebay_3", {"s_GoEBAY(3)"}},
         {2, "tool_x", {}},
@@ -289,6 +295,7 @@ TEST_F(FrmMainTest, ToolbarCommandsDispatch)
     };
     for (const auto& c : cases) {
         clearPendingMainCommands();
+        main.panel(QStringLiteral("listed"))->clear();
         const QString key = QString::fromLatin1(c.key);
         if (c.bar == 0)
             main.TBmain_ButtonClick(key);
@@ -297,7 +304,19 @@ TEST_F(FrmMainTest, ToolbarCommandsDispatch)
         else
             main.TB_ButtonMenuClick(key);
         EXPECT_EQ(pendingMainCommands(), c.calls) << c.key;
+        EXPECT_EQ(main.panel(QStringLiteral("listed"))->text(), c.bar == 2 ? QString() : refreshed) << c.key;
     }
+    // "mask_save" told why the form cannot be kept; "watchlist" said that the list is empty.
+    ASSERT_EQ(m_boxes.boxes.size(), 2);
+    EXPECT_TRUE(m_boxes.boxes[1].prompt.startsWith(QStringLiteral("Es befinden sich keine Artikel in der Merkliste.")));
+    // A form that passes the check opens the mask manager.
+    main.searchPanel->ComboSearchText->setEditText(QStringLiteral("lampe"));
+    clearPendingMainCommands();
+    main.TBmain_ButtonClick(QStringLiteral("mask_save"));
+    EXPECT_EQ(pendingMainCommands(), QStringList{QStringLiteral("frmSearchControl.s_SearchmaskControlForm(True)")});
+    // "mask_reset" empties the form.
+    main.TBmain_ButtonClick(QStringLiteral("mask_reset"));
+    EXPECT_TRUE(main.searchPanel->ComboSearchText->currentText().isEmpty());
     // A click on a real item runs the same dispatch.
     clearPendingMainCommands();
     main.listMenuItem(QStringLiteral("tool_8"))->trigger();
@@ -340,7 +359,9 @@ TEST_F(FrmMainTest, BusyStateSwitchesTheWindow)
     s_WaitStatus(false, true);
     EXPECT_TRUE(main.picSteuerung->isEnabled());
     EXPECT_TRUE(main.mainButton(QStringLiteral("settings"))->isEnabled());
-    EXPECT_TRUE(main.listButton(QStringLiteral("watch"))->isEnabled());
+    // The list buttons follow the list state again: nothing selected, no rows, no watch list.
+    EXPECT_FALSE(main.listButton(QStringLiteral("watch"))->isEnabled());
+    EXPECT_EQ(main.panel(QStringLiteral("listed"))->text(), QStringLiteral("Liste: 0/0"));
     EXPECT_FALSE(main.stopButton()->isEnabled());
     EXPECT_EQ(main.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(main.Timer_Countdown->isActive());
@@ -413,8 +434,8 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
             bool otherOpen;
         };
         QList<Seen> seen;
-        pending::clearCallLog();
-        pending::setCallObserver([&](const QString& call) {
+        lifecycle::clearCallLog();
+        lifecycle::setCallObserver([&](const QString& call) {
             frmMain* m = mainWindow();
             seen << Seen{call,
                          m->statusPanel()->text(),
@@ -427,7 +448,7 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
                          otherGuard && otherGuard->isVisible()};
         });
         EXPECT_TRUE(main->close());
-        pending::setCallObserver(nullptr);
+        lifecycle::setCallObserver(nullptr);
 
         QStringList calls;
         for (const Seen& s : seen) {
@@ -459,16 +480,15 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
 
 TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
 {
-    // What the grid and the search form keep in the files passes through unchanged until they
-    // are embedded.
+    // What the grid and the search form keep in the files comes back from the grid and the form.
     QDir().mkpath(dataFolder());
     const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
     const QString searchDat = dataFolder() + QStringLiteral("search.dat");
-    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("layout-text"), ini);
-    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_sorting2"), QStringLiteral("sort-text"), ini);
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("article_name,250,1|price,90,1|ends,120,1"), ini);
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_sorting2"), QStringLiteral("price,1"), ini);
     f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lego 6990"), ini);
     f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("märklin"), ini);
-    const QString savedForm = QStringLiteral("|key=search_form_save|search_text=lego|price_max=20|\r\n");
+    const QString savedForm = QStringLiteral("|key=search_form_save|searchtext=lego|pricemax=20|\r\n");
     ASSERT_TRUE(f_WriteFile(searchDat, savedForm));
 
     ASSERT_EQ(Main(QString()), MainStatus::Running);
@@ -485,11 +505,18 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow(), nullptr);
 
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_layout2")), QStringLiteral("layout-text"));
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_sorting2")), QStringLiteral("sort-text"));
+    // The three columns of the layout first, the rest hidden after them.
+    const QString layout = f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_layout2"));
+    EXPECT_TRUE(layout.startsWith(QStringLiteral("article_name,250,1|price,90,1|ends,120,1|"))) << layout.toStdString();
+    EXPECT_EQ(layout.count(QStringLiteral(",1|")) + (layout.endsWith(QStringLiteral(",1")) ? 1 : 0), 3);
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_sorting2")), QStringLiteral("price,1"));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_1")), QStringLiteral("lego 6990"));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_2")), QStringLiteral("märklin"));
-    EXPECT_EQ(f_ReadFile(searchDat), savedForm);
+    // The form was loaded into the panel and filed again from it, with all its fields.
+    const QString kept = f_ReadFile(searchDat);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("|key=search_form_save|"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("|searchtext=lego|"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("|pricemax=20"))) << kept.toStdString();
     const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
     const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
@@ -524,7 +551,7 @@ TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)
     // The visible steps ran at once: status, settings written, transfers stopped.
     EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Programm wird beendet ..."));
     EXPECT_TRUE(QFileInfo::exists(ini));
-    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("s_SaveWatchDB(false)")));
+    EXPECT_TRUE(lifecycle::callLog().contains(QStringLiteral("s_SaveWatchDB(false)")));
     // The operation still runs on the stack: nothing it uses is released yet.
     EXPECT_FALSE(main->closingFinished());
     EXPECT_TRUE(releasedGlobalObjects().isEmpty());
@@ -557,7 +584,7 @@ TEST_F(FrmMainTest, InfoLeavesTheWindowDisabledUntilTheAboutBoxCloses)
             about = w;
     ASSERT_FALSE(about.isNull());
     EXPECT_FALSE(main.isEnabled());
-    EXPECT_TRUE(pendingMainCommands().endsWith(QStringLiteral("s_SetFlexListControlItems")));
+    EXPECT_EQ(main.panel(QStringLiteral("listed"))->text(), QStringLiteral("Liste: 0/0"));
     about->close();
     EXPECT_TRUE(main.isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

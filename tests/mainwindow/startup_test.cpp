@@ -4,7 +4,7 @@
 #include "common/datetime.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "frame/placeholders.h"
+#include "frame/lifecyclecalls.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "platform/clock.h"
@@ -85,7 +85,7 @@ protected:
     {
         unloadWindows();
         setProcessEndHook(nullptr);
-        pending::setCallObserver(nullptr);
+        lifecycle::setCallObserver(nullptr);
         Clock::clearFixed();
         freshProgram();
     }
@@ -96,7 +96,7 @@ protected:
         unloadWindows();
         programInstanceLock().release();
         resetGlobalObjectsForTests();
-        pending::clearCallLog();
+        lifecycle::clearCallLog();
         g_Closing = false;
         g_UserCancel = false;
         g_InetLog = false;
@@ -169,11 +169,11 @@ TEST_F(StartupTest, BannerFollowsTheSponsorId)
         {3, main->imgLumarek, 24}, {-1, main->imgLumarek, 24}, {77, main->imgLumarek, 24},
     };
     for (const Case& c : cases) {
-        pending::clearCallLog();
+        lifecycle::clearCallLog();
         g_SponsorID = c.sponsor;
         s_ChooseSponsorBanner();
         EXPECT_TRUE(samePicture(main->imgSponsor, c.picture)) << c.sponsor;
-        EXPECT_EQ(pending::callLog(), QStringList{QStringLiteral("f_GetHTMLkeyResult(%1,\"\")").arg(c.key)}) << c.sponsor;
+        EXPECT_EQ(lifecycle::callLog(), QStringList{QStringLiteral("f_GetHTMLkeyResult(%1,\"\")").arg(c.key)}) << c.sponsor;
     }
     // The three pictures differ, so the comparisons above tell them apart.
     EXPECT_FALSE(samePicture(main->imgMoltaro, main->imgFennrik));
@@ -186,7 +186,7 @@ TEST_F(StartupTest, SwitchChoosesTheBannerAtStart)
 {
     ASSERT_EQ(Main(QStringLiteral("/id2")), MainStatus::Running);
     EXPECT_TRUE(samePicture(mainWindow()->imgSponsor, mainWindow()->imgFennrik));
-    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("f_GetHTMLkeyResult(14,\"\")")));
+    EXPECT_TRUE(lifecycle::callLog().contains(QStringLiteral("f_GetHTMLkeyResult(14,\"\")")));
 }
 
 TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
@@ -205,7 +205,7 @@ TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
     EXPECT_EQ(g_SearchFile, dataFolder() + QStringLiteral("search.dat"));
     EXPECT_TRUE(g_AppPath.endsWith(QLatin1Char('/')));
 
-    EXPECT_EQ(pending::callLog(), (QStringList{
+    EXPECT_EQ(lifecycle::callLog(), (QStringList{
                                       QStringLiteral("s_FixXMLDriver"),
                                       QStringLiteral("f_ReadSM"),
                                       QStringLiteral("s_FillCombos"),
@@ -258,7 +258,7 @@ TEST_F(StartupTest, WatchListTextIsHandedToTheStore)
     QDir().mkpath(dataFolder());
     writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=110|title=\xE4|\r\n");
     ASSERT_EQ(Main(QString()), MainStatus::Running);
-    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("g_Watch.ReadText(26 characters)")));
+    EXPECT_TRUE(lifecycle::callLog().contains(QStringLiteral("g_Watch.ReadText(26 characters)")));
 }
 
 TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
@@ -278,7 +278,7 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Kobrinta"));
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_EQ(categoryWindow(), nullptr);
-    EXPECT_TRUE(pending::callLog().isEmpty());
+    EXPECT_TRUE(lifecycle::callLog().isEmpty());
     EXPECT_EQ(snapshotUserFiles(), before);
     EXPECT_TRUE(running.held());
 }
@@ -290,7 +290,7 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     main->Timer_Countdown->start();
     main->Timer_ThumbLoadScrollDelay->start();
     loadCategoryWindow(mainWindow())->Tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Alle")}));
-    pending::clearCallLog();
+    lifecycle::clearCallLog();
     const QStringList before = snapshotUserFiles();
 
     s_EndProgram();
@@ -301,7 +301,7 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
               (QStringList{QStringLiteral("g_DLbuffer"), QStringLiteral("g_ErrorPool"), QStringLiteral("g_SiteIDPool"),
                            QStringLiteral("g_HTMLKeyPool"), QStringLiteral("g_CurrencyPool"), QStringLiteral("g_CountryPool"),
                            QStringLiteral("g_Watch"), QStringLiteral("g_Searchmask")}));
-    EXPECT_EQ(pending::callLog(), (QStringList{QStringLiteral("s_STOPAllInetTranfer(false)"), QStringLiteral("s_KillTree")}));
+    EXPECT_EQ(lifecycle::callLog(), (QStringList{QStringLiteral("s_STOPAllInetTranfer(false)"), QStringLiteral("s_KillTree")}));
     EXPECT_FALSE(main->Timer_Countdown->isActive());
     EXPECT_FALSE(main->Timer_Reminder->isActive());
     EXPECT_FALSE(main->Timer_ThumbLoadScrollDelay->isActive());
@@ -330,8 +330,8 @@ TEST_F(StartupTest, NormalCloseRunsTheShutDownInOrder)
     ASSERT_EQ(Main(QStringLiteral("/inetlog")), MainStatus::Running);
     QPointer<frmMain> main = mainWindow();
     main->Timer_Countdown->start();
-    pending::clearCallLog();
-    pending::setCallObserver([&](const QString& call) {
+    lifecycle::clearCallLog();
+    lifecycle::setCallObserver([&](const QString& call) {
         frmMain* m = mainWindow();
         seen << Seen{call, g_Closing, int(releasedGlobalObjects().size()), m ? m->statusPanel()->text() : QString(),
                      m && (m->Timer_Countdown->isActive() || m->Timer_Reminder->isActive())};
@@ -371,7 +371,7 @@ TEST_F(StartupTest, CloseWithTheTransferLogOffWritesNoClosingLine)
     mainWindow()->close();
     processDeferredDeletes();
     EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("inet.log")));
-    EXPECT_TRUE(pending::callLog().contains(QStringLiteral("s_WriteProgramSettings")));
+    EXPECT_TRUE(lifecycle::callLog().contains(QStringLiteral("s_WriteProgramSettings")));
 }
 
 TEST_F(StartupTest, CategoryWindowRefusesToUnloadUntilTheProgramCloses)

@@ -1,4 +1,4 @@
-#include "frame/placeholders.h"
+#include "frame/lifecyclecalls.h"
 
 #include "common/clsWatch.h"
 #include "common/shell.h"
@@ -14,7 +14,7 @@
 
 #include <QTreeWidget>
 
-namespace pending {
+namespace lifecycle {
 namespace {
 
 QStringList& log()
@@ -61,16 +61,6 @@ void s_SMfileAlarm()
     ::s_SMfileAlarm();
 }
 
-void s_FillCombos()
-{
-    note(QStringLiteral("s_FillCombos"));
-}
-
-void s_FillCatCombo(int selectID)
-{
-    note(QStringLiteral("s_FillCatCombo(%1)").arg(selectID));
-}
-
 bool f_ReadProgramSettings()
 {
     note(QStringLiteral("f_ReadProgramSettings"));
@@ -87,11 +77,6 @@ void s_WatchReadText(const QString& text)
 {
     note(QStringLiteral("g_Watch.ReadText(%1 characters)").arg(text.size()));
     g_Watch->ReadText(text);
-}
-
-void s_SaveWatchDB(bool checkSize)
-{
-    note(QStringLiteral("s_SaveWatchDB(%1)").arg(boolText(checkSize)));
 }
 
 void s_STOPAllInetTranfer(bool showStatus)
@@ -118,20 +103,15 @@ void s_KillTree(QTreeWidget* tree)
     ::s_KillTree(tree);
 }
 
-void s_SetFlexListControlItems()
-{
-    note(QStringLiteral("s_SetFlexListControlItems"));
-}
-
 void s_StartBrowser(const QString& url)
 {
     note(QStringLiteral("s_StartBrowser(%1)").arg(url));
     ::s_RequestBrowser(url);
 }
 
-void s_ReleaseMainTooltips()
+void record(const QString& entry)
 {
-    note(QStringLiteral("s_ReleaseMainTooltips"));
+    note(entry);
 }
 
 QStringList callLog()
@@ -149,4 +129,4 @@ void setCallObserver(std::function<void(const QString&)> o)
     observer() = std::move(o);
 }
 
-} // namespace pending
+} // namespace lifecycle
