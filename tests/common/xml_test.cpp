@@ -80,7 +80,7 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
         // A declaration read one way by the text scan and another by the parser must not hide
         // a reference to a forbidden character.
-        {"<!DOCTYPE <??>'<?'><a x='&#2;'></a>", "Invalid unicode character.\r\n", 0},
+        {"<!DOCTYPE <?" "?>'<?'><a x='&#2;'></a>", "Invalid unicode character.\r\n", 0},
     };
     for (const Case& c : cases) {
         XmlDocument doc;
