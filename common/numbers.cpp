@@ -243,6 +243,22 @@ double f_AnswerNumber(const QString& text)
     return value == 0.0 ? 0.0 : value;  // no "-0"
 }
 
+bool f_IsAnswerNumber(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isSpace(text.at(i)))
+        ++i;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype end = answerNumberEnd(text, i);
+    if (end == i)
+        return false;
+    while (end < n && isSpace(text.at(end)))
+        ++end;
+    return end == n;
+}
+
 bool f_IsAnswerLong(const QString& text)
 {
     qint32 value = 0;
@@ -333,42 +349,6 @@ QString f_DoubleToText(double value)
     return QLatin1String("-0") + s.mid(1);
 }
 
-double f_Val(const QString& text)
-{
-    QByteArray number;
-    bool digits = false;
-    bool point = false;
-    bool exponent = false;
-    qsizetype exponentAt = -1; // where an exponent without digits so far begins
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\r' || u == u'\n')
-            continue;
-        if (u >= u'0' && u <= u'9') {
-            number += char(u);
-            digits = true;
-            exponentAt = -1;
-        } else if ((u == u'+' || u == u'-') && (number.isEmpty() || (exponent && number.endsWith('E')))) {
-            number += char(u);
-        } else if (u == u'.' && !point && !exponent) {
-            number += '.';
-            point = true;
-        } else if ((u == u'e' || u == u'E') && digits && !exponent) {
-            exponentAt = number.size();
-            number += 'E';
-            exponent = true;
-        } else {
-            break;
-        }
-    }
-    if (exponentAt >= 0)
-        number.truncate(exponentAt); // "5E" and "5E+" are the 5
-    if (!digits)
-        return 0;
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
 
 QString f_TwoDigits(qint32 n)
 {

@@ -43,6 +43,8 @@ qint32 f_ToLong(const QString& text, const NumberLocale& locale);
 // 0 when there is none (also for "", "abc" and values beyond the double range). "12.50 EUR"
 // gives 12.5.
 double f_AnswerNumber(const QString& text);
+// Whether the whole text (blanks around allowed) is such a number.
+bool f_IsAnswerNumber(const QString& text);
 // Whether the whole text (blanks around allowed) is such a number within the 32-bit range
 // once rounded half to even ("98.5" is 98); no group signs, no "&H" forms.
 bool f_IsAnswerLong(const QString& text);
@@ -62,11 +64,6 @@ bool f_ParseBoolean(const QString& text, bool defaultValue);
 // it. Not-a-number and infinities give "".
 QString f_DoubleToText(double value);
 
-// The number at the start of a text as answers and data files write it, whatever the locale:
-// blanks, tabs and line breaks are skipped, then an optional sign, digits, a "." with a
-// fraction and an exponent ("E"/"e" with optional sign and digits) are read up to the first
-// character that does not fit. 0 when no digit comes first ("abc", "", "-").
-double f_Val(const QString& text);
 
 // Decimal text of n with a "0" in front for 0..9.
 QString f_TwoDigits(qint32 n);

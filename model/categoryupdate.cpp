@@ -1,5 +1,6 @@
 #include "model/categoryupdate.h"
 
+#include "common/numbers.h"
 #include "common/xml.h"
 #include "common/xmlgetters.h"
 #include "core/clsErrorPool.h"
@@ -8,7 +9,6 @@
 #include "core/recipetext.h"
 #include "core/runtimeerror.h"
 #include "frame/languagemoduledownload.h"
-#include "model/answernumbers.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
 #include "platform/clock.h"
@@ -54,10 +54,9 @@ void logError(const QString& text)
 std::optional<qint32> firstNumber(const XmlDocument& doc, const QString& name)
 {
     const XmlNodeList list = doc.getElementsByTagName(name);
-    qint32 value = 0;
-    if (list.length() == 0 || !answernum::toLong(list.item(0).text(), &value))
+    if (list.length() == 0 || !f_IsAnswerLong(list.item(0).text()))
         return std::nullopt;
-    return value;
+    return f_AnswerLong(list.item(0).text());
 }
 
 // The "Category" children of the first "CategoryArray".
@@ -68,9 +67,7 @@ XmlNodeList categoryNodes(const XmlDocument& doc)
 
 qint32 childNumber(const XmlNode& node, const QString& name)
 {
-    qint32 value = 0;
-    answernum::toLong(f_GetXMLNodeTextByIndex(node, name, 0), &value);
-    return value;
+    return f_AnswerLong(f_GetXMLNodeTextByIndex(node, name, 0));
 }
 
 enum class End { Running, UpToDate, Done };

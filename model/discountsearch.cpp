@@ -77,9 +77,9 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
         return QStringLiteral("Ungültiges Ende");
 
     if (const QString promo = field("PromoPrice"); !promo.isEmpty())
-        article.BuyItNowPrice = f_Val(promo);
+        article.BuyItNowPrice = f_AnswerNumber(promo);
     if (const QString price = field("Price"); !price.isEmpty())
-        article.Price = f_Val(price);
+        article.Price = f_AnswerNumber(price);
 
     if (const QString currency = field("Currency"); !currency.isEmpty())
         article.CurrencyID = g_CurrencyPool->GetCurrencyIDByISOCode(currency);
@@ -89,7 +89,7 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
     if (article.CurrencyID != g_CurrencyPool->GLOB_CURRENCY_GERMANY()) {
         article.ExchangeRate = 0;
         if (const QString converted = field("ConvertedPrice"); !converted.isEmpty() && article.BuyItNowPrice > 0)
-            article.ExchangeRate = f_Val(converted) / article.BuyItNowPrice;
+            article.ExchangeRate = f_AnswerNumber(converted) / article.BuyItNowPrice;
     }
 
     if (const QString country = field("Country"); !country.isEmpty())
@@ -99,7 +99,7 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
         article.SubTitle = f_ReplaceEntitiesByText(subTitle);
     article.BuyItNowEnabled = true;
     if (const QString shipping = field("ShippingCost"); !shipping.isEmpty())
-        article.ShippingCost = f_Val(shipping);
+        article.ShippingCost = f_AnswerNumber(shipping);
 
     // A picture the watch list already knows stays.
     if (article.PictureKind == 0) {
@@ -114,7 +114,7 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
     if (const QString score = field("FeedbackScore"); !score.isEmpty())
         article.FeedbackScore = f_ToLong(score);
     if (const QString percent = field("PosFeedbackPercent"); !percent.isEmpty())
-        article.PosFeedbackPercent = f_Val(percent) / 100;
+        article.PosFeedbackPercent = f_AnswerNumber(percent) / 100;
     if (const QString payPal = field("PayPal"); !payPal.isEmpty() && f_ToLong(payPal) == 1)
         article.PayPal = true;
     return QString();

@@ -1,5 +1,6 @@
 #include "model/findingparser.h"
 
+#include "common/numbers.h"
 #include "common/datetime.h"
 #include "common/errorhook.h"
 #include "common/text.h"
@@ -11,7 +12,6 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/recipetext.h"
-#include "model/answernumbers.h"
 #include "model/searchstate.h"
 #include "model/watchlist.h"
 
@@ -37,12 +37,11 @@ public:
     }
     bool has(const QString& path) const { return !m_item.selectSingleNode(path).isNull(); }
     QString text(const QString& path) const { return f_GetXMLNodeTextByIndex(m_item, path, 0); }
-    double number(const QString& path) const { return answernum::value(text(path)); }
+    double number(const QString& path) const { return f_AnswerNumber(text(path)); }
     // A whole number of the answer; 0 when it is none.
     qint32 whole(const QString& path) const
     {
-        qint32 v = 0;
-        return answernum::toLong(text(path), &v) ? v : 0;
+        return f_AnswerLong(text(path));
     }
     XmlNode node(const QString& path) const { return m_item.selectSingleNode(path); }
     XmlNodeList nodes(const QString& path) const { return m_item.selectNodes(path); }
@@ -77,7 +76,7 @@ double shippingCost(const ItemReader& item, double exchangeRate)
     const QString type = f_GetXMLNodeTextByIndex(info, QStringLiteral("shippingType"), 0).toLower();
     if (type == QLatin1String("flat")) {
         const XmlNode cost = info.selectSingleNode(QStringLiteral("shippingServiceCost"));
-        double value = answernum::value(cost.text());
+        double value = f_AnswerNumber(cost.text());
         // eBay gives the cost of a foreign article in euro; the record holds the article's currency.
         if (!f_GetXMLAttributeValue(cost, QStringLiteral("currencyId")).isEmpty() && exchangeRate > 0)
             value /= exchangeRate;
@@ -134,7 +133,7 @@ QString readItem(const ItemReader& item, tArticle& a)
     }
 
     const XmlNode priceNode = item.node(QStringLiteral("sellingStatus/currentPrice"));
-    const double currentPrice = answernum::value(priceNode.text());
+    const double currentPrice = f_AnswerNumber(priceNode.text());
     if (!priceNode.attributes().getNamedItem(QStringLiteral("currencyId")).isNull())
         a.CurrencyID = currencies.GetCurrencyIDByISOCode(f_GetXMLAttributeValue(priceNode, QStringLiteral("currencyId")));
     if (a.CurrencyID == 0)
@@ -203,14 +202,14 @@ QString readItem(const ItemReader& item, tArticle& a)
     a.PostalCode = item.text(QStringLiteral("postalCode"));
     a.Seller = item.text(QStringLiteral("sellerInfo/sellerUserName"));
     {
-        qint32 score = 0;
-        if (answernum::toLong(item.text(QStringLiteral("sellerInfo/feedbackScore")), &score))
-            a.FeedbackScore = score;
+        const QString score = item.text(QStringLiteral("sellerInfo/feedbackScore"));
+        if (f_IsAnswerLong(score))
+            a.FeedbackScore = f_AnswerLong(score);
     }
     {
         const QString percent = item.text(QStringLiteral("sellerInfo/positiveFeedbackPercent"));
-        if (answernum::isNumber(percent))
-            a.PosFeedbackPercent = answernum::value(percent);
+        if (f_IsAnswerNumber(percent))
+            a.PosFeedbackPercent = f_AnswerNumber(percent);
     }
     if (item.has(QStringLiteral("primaryCategory/categoryId")))
         a.Category1ID = item.whole(QStringLiteral("primaryCategory/categoryId"));
@@ -262,10 +261,8 @@ bool f_IsPlaceholderPicture(const QString& url)
 void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 totalRows, qint32& hits,
                                          const FindingResultGrid& grid)
 {
-    qint32 page = 0;
-    answernum::toLong(
-        f_GetXMLNodeTextByIndex(document.node(), QStringLiteral("findItemsAdvancedResponse/paginationOutput/pageNumber"), 0),
-        &page);
+    const qint32 page = f_AnswerLong(
+        f_GetXMLNodeTextByIndex(document.node(), QStringLiteral("findItemsAdvancedResponse/paginationOutput/pageNumber"), 0));
     const XmlNodeList items =
         document.selectSingleNode(QStringLiteral("findItemsAdvancedResponse/searchResult")).selectNodes(QStringLiteral("item"));
 

@@ -1,5 +1,6 @@
 #include "model/itemrefresh.h"
 
+#include "common/numbers.h"
 #include "common/clsWatch.h"
 #include "common/datetime.h"
 #include "common/errorhook.h"
@@ -11,7 +12,6 @@
 #include "core/globals.h"
 #include "core/recipetext.h"
 #include "model/BusyState.h"
-#include "model/answernumbers.h"
 #include "model/findingparser.h"
 #include "model/watchlist.h"
 #include "transfer/answerchecks.h"
@@ -39,7 +39,10 @@ QString textOf(const XmlNode& node, const QString& path)
 
 bool wholeNumber(const QString& text, qint32* out)
 {
-    return answernum::toLong(text, out);
+    if (!f_IsAnswerLong(text))
+        return false;
+    *out = f_AnswerLong(text);
+    return true;
 }
 
 void reportRuntime(const char* proc, const std::exception& ex)
@@ -185,7 +188,7 @@ QString putArticle(const XmlDocument& doc, tArticle& a)
     if (itemId != a.ArticleNo)
         return QStringLiteral("Artikelnummer nicht wie erwartet");
 
-    a.BuyItNowPrice = answernum::value(textOf(item, QStringLiteral("BuyItNowPrice")));
+    a.BuyItNowPrice = f_AnswerNumber(textOf(item, QStringLiteral("BuyItNowPrice")));
 
     a.CurrencyID = g_CurrencyPool->GetCurrencyIDByISOCode(textOf(item, QStringLiteral("Currency")));
     if (a.CurrencyID == 0)
@@ -208,12 +211,12 @@ QString putArticle(const XmlDocument& doc, tArticle& a)
         if (wholeNumber(bidCount, &bids))
             a.BidCount = bids;
     }
-    const double current = answernum::value(textOf(selling, QStringLiteral("CurrentPrice")));
+    const double current = f_AnswerNumber(textOf(selling, QStringLiteral("CurrentPrice")));
 
     a.ExchangeRate = 0;
     const QString converted = textOf(selling, QStringLiteral("ConvertedCurrentPrice"));
     if (a.CurrencyID != g_CurrencyPool->GLOB_CURRENCY_GERMANY() && !converted.isEmpty() && current > 0)
-        a.ExchangeRate = answernum::value(converted) / current;
+        a.ExchangeRate = f_AnswerNumber(converted) / current;
 
     bool hasReserve = false;
     bool reserveMet = false;
@@ -267,7 +270,7 @@ QString putArticle(const XmlDocument& doc, tArticle& a)
         } else {
             const QString cost = textOf(option, QStringLiteral("ShippingServiceCost"));
             if (!cost.isEmpty())
-                a.ShippingCost = answernum::value(cost);
+                a.ShippingCost = f_AnswerNumber(cost);
         }
     }
 
@@ -286,8 +289,8 @@ QString putArticle(const XmlDocument& doc, tArticle& a)
             a.FeedbackScore = score;
         // eBay writes the percentage with one decimal ("99.8").
         const QString percent = textOf(seller, QStringLiteral("PositiveFeedbackPercent"));
-        if (answernum::isNumber(percent))
-            a.PosFeedbackPercent = answernum::value(percent);
+        if (f_IsAnswerNumber(percent))
+            a.PosFeedbackPercent = f_AnswerNumber(percent);
         a.Seller = textOf(seller, QStringLiteral("UserID"));
     }
 

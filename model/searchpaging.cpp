@@ -1,5 +1,6 @@
 #include "model/searchpaging.h"
 
+#include "common/numbers.h"
 #include "common/errorhook.h"
 #include "common/xml.h"
 #include "common/xmlgetters.h"
@@ -10,7 +11,6 @@
 #include "frame/languagemoduledownload.h"
 #include "model/BusyState.h"
 #include "model/ResultModel.h"
-#include "model/answernumbers.h"
 #include "model/discountsearch.h"
 #include "model/displayformat.h"
 #include "model/findingparser.h"
@@ -164,11 +164,7 @@ void closingStatus(RunGrid& grid, bool cancelled)
 // The first node's text of a path as a whole number; 0 when empty or no number.
 qint32 answerCount(const XmlDocument& doc, const QString& path)
 {
-    qint32 value = 0;
-    const QString text = f_GetXMLListItemText(doc.getElementsByTagName(path), QString(), 0);
-    if (text.isEmpty() || !answernum::toLong(text, &value))
-        return 0;
-    return value;
+    return f_AnswerLong(f_GetXMLListItemText(doc.getElementsByTagName(path), QString(), 0));
 }
 
 // The pages of a search that nobody will read any more leave the queue; an answer that

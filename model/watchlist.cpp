@@ -8,7 +8,6 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "model/answernumbers.h"
 #include "platform/messagebox.h"
 
 #include <cmath>
@@ -81,7 +80,7 @@ QString f_WatchRealText(double value)
 
 double f_WatchRealValue(const QString& text)
 {
-    return answernum::value(text);
+    return f_AnswerNumber(text);
 }
 
 QString f_WatchFlagText(bool value)

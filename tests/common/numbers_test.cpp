@@ -351,17 +351,30 @@ TEST(Numbers, HexBytesBothWays)
 
 } // namespace
 
-TEST(Val, ReadsTheNumberAtTheStartWhateverTheLocale)
+TEST(AnswerNumber, ReadsTheNumberAtTheStartWhateverTheLocale)
 {
     const struct {
         const char* text;
         double value;
     } cases[] = {
-        {"80", 80},       {"100.00", 100},  {"-1", -1},     {" 4 .9 0", 4.9}, {"9950", 9950},
+        {"80", 80},       {"100.00", 100},  {"-1", -1},     {" \t4.9 0", 4.9}, {"9950", 9950},
         {".5", 0.5},      {"-.25", -0.25},  {"1.5E3", 1500}, {"2e-2x", 0.02},  {"5E", 5},
         {"5E+", 5},       {"12abc", 12},    {"1,5", 1},     {"abc", 0},       {"", 0},
         {"-", 0},         {"+7", 7},        {"1.2.3", 1.2}, {"1e999", 0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(f_Val(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(f_AnswerNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(AnswerNumber, WholeTextIsANumber)
+{
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {
+        {"98.7", true}, {" 100.0 ", true}, {"-3", true}, {"1E3", true}, {"12 EUR", false},
+        {"", false},    {".", false},      {"1,5", false}, {"+", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f_IsAnswerNumber(QString::fromLatin1(c.text)), c.number) << c.text;
 }
