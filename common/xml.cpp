@@ -281,7 +281,13 @@ struct WellFormedScan {
     {
         const size_t start = i;
         char quote = 0;
-        size_t j = i + 2;
+        // The declaration names the root element first; markup before its internal subset
+        // is no declaration, and the parser would read it otherwise than this scan.
+        size_t j = i + 9;
+        while (j < s.size() && isXmlSpace(s[j]))
+            ++j;
+        if (j >= s.size() || !isNameStart(s[j]))
+            return fail("Invalid syntax for a DTD declaration.", j);
         for (; j < s.size(); ++j) {
             const char c = s[j];
             if (quote) {
@@ -289,6 +295,8 @@ struct WellFormedScan {
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
+            } else if (c == '<') {
+                return fail("Invalid syntax for a DTD declaration.", j);
             } else if (c == '>') {
                 i = j + 1;
                 return true;

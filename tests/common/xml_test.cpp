@@ -80,7 +80,9 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<a>\u20AC & x</a>", "Whitespace is not allowed at this location.\r\n", 6},
         // A declaration read one way by the text scan and another by the parser must not hide
         // a reference to a forbidden character.
-        {"<!DOCTYPE <?" "?>'<?'><a x='&#2;'></a>", "Invalid unicode character.\r\n", 0},
+        {"<!DOCTYPE <?" "?>'<?'><a x='&#2;'></a>", "Invalid syntax for a DTD declaration.\r\n", 11},
+        {"<!DOCTYPE <!<?" "?>\"< \">><a y=\"\" y=''></a>", "Invalid syntax for a DTD declaration.\r\n", 11},
+        {"<!DOCTYPE a x'>'<!x>]><a y='1' y='2'/>", "Invalid syntax for a DTD declaration.\r\n", 0},
     };
     for (const Case& c : cases) {
         XmlDocument doc;
