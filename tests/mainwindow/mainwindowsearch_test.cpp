@@ -23,6 +23,13 @@
 #include "support/EventPump.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessageService.h"
+#include "support/RecordingOpener.h"
+#include "core/htmlkeys.h"
+#include "mainwindow/frmReminder.h"
+#include "model/articlelinks.h"
+#include "search/SearchPanel.h"
+#include <QMouseEvent>
+#include <QShortcut>
 
 #include <QApplication>
 #include <QComboBox>
@@ -172,4 +179,41 @@ TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
     EXPECT_EQ(searchRunHooks().grid, nullptr);
     EXPECT_FALSE(bool(searchRunHooks().showListed));
     server.stop();
+}
+
+TEST_F(WindowSearch, LinksHelpAndReminderOpenTheirPages)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    RecordingOpener opener;
+    // "Jetzt bei eBay": the eBay start page of the module in its affiliate form.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(main->lblebayrightnowFrame, &release);
+    // F1 and the toolbar's help button: the help page.
+    main->findChild<QShortcut*>(QStringLiteral("keyF1"))->activated();
+    main->TBmain_ButtonClick(QStringLiteral("help"));
+    // A reminder's "open" button: the article's page.
+    frmReminder reminder;
+    reminder.setTag(QStringLiteral("123456789"));
+    reminder.cmdOpen_Click();
+    const QString help = f_GetHTMLkeyResult(5, QString());
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_EQ(opener.urls, (QStringList{f_MakeAffiliateLink(f_GetHTMLkeyResult(9, QString())), help, help,
+                                        f_ArticlePageLink(QStringLiteral("123456789"))}));
+    EXPECT_TRUE(opener.urls[0].startsWith(server.url(QString())));
+}
+
+TEST_F(WindowSearch, CategoryButtonOpensThePickerForTheForm)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    // Start-up may have loaded the picker, but it shows only when asked for.
+    EXPECT_TRUE(!categoryWindow() || !categoryWindow()->isVisible());
+    main->searchPanel->picCat->click();
+    ASSERT_NE(categoryWindow(), nullptr);
+    EXPECT_TRUE(categoryWindow()->isVisible());
+    categoryWindow()->close();
 }
