@@ -12,6 +12,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
+#include "model/ResultRow.h"
 #include "model/searchrunhooks.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
@@ -139,6 +140,18 @@ TEST_F(WindowSearch, SearchButtonListsTheFoundArticles)
     EXPECT_FALSE(main->stopButton()->isEnabled());
     EXPECT_TRUE(main->picGrid->isEnabled());
     EXPECT_EQ(g_WaitLevel, 0);
+    // After the search the rows in view get their thumbnails from the server, through the
+    // window's thumbnail loader and picture side.
+    ResultModel* model = main->iGrid->resultModel();
+    ASSERT_TRUE(pumpUntil([&] { return model->row(1).thumbState == kThumbLoaded; }, 20000));
+    // Loaded with a picture, not marked loaded after a failure.
+    EXPECT_TRUE(model->row(1).a.HasThumbData);
+    EXPECT_FALSE(model->row(1).a.ThumbData.isEmpty());
+    int pictureRequests = 0;
+    for (const LoopbackRequest& r : server.requests())
+        if (r.path.startsWith("/i.ebayimg.com/thumbs/"))
+            ++pictureRequests;
+    EXPECT_GT(pictureRequests, 0);
 }
 
 TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
