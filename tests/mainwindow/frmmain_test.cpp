@@ -17,6 +17,9 @@
 #include "mainwindow/imagelist.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/frmReminder.h"
+#include "common/datevalue.h"
+#include "model/watchlist.h"
 #include "model/ResultModel.h"
 #include "model/articlelinks.h"
 #include "mainwindow/ResultGrid.h"
@@ -718,4 +721,43 @@ TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
         EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
                   c.normal) << c.screen.width();
     }
+}
+
+TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2026, 12, 12), QTime(14, 0), Qt::UTC));
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("4711");
+    a.ArticleName = QStringLiteral("Titel von 4711");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    frmMain main;
+    ResultModel* model = main.iGrid->resultModel();
+    model->setRowCount(1);
+    tArticle listed;
+    listed.ArticleNo = a.ArticleNo;
+    s_ReadItemDataFromWatchDB(listed);
+    model->s_DisplayArticleDataInGrid(1, listed);
+    ASSERT_TRUE(model->row(1).a.Remind);
+
+    const auto reminders = [] {
+        QList<frmReminder*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
+                out << r;
+        return out;
+    };
+    // The timer's tick runs the check on the window's grid.
+    main.Timer_Reminder->setInterval(1);
+    main.startReminderTimer();
+    ASSERT_TRUE(pumpUntil([&] { return !reminders().isEmpty(); }, 5000));
+    main.Timer_Reminder->stop();
+    const QList<frmReminder*> open = reminders();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first()->tag(), QStringLiteral("4711"));
+    EXPECT_FALSE(model->row(1).a.Remind);
+    open.first()->close();
+    flushDeferredDeletes();
 }
