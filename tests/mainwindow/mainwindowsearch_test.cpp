@@ -109,8 +109,10 @@ protected:
         return mainWindow();
     }
 
-    LoopbackServer server;
+    // The server's thread answers from the catalogue until the server is gone: the catalogue
+    // is made first and goes last.
     DemoCatalogue catalogue{Clock::now().toUTC()};
+    LoopbackServer server;
     RecordingMessageService m_boxes;
 };
 
