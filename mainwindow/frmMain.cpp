@@ -16,15 +16,25 @@
 #include "core/runtimeerror.h"
 #include "core/settings.h"
 #include "frame/frmAbout.h"
+#include "frame/frmErrorLog.h"
 #include "frame/frmOptions.h"
 #include "frame/frmGridFields.h"
 #include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/ResultGrid.h"
-#include "mainwindow/pendingcommands.h"
+#include "mainwindow/PictureCallbacks.h"
+#include "mainwindow/PicturePreview.h"
+#include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/articleactions.h"
+#include "mainwindow/frmReminder.h"
+#include "mainwindow/reminders.h"
 #include "common/clsWatch.h"
 #include "model/ResultColumns.h"
+#include "model/articlelinks.h"
+#include "model/categorytree.h"
+#include "model/searchrun.h"
+#include "model/searchrunhooks.h"
 #include "model/gridcommands.h"
 #include "model/searchcheck.h"
 #include "model/watchlist.h"
@@ -32,6 +42,7 @@
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
+#include "search/frmSearchControl.h"
 #include "search/frmSearchTextWizard.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
@@ -39,6 +50,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QToolButton>
@@ -175,6 +187,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    // A search run must not reach the window's parts once they are gone.
+    if (searchRunHooks().grid == iGrid->resultModel())
+        setSearchRunHooks({});
     if (busyUi() == this)
         setBusyUi(nullptr);
     if (settingsWindowSeam() == this)
@@ -208,17 +223,10 @@ void frmMain::Form_Load()
     Timer_Countdown = makeTimer(this, "Timer_Countdown", 100);
     Timer_FixHeaderClick = makeTimer(this, "Timer_FixHeaderClick", 1);
     connect(Timer_Clock, &QTimer::timeout, this, &frmMain::Timer_Clock_Timer);
-    connect(Timer_Reminder, &QTimer::timeout, this, [] { s_PendingMainCommand(QStringLiteral("s_CheckReminder")); });
-    connect(Timer_ThumbLoadScrollDelay, &QTimer::timeout, this, [this] {
-        // s_LoadVisibleThumbnails switches its timer off first.
-        Timer_ThumbLoadScrollDelay->stop();
-        s_PendingMainCommand(QStringLiteral("s_LoadVisibleThumbnails"));
-    });
     connect(Timer_Countdown, &QTimer::timeout, this, [this] {
         if (iGrid)
             iGrid->s_UpdateCountdownCells(false);
     });
-    connect(Timer_XXLpic, &QTimer::timeout, this, [] { s_PendingMainCommand(QStringLiteral("Timer_XXLpic_Timer")); });
     connect(Timer_FixHeaderClick, &QTimer::timeout, Timer_FixHeaderClick, &QTimer::stop);
     Timer_Clock->start();
 
@@ -231,6 +239,14 @@ void frmMain::Form_Load()
     buildSearchPanel();
     // 3. The result grid with its look and its columns.
     buildGrid();
+    // The picture side of the grid and the reminder check, on the window's timers.
+    m_thumbLoader = new ThumbnailLoader(iGrid, Timer_ThumbLoadScrollDelay, this);
+    m_preview = new PicturePreview(iGrid, Timer_XXLpic, this);
+    m_pictures = std::make_unique<PictureCallbacks>(iGrid, m_preview);
+    connect(Timer_ThumbLoadScrollDelay, &QTimer::timeout, m_thumbLoader, &ThumbnailLoader::s_LoadVisibleThumbnails);
+    connect(Timer_XXLpic, &QTimer::timeout, m_preview, &PicturePreview::Timer_XXLpic_Timer);
+    connect(Timer_Reminder, &QTimer::timeout, this, [this] { s_CheckReminder(iGrid->resultModel()); });
+    frmReminder::setArticleOpener([](const QString& articleNo) { s_OpenArcticleInBrowserByNo(articleNo); });
 
     // 4. The status bar panels.
     buildStatusBar();
@@ -239,6 +255,7 @@ void frmMain::Form_Load()
     //    come with the form.
     connectGrid();
     connectSearchPanel();
+    installSearchRunHooks();
 
     // 7.
     setWindowTitle(QStringLiteral("Kobrinta v%1.%2.%3").arg(KOB_VERSION_MAJOR).arg(KOB_VERSION_MINOR).arg(KOB_VERSION_REVISION));
@@ -376,44 +393,26 @@ void frmMain::connectGrid()
     connect(g, &ResultGrid::listStateChanged, this, &frmMain::s_SetFlexListControlItems);
     connect(g, &ResultGrid::toggleWatchRequested, this, &frmMain::s_ToggleWatchFlag);
     connect(g, &ResultGrid::columnChooserRequested, this, [this] { frmGridFields::ShowGridColSelectionWindow(this); });
-    connect(g, &ResultGrid::findInListRequested, this, [] { s_PendingMainCommand(QStringLiteral("s_OpenTextSearchWindow")); });
-    // The article actions of the other parts of the window, by the names they will have.
-    const struct {
-        void (ResultGrid::*signal)();
-        const char* procedure;
-    } pending[] = {
-        {&ResultGrid::openSelectedRequested, "s_OpenSelectedArticles"},
-        {&ResultGrid::copyArticleNumbersRequested, "s_CopyArticleNumbers"},
-        {&ResultGrid::deleteSelectedRequested, "s_DeleteArticles"},
-        {&ResultGrid::refreshSelectedRequested, "s_OnlineRefreshSelected"},
-        {&ResultGrid::editNoteRequested, "s_EditMemo"},
-        {&ResultGrid::bidWithPlusRequested, "s_BidWithMoltaroPlus"},
-        {&ResultGrid::bidWithProRequested, "s_BidWithMoltaroPro"},
-        {&ResultGrid::thumbnailsInViewRequested, "s_LoadVisibleThumbnails"},
-    };
-    for (const auto& p : pending) {
-        const QString name = QString::fromLatin1(p.procedure);
-        connect(g, p.signal, this, [name] { s_PendingMainCommand(name); });
-    }
-    connect(g, &ResultGrid::thumbnailDelayRestartRequested, this, [this] {
-        Timer_ThumbLoadScrollDelay->stop();
-        Timer_ThumbLoadScrollDelay->start();
-    });
-    connect(g, &ResultGrid::largePictureHoverRequested, this, [this](int row, int column) {
-        Timer_XXLpic->setProperty("Tag", QStringLiteral("%1;%2;0").arg(row).arg(column));
-        Timer_XXLpic->start();
-    });
-    connect(g, &ResultGrid::largePictureTimerStopRequested, Timer_XXLpic, &QTimer::stop);
-    connect(g, &ResultGrid::pictureRequested, this, [](const QString& articleNo, const QString&) {
-        s_PendingMainCommand(QStringLiteral("s_RequestLargePicture(%1)").arg(articleNo));
-    });
+    connect(g, &ResultGrid::findInListRequested, this, [this] { s_OpenTextSearchWindow(iGrid, this); });
+    connect(g, &ResultGrid::openSelectedRequested, this, [this] { s_OpenSelectedArcticleInBrowser(iGrid); });
+    connect(g, &ResultGrid::copyArticleNumbersRequested, this, [this] { s_CopyArticleNoToClipboard(iGrid); });
+    connect(g, &ResultGrid::deleteSelectedRequested, this, [this] { s_DeleteArticles(iGrid); });
+    connect(g, &ResultGrid::editNoteRequested, this, [this] { s_EditMemo(iGrid, this); });
+    connect(g, &ResultGrid::bidWithProRequested, this, [this] { s_OpenWithMoltaroPro(iGrid); });
+    connect(g, &ResultGrid::bidWithPlusRequested, this, [this] { s_OpenWithMoltaroPlus(iGrid); });
+    connect(g, &ResultGrid::refreshSelectedRequested, this,
+            [this] { s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); }); });
+    connect(g, &ResultGrid::thumbnailsInViewRequested, m_thumbLoader, &ThumbnailLoader::s_LoadVisibleThumbnails);
+    connect(g, &ResultGrid::thumbnailDelayRestartRequested, m_thumbLoader, &ThumbnailLoader::s_RestartThumbnailDelay);
+    connect(g, &ResultGrid::largePictureHoverRequested, m_preview, &PicturePreview::largePictureHoverRequested);
+    connect(g, &ResultGrid::largePictureTimerStopRequested, m_preview, &PicturePreview::largePictureTimerStopRequested);
+    connect(g, &ResultGrid::pictureRequested, m_preview, &PicturePreview::pictureRequested);
 }
 
 void frmMain::connectSearchPanel()
 {
     connect(searchPanel, &SearchPanel::searchRequested, this, &frmMain::s_StartSearch);
-    connect(searchPanel, &SearchPanel::categoryPickerRequested, this,
-            [] { s_PendingMainCommand(QStringLiteral("s_OpenCategoryPicker")); });
+    connect(searchPanel, &SearchPanel::categoryPickerRequested, this, [this] { frmCategory::s_PickCategory(searchPanel); });
     connect(searchPanel, &SearchPanel::discountColumnVisibleChanged, this,
             [this](bool visible) { iGrid->setGridColVisible(g_ColDiscount, visible); });
 }
@@ -634,12 +633,20 @@ void frmMain::AppExit()
 void frmMain::TBmain_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("mask_load")) {
-        s_PendingMainCommand(QStringLiteral("frmSearchControl.s_SearchmaskControlForm(False)"));
-        // s_StartSearch follows only when the manager asks for a search at once.
+        const SearchControlOutcome outcome = frmSearchControl::s_SearchmaskControlForm(this, false);
+        if (!outcome.maskToLoad.isEmpty() && !m_unloaded) {
+            searchPanel->s_LoadSearchMaskFromDAT(outcome.maskToLoad);
+            // The search follows only when the manager asked for a search at once.
+            if (outcome.startSearch)
+                s_StartSearch();
+        }
     } else if (key == QLatin1String("mask_save")) {
         // The manager opens only for a search form that the check accepts.
-        if (f_SearchWindowThinking(searchPanel->formValues()))
-            s_PendingMainCommand(QStringLiteral("frmSearchControl.s_SearchmaskControlForm(True)"));
+        if (f_SearchWindowThinking(searchPanel->formValues())) {
+            const SearchControlOutcome outcome = frmSearchControl::s_SearchmaskControlForm(this, true, searchPanel->formValues());
+            if (!outcome.maskToLoad.isEmpty() && !m_unloaded)
+                searchPanel->s_LoadSearchMaskFromDAT(outcome.maskToLoad);
+        }
     } else if (key == QLatin1String("mask_reset")) {
         searchPanel->s_ResetSearchMask();
     } else if (key == QLatin1String("wizard")) {
@@ -660,22 +667,23 @@ void frmMain::TBmain_ButtonClick(const QString& key)
 
 void frmMain::TB_ButtonClick(const QString& key)
 {
-    static const struct {
-        const char* key;
-        const char* procedure;
-    } pendingCommands[] = {
-        {"refresh", "s_OnlineRefreshSelected"}, {"note", "s_EditMemo"},
-        {"textsearch", "s_OpenTextSearchWindow"}, {"delete", "s_DeleteArticles"},
-    };
     if (key == QLatin1String("selectall"))
         iGrid->s_SelectAllGridRows();
     else if (key == QLatin1String("watch"))
         s_ToggleWatchFlag();
     else if (key == QLatin1String("watchlist"))
         s_ListWatchedItems();
-    for (const auto& c : pendingCommands)
-        if (key == QLatin1String(c.key))
-            s_PendingMainCommand(QString::fromLatin1(c.procedure));
+    else if (key == QLatin1String("refresh"))
+        s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); });
+    else if (key == QLatin1String("note"))
+        s_EditMemo(iGrid, this);
+    else if (key == QLatin1String("textsearch"))
+        s_OpenTextSearchWindow(iGrid, this);
+    else if (key == QLatin1String("delete"))
+        s_DeleteArticles(iGrid);
+    // The window may have begun closing while a dialog of the command was open.
+    if (m_unloaded)
+        return;
     s_SetFlexListControlItems();
 }
 
@@ -687,9 +695,10 @@ void frmMain::TB_ButtonMenuClick(const QString& itemKey)
         const QString number = itemKey.mid(5);
         if (!f_IsNonNegativeLong(number))
             return;
-        const bool tool = prefix[0] == 't';
-        s_PendingMainCommand(QStringLiteral("%1(%2)").arg(tool ? QStringLiteral("s_GoTool") : QStringLiteral("s_GoEBAY"))
-                                 .arg(f_ToLong(number)));
+        if (prefix[0] == 't')
+            s_GoTool(iGrid, int(f_ToLong(number)));
+        else
+            s_GoEBAY(iGrid, int(f_ToLong(number)));
         return;
     }
 }
@@ -700,9 +709,42 @@ void frmMain::s_StartSearch()
 {
     if (!f_SearchWindowThinking(searchPanel->formValues()))
         return;
-    // STAND-IN until the search run is built: s_RabattSuche when g_SearchRabatt is set, else
-    // s_EBAYSuche, replace this call. The current-search state is already filled.
-    s_PendingMainCommand(QStringLiteral("search"));
+    // The current-search state is filled: the discount search or the eBay search runs.
+    const qint32 levelBefore = g_WaitLevel;
+    s_StartSearchRun();
+    // A run that the closing window broke off returns still busy: the window's controls stay
+    // off, but the level it took is given back, or the closing would wait for it for ever.
+    if (m_unloaded && g_WaitLevel > levelBefore)
+        g_WaitLevel = levelBefore;
+}
+
+void frmMain::showListed(const QString& text)
+{
+    panel(QStringLiteral("listed"))->setText(text);
+}
+
+void frmMain::installSearchRunHooks()
+{
+    SearchRunHooks hooks;
+    hooks.grid = iGrid->resultModel();
+    hooks.showListed = [this](const QString& text) { showListed(text); };
+    hooks.addSearchTextToHistory = [this] { searchPanel->AddSearchTextToHistory(); };
+    hooks.showErrorLog = [this] { frmErrorLog::s_ShowErrorLog(this); };
+    hooks.ensureCategoryTree = [] { s_EnsureCategoryTree(); };
+    hooks.sortGrid = [this] {
+        const QHeaderView* header = iGrid->horizontalHeader();
+        if (header->sortIndicatorSection() >= 0)
+            iGrid->sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        else
+            iGrid->sortByEndTime();
+    };
+    // Through its click, so that what the box's click does with the form happens too.
+    hooks.untickTypingErrors = [this] {
+        if (searchPanel->chkTippFehler->isChecked())
+            searchPanel->chkTippFehler->click();
+    };
+    hooks.focusGrid = [this] { s_SafeSetFocus(iGrid); };
+    setSearchRunHooks(hooks);
 }
 
 void frmMain::s_OpenSearchTextWizard()
@@ -749,7 +791,7 @@ void frmMain::s_ListWatchedItems()
         ResultModel* m = g->resultModel();
         s_WaitStatus(true, false);
         // The category texts of the listed articles come from the tree, built once per run.
-        s_PendingMainCommand(QStringLiteral("s_EnsureCategoryTree"));
+        s_EnsureCategoryTree();
         ::s_ShowStatusText(QStringLiteral("Merkliste anzeigen ..."));
         m->setRedraw(false);
         m->clear();
@@ -1118,9 +1160,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == lblebayrightnowFrame && event->type() == QEvent::MouseButtonRelease) {
-        // The affiliate form of the address comes with the link helpers.
-        s_PendingMainCommand(QStringLiteral("s_StartBrowser(f_MakeAffiliateLink(%1))")
-                                 .arg(lifecycle::f_GetHTMLkeyResult(9, QString())));
+        s_StartBrowser(f_MakeAffiliateLink(lifecycle::f_GetHTMLkeyResult(9, QString())));
         return true;
     }
     if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
@@ -1215,6 +1255,29 @@ void frmMain::s_ReleaseMainTooltips()
     m_cellTip.reset();
     m_headerTip.reset();
     lifecycle::record(QStringLiteral("s_ReleaseMainTooltips"));
+}
+
+void frmMain::s_ResetLoadingThumbs()
+{
+    if (m_pictures)
+        m_pictures->s_ResetLoadingThumbs();
+}
+
+bool frmMain::pictureReceived(const QString& articleNo, const QString& commandString, const QByteArray& bytes)
+{
+    return m_pictures && m_pictures->pictureReceived(articleNo, commandString, bytes);
+}
+
+void frmMain::pictureFailed(const QString& articleNo)
+{
+    if (m_pictures)
+        m_pictures->pictureFailed(articleNo);
+}
+
+void frmMain::s_ReceivedGetShoppingItemPic(const QString& articleNo, const QString& text)
+{
+    if (m_pictures)
+        m_pictures->s_ReceivedGetShoppingItemPic(articleNo, text);
 }
 
 HTTPChannelPool* frmMain::HTTPChannel() const

@@ -18,6 +18,9 @@
 
 class CTooltip;
 class HTTPChannelPool;
+class PictureCallbacks;
+class PicturePreview;
+class ThumbnailLoader;
 class QAction;
 class QCloseEvent;
 class QLabel;
@@ -132,6 +135,11 @@ public:
     // --- TransferUi ----------------------------------------------------------------------
     void s_ShowStatusText(const QString& text) override;
     void s_SetStopButton(bool enabled) override;
+    // The picture completions go to the window's picture side.
+    void s_ResetLoadingThumbs() override;
+    bool pictureReceived(const QString& articleNo, const QString& commandString, const QByteArray& bytes) override;
+    void pictureFailed(const QString& articleNo) override;
+    void s_ReceivedGetShoppingItemPic(const QString& articleNo, const QString& text) override;
     TransferEngine* engine() const { return m_engine; }
     HTTPChannelPool* HTTPChannel() const;
 
@@ -204,8 +212,13 @@ private:
     void finishClosing();
     bool loopsStillRunning() const;
     void finishClosingWhenUnwound();
+    void installSearchRunHooks();
+    void showListed(const QString& text);
 
     QLabel* m_panels[4] = {};
+    ThumbnailLoader* m_thumbLoader = nullptr;
+    PicturePreview* m_preview = nullptr;
+    std::unique_ptr<PictureCallbacks> m_pictures;
     TransferEngine* m_engine = nullptr;
     std::unique_ptr<CTooltip> m_cellTip;
     std::unique_ptr<CTooltip> m_headerTip;

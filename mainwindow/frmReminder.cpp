@@ -1,7 +1,6 @@
 #include "mainwindow/frmReminder.h"
 
 #include "mainwindow/imagelist.h"
-#include "mainwindow/pendingcommands.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,10 +71,9 @@ void frmReminder::cmdOpen_Click()
 {
     if (m_tag.isEmpty())
         return;
+    // The main window installs the opener; without one there is no browser to open it in.
     if (articleOpener())
         articleOpener()(m_tag);
-    else
-        s_PendingMainCommand(QStringLiteral("s_OpenArcticleInBrowserByNo(%1)").arg(m_tag));
 }
 
 void frmReminder::cmdClose_Click()

@@ -16,7 +16,14 @@
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/mainwindowhooks.h"
-#include "mainwindow/pendingcommands.h"
+#include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/frmReminder.h"
+#include "common/datevalue.h"
+#include "model/watchlist.h"
+#include "model/ResultModel.h"
+#include "model/articlelinks.h"
+#include "mainwindow/ResultGrid.h"
+#include "support/DialogDriver.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
@@ -31,6 +38,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -77,7 +89,6 @@ protected:
         programInstanceLock().release();
         resetGlobalObjectsForTests();
         lifecycle::clearCallLog();
-        clearPendingMainCommands();
         g_Closing = false;
         g_UserCancel = false;
         g_InetLog = false;
@@ -166,8 +177,11 @@ TEST_F(FrmMainTest, TimersAfterLoadAndAfterStartUp)
     // The thumbnail delay and the header-click timer switch themselves off.
     main->Timer_ThumbLoadScrollDelay->start();
     main->Timer_FixHeaderClick->start();
+    // The delay timer repeats on its own: only the thumbnail loader, which its tick reaches,
+    // switches it off.
+    ASSERT_NE(main->findChild<ThumbnailLoader*>(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !main->Timer_ThumbLoadScrollDelay->isActive() && !main->Timer_FixHeaderClick->isActive(); }, 5000));
-    EXPECT_TRUE(pendingMainCommands().contains(QStringLiteral("s_LoadVisibleThumbnails")));
+    EXPECT_FALSE(main->Timer_ThumbLoadScrollDelay->isSingleShot());
 }
 
 TEST_F(FrmMainTest, ClockShowsEbayTimeAndChangesOncePerSecond)
@@ -263,64 +277,153 @@ TEST_F(FrmMainTest, ToolbarsCarryEveryButtonAndItem)
 
 TEST_F(FrmMainTest, ToolbarCommandsDispatch)
 {
+    // The mask manager keeps its masks and its placement in a data folder.
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString savedSearchFile = g_SearchFile;
+    const QString savedIni = g_INIFile;
+    g_DataPath = data.path() + u'/';
+    g_SearchFile = g_DataPath + QStringLiteral("search.dat");
+    g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+    struct Restore {
+        QString search, ini;
+        ~Restore() { g_SearchFile = search; g_INIFile = ini; }
+    } restore{savedSearchFile, savedIni};
     frmMain main;
     // Every toolbar button click ends with the list toolbar state, which writes the panel.
     const QString refreshed = QStringLiteral("Liste: 0/0");
+    const QString toolText = f_OneArticleToolText();
+    const QString linkText = f_OneArticleLinkText();
+    const QString emptyWatchList = QStringLiteral("Es befinden sich keine Artikel in der Merkliste.");
+    // On an empty list: the box a command shows (start of its prompt) and the window it opens.
     const struct {
         int bar;  // 0 main, 1 list, 2 drop-down item
         const char* key;
-        QStringList calls;
+        QString box;
+        const char* window;
     } cases[] = {
-        {0, "mask_load", {"frmSearchControl.s_SearchmaskControlForm(False)"}},
-        // An empty search form fails the check: no mask manager.
-        {0, "mask_save", {}},
-        {0, "mask_reset", {}},
-        {0, "placeholder", {}},
-        {1, "selectall", {}},
-        {1, "watch", {}},
-        {1, "refresh", {"s_OnlineRefreshSelected"}},
-        {1, "note", {"s_EditMemo"}},
-        {1, "textsearch", {"s_OpenTextSearchWindow"}},
-        {1, "delete", {"s_DeleteArticles"}},
+        {0, "mask_load", {}, "frmSearchControl"},
+        // An empty search form fails the check, says why, and opens no mask manager.
+        {0, "mask_save", QStringLiteral("*"), nullptr},
+        {0, "mask_reset", {}, nullptr},
+        {0, "placeholder", {}, nullptr},
+        {1, "selectall", {}, nullptr},
+        {1, "watch", {}, nullptr},
+        // Refresh, note and delete have no selected row to work on, find in list no row.
+        {1, "refresh", {}, nullptr},
+        {1, "note", {}, nullptr},
+        {1, "textsearch", {}, nullptr},
+        {1, "delete", {}, nullptr},
         // An empty watch list only shows its hint.
-        {1, "watchlist", {}},
+        {1, "watchlist", emptyWatchList, nullptr},
         // The drop-down buttons' own clicks only refresh; their commands are the items.
-        {1, "ebay", {}},
-        {1, "tools", {}},
-        {2, "tool_6", {"s_GoTool(6)"}},
-        {2, "ebay_3", {"s_GoEBAY(3)"}},
-        {2, "tool_x", {}},
-        {2, "ebay_-1", {}},
-        {2, "other_1", {}},
+        {1, "ebay", {}, nullptr},
+        {1, "tools", {}, nullptr},
+        {2, "tool_6", toolText, nullptr},
+        {2, "ebay_3", linkText, nullptr},
+        {2, "tool_x", {}, nullptr},
+        {2, "ebay_-1", {}, nullptr},
+        {2, "other_1", {}, nullptr},
     };
     for (const auto& c : cases) {
-        clearPendingMainCommands();
+        m_boxes.boxes.clear();
         main.panel(QStringLiteral("listed"))->clear();
         const QString key = QString::fromLatin1(c.key);
+        QString seen;
+        DialogDriver driver;
+        if (c.window && qstrcmp(c.window, "frmSearchControl") == 0)
+            driver.add(QStringLiteral("frmSearchControl"), [&seen](QWidget* w) {
+                seen = w->objectName();
+                control<QPushButton>(w, "cmdCancel")->click();
+            });
         if (c.bar == 0)
             main.TBmain_ButtonClick(key);
         else if (c.bar == 1)
             main.TB_ButtonClick(key);
         else
             main.TB_ButtonMenuClick(key);
-        EXPECT_EQ(pendingMainCommands(), c.calls) << c.key;
+        EXPECT_FALSE(driver.timedOut) << c.key;
+        QWidget* opened = c.window && seen.isEmpty() ? openWindow(QString::fromLatin1(c.window)) : nullptr;
+        if (opened) {
+            seen = opened->objectName();
+            opened->close();
+        }
+        EXPECT_EQ(seen, QString::fromLatin1(c.window ? c.window : "")) << c.key;
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(m_boxes.boxes.isEmpty()) << c.key;
+        } else {
+            ASSERT_EQ(m_boxes.boxes.size(), 1) << c.key;
+            if (c.box != QLatin1String("*")) {
+                EXPECT_TRUE(m_boxes.boxes[0].prompt.startsWith(c.box)) << c.key;
+            }
+        }
         EXPECT_EQ(main.panel(QStringLiteral("listed"))->text(), c.bar == 2 ? QString() : refreshed) << c.key;
     }
-    // "mask_save" told why the form cannot be kept; "watchlist" said that the list is empty.
-    ASSERT_EQ(m_boxes.boxes.size(), 2);
-    EXPECT_TRUE(m_boxes.boxes[1].prompt.startsWith(QStringLiteral("Es befinden sich keine Artikel in der Merkliste.")));
-    // A form that passes the check opens the mask manager.
+    // A form that passes the check opens the mask manager, which files it as a new mask; the
+    // mask it hands back goes into the form.
     main.searchPanel->ComboSearchText->setEditText(QStringLiteral("lampe"));
-    clearPendingMainCommands();
-    main.TBmain_ButtonClick(QStringLiteral("mask_save"));
-    EXPECT_EQ(pendingMainCommands(), QStringList{QStringLiteral("frmSearchControl.s_SearchmaskControlForm(True)")});
+    {
+        QString seen;
+        DialogDriver driver;
+        // The new mask's name is in edit: the user names it, then closes the manager.
+        driver.add(QStringLiteral("frmSearchControl"), [&seen](QWidget* w) {
+            seen = w->objectName();
+            auto* grid = control<QTableView>(w, "iGrid");
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                if (!e->isHidden())
+                    editor = e;
+            ASSERT_NE(editor, nullptr);
+            editor->setText(QStringLiteral("Lampe Flur"));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(editor, &press);
+        });
+        driver.add(QStringLiteral("frmSearchControl"), [](QWidget* w) { control<QPushButton>(w, "cmdCancel")->click(); });
+        main.TBmain_ButtonClick(QStringLiteral("mask_save"));
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(seen, QStringLiteral("frmSearchControl"));
+    }
+    const QString masks = f_ReadFile(g_SearchFile);
+    EXPECT_TRUE(masks.contains(QStringLiteral("Lampe Flur")));
+    EXPECT_TRUE(masks.contains(QStringLiteral("lampe")));
     // "mask_reset" empties the form.
     main.TBmain_ButtonClick(QStringLiteral("mask_reset"));
     EXPECT_TRUE(main.searchPanel->ComboSearchText->currentText().isEmpty());
+    // "Laden" in the manager puts the chosen mask back into the form, without a search.
+    {
+        DialogDriver driver;
+        driver.add(QStringLiteral("frmSearchControl"), [](QWidget* w) {
+            auto* grid = control<QTableView>(w, "iGrid");
+            grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            control<QPushButton>(w, "cmdLoad")->click();
+        });
+        main.TBmain_ButtonClick(QStringLiteral("mask_load"));
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_EQ(main.searchPanel->ComboSearchText->currentText(), QStringLiteral("lampe"));
     // A click on a real item runs the same dispatch.
-    clearPendingMainCommands();
+    m_boxes.boxes.clear();
     main.listMenuItem(QStringLiteral("tool_8"))->trigger();
-    EXPECT_EQ(pendingMainCommands(), QStringList{QStringLiteral("s_GoTool(8)")});
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt, toolText);
+    // With a selected row, "delete" takes it out of the list.
+    ResultModel* model = main.iGrid->resultModel();
+    model->setRowCount(1);
+    tArticle a;
+    a.ArticleNo = QStringLiteral("1001");
+    model->s_DisplayArticleDataInGrid(1, a);
+    main.iGrid->s_SelectAllGridRows();
+    // Find in list opens on a list with rows.
+    main.TB_ButtonClick(QStringLiteral("textsearch"));
+    QWidget* textSearch = openWindow(QStringLiteral("frmTextSearch"));
+    ASSERT_NE(textSearch, nullptr);
+    textSearch->close();
+    main.TB_ButtonClick(QStringLiteral("delete"));
+    EXPECT_EQ(model->rowCountAll(), 0);
+    EXPECT_EQ(main.panel(QStringLiteral("listed"))->text(), refreshed);
 }
 
 TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
@@ -618,4 +721,43 @@ TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
         EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
                   c.normal) << c.screen.width();
     }
+}
+
+TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2026, 12, 12), QTime(14, 0), Qt::UTC));
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("4711");
+    a.ArticleName = QStringLiteral("Titel von 4711");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    frmMain main;
+    ResultModel* model = main.iGrid->resultModel();
+    model->setRowCount(1);
+    tArticle listed;
+    listed.ArticleNo = a.ArticleNo;
+    s_ReadItemDataFromWatchDB(listed);
+    model->s_DisplayArticleDataInGrid(1, listed);
+    ASSERT_TRUE(model->row(1).a.Remind);
+
+    const auto reminders = [] {
+        QList<frmReminder*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
+                out << r;
+        return out;
+    };
+    // The timer's tick runs the check on the window's grid.
+    main.Timer_Reminder->setInterval(1);
+    main.startReminderTimer();
+    ASSERT_TRUE(pumpUntil([&] { return !reminders().isEmpty(); }, 5000));
+    main.Timer_Reminder->stop();
+    const QList<frmReminder*> open = reminders();
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first()->tag(), QStringLiteral("4711"));
+    EXPECT_FALSE(model->row(1).a.Remind);
+    open.first()->close();
+    flushDeferredDeletes();
 }

@@ -12,7 +12,6 @@
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
-#include "mainwindow/pendingcommands.h"
 #include "model/BusyState.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
@@ -74,7 +73,6 @@ protected:
         programInstanceLock().release();
         resetGlobalObjectsForTests();
         lifecycle::clearCallLog();
-        clearPendingMainCommands();
         g_Closing = false;
         g_UserCancel = false;
         g_WaitLevel = 0;
@@ -255,12 +253,14 @@ TEST_F(WholeWindow, SearchPanelAndDiscountColumnAndBusyState)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    // An empty search text fails the check: no search.
+    // An empty search text fails the check: a box says why and no search runs (the search
+    // itself, against the loopback server, is in mainwindowsearch_test).
+    const qsizetype boxesBefore = m_boxes.boxes.size();
     emit main->searchPanel->searchRequested();
-    EXPECT_FALSE(pendingMainCommands().contains(QStringLiteral("search")));
-    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lampe"));
-    emit main->searchPanel->searchRequested();
-    EXPECT_TRUE(pendingMainCommands().contains(QStringLiteral("search")));
+    EXPECT_EQ(m_boxes.boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(main->iGrid->resultModel()->rowCountAll(), 0);
+    EXPECT_EQ(main->searchPanel->ComboSearchText->count(), 0);
+    EXPECT_FALSE(main->stopButton()->isEnabled());
 
     emit main->searchPanel->discountColumnVisibleChanged(true);
     EXPECT_TRUE(main->iGrid->gridColVisible(g_ColDiscount));
