@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "core/runtimeerror.h"
 #include "model/catfile.h"
+#include "model/searchsyntax.h"
 #include "model/searchstate.h"
 #include "platform/messagebox.h"
 
@@ -13,23 +14,6 @@
 namespace {
 
 const QString kProc = QStringLiteral("f_SearchWindowThinking");
-
-// STAND-IN, to be replaced by f_HasLeadingWildcard of the search-text syntax
-// (model/searchsyntax.h) when both are merged: a term that begins with "*". It skips the
-// syntax's full character filter and only treats quotes, brackets, commas and a leading
-// sign as term borders.
-bool f_HasLeadingWildcard(const QString& text)
-{
-    QString t = text.toLower().trimmed();
-    static const QRegularExpression ends(QStringLiteral("^[ \\t\\r\\n*]+|[ \\t\\r\\n*]+$"));
-    if (QString(t).remove(ends).isEmpty())
-        return false;
-    static const QRegularExpression borders(QStringLiteral("[\\t\\r\\n\"(),]"));
-    t.replace(borders, QStringLiteral(" "));
-    static const QRegularExpression signs(QStringLiteral("(^| )[+-]+"));
-    t.replace(signs, QStringLiteral(" "));
-    return (QLatin1Char(' ') + t + QLatin1Char(' ')).contains(QStringLiteral(" *"));
-}
 
 bool ticked(qint32 checkValue)
 {
