@@ -1,6 +1,7 @@
 // Shows the main window normal, busy and with its tray menu, and saves a picture of each into
 // the folder given as the first argument. Run it under an X server (tools/screenshots.sh uses
 // Xvfb).
+#include "shotsupport.h"
 #include "core/globals.h"
 #include "common/datevalue.h"
 #include "mainwindow/ResultGrid.h"
@@ -27,39 +28,17 @@
 
 namespace {
 
-QString g_outDir;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The screen area of a window (and anything drawn over it), as the X server shows it.
-void save(const QRect& area, const QString& name)
-{
-    settle(400);
-    const QRect r = area.adjusted(-8, -8, 8, 8);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    shot.save(path);
-    std::printf("%s\n", qPrintable(path));
-}
-
-class AnswerOK final : public MessageService {
-public:
-    int show(const QString&, int, const QString&) override { return vbOK; }
-};
+using shots::AnswerOK;
+using shots::save;
+using shots::settle;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(g_outDir);
+    shots::outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(shots::outDir);
     QTemporaryDir data;
     g_DataPath = data.path() + QLatin1Char('/');
     AnswerOK boxes;
@@ -152,8 +131,8 @@ int main(int argc, char** argv)
             x += size + 12;
         }
     }
-    strip.save(g_outDir + QStringLiteral("/frmMain-trayicon.png"));
-    std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/frmMain-trayicon.png")));
+    strip.save(shots::outDir + QStringLiteral("/frmMain-trayicon.png"));
+    std::printf("%s\n", qPrintable(shots::outDir + QStringLiteral("/frmMain-trayicon.png")));
 
     // Every picture of the image list with its key, for checking the set by eye.
     const QStringList keys = ilKeys();
@@ -170,8 +149,8 @@ int main(int argc, char** argv)
             ++i;
         }
     }
-    sheet.save(g_outDir + QStringLiteral("/imagelist.png"));
-    std::printf("%s\n", qPrintable(g_outDir + QStringLiteral("/imagelist.png")));
+    sheet.save(shots::outDir + QStringLiteral("/imagelist.png"));
+    std::printf("%s\n", qPrintable(shots::outDir + QStringLiteral("/imagelist.png")));
 
     delete main;
     return 0;

@@ -1,6 +1,7 @@
 // Pictures of the result grid with thumbnails, the large-picture preview over a thumbnail,
 // and reminder windows, saved into the folder given as the first argument. Run it under an
 // X server (tools/screenshots.sh uses Xvfb).
+#include "shotsupport.h"
 #include "common/clsWatch.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -30,25 +31,9 @@
 
 namespace {
 
-QString g_outDir;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void save(const QRect& area, const QString& name)
-{
-    settle(400);
-    const QRect r = area.adjusted(-8, -8, 8, 8);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    shot.save(path);
-    std::printf("%s\n", qPrintable(path));
-}
+using shots::AnswerOK;
+using shots::save;
+using shots::settle;
 
 // A sample article photo: a coloured object on a light background.
 QByteArray samplePhoto(int index, int width, int height)
@@ -77,11 +62,6 @@ QByteArray samplePhoto(int index, int width, int height)
     return bytes;
 }
 
-class AnswerOK final : public MessageService {
-public:
-    int show(const QString&, int, const QString&) override { return vbOK; }
-};
-
 const char* const kTitles[] = {
     "Messinglampe Jugendstil, funktioniert", "Kaffeemühle Holz um 1920", "Schallplatten-Sammlung 50 Stück",
     "Modelleisenbahn H0 Lok mit Wagen",     "Teeservice Porzellan 12-teilig", "Fahrradlampe Dynamo alt",
@@ -94,8 +74,8 @@ const char* const kTitles[] = {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(g_outDir);
+    shots::outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(shots::outDir);
     QTemporaryDir data;
     g_DataPath = data.path() + QLatin1Char('/');
     g_WatchFile = g_DataPath + QStringLiteral("watch.dat");

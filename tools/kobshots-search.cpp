@@ -1,6 +1,7 @@
 // Shows the category picker over a search form with a small category file, a subcategory
 // chosen, and saves a picture of it into the folder given as the first argument. Run it under
 // an X server (tools/screenshots.sh uses Xvfb).
+#include "shotsupport.h"
 #include "core/globals.h"
 #include "model/catfile.h"
 #include "search/SearchPanel.h"
@@ -20,30 +21,9 @@
 
 namespace {
 
-QString g_outDir;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void save(const QRect& area, const QString& name)
-{
-    settle(400);
-    const QRect r = area.adjusted(-8, -8, 8, 8);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const QString path = g_outDir + QLatin1Char('/') + name;
-    shot.save(path);
-    std::printf("%s\n", qPrintable(path));
-}
-
-class AnswerOK final : public MessageService {
-public:
-    int show(const QString&, int, const QString&) override { return vbOK; }
-};
+using shots::AnswerOK;
+using shots::save;
+using shots::settle;
 
 void writeCategories()
 {
@@ -70,8 +50,8 @@ void writeCategories()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    g_outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(g_outDir);
+    shots::outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(shots::outDir);
     QTemporaryDir data;
     g_DataPath = data.path() + QLatin1Char('/');
     g_CatFile = g_DataPath + QStringLiteral("cat.dat");

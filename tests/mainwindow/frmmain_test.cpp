@@ -23,6 +23,7 @@
 #include "model/ResultModel.h"
 #include "model/articlelinks.h"
 #include "mainwindow/ResultGrid.h"
+#include "support/FreshProgram.h"
 #include "support/DialogDriver.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
@@ -80,21 +81,9 @@ protected:
     // A process that has not started or ended yet; windows from a start are gone.
     void fresh()
     {
-        delete categoryWindow();
-        delete mainWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        programInstanceLock().release();
-        resetGlobalObjectsForTests();
-        lifecycle::clearCallLog();
-        g_Closing = false;
-        g_UserCancel = false;
+        s_FreshProgramForTests();
         g_InetLog = false;
-        g_WaitLevel = 0;
         g_PCTimeDiff = 0;
-        g_DataPath.clear();
     }
 
     RecordingMessageService m_boxes;

@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
+#include "support/FreshProgram.h"
 #include "support/DemoCatalogue.h"
 #include "support/EventPump.h"
 #include "support/LoopbackServer.h"
@@ -72,19 +73,7 @@ protected:
     }
     void fresh()
     {
-        delete categoryWindow();
-        delete mainWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        programInstanceLock().release();
-        resetGlobalObjectsForTests();
-        lifecycle::clearCallLog();
-        g_Closing = false;
-        g_UserCancel = false;
-        g_WaitLevel = 0;
-        g_DataPath.clear();
+        s_FreshProgramForTests();
     }
     // The program started on a data folder whose language module sends every eBay address to
     // the loopback server, as the demo server does.

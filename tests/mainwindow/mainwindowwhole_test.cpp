@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
+#include "support/FreshProgram.h"
 #include "support/EventPump.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
@@ -64,19 +65,7 @@ protected:
     }
     void fresh()
     {
-        delete categoryWindow();
-        delete mainWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        programInstanceLock().release();
-        resetGlobalObjectsForTests();
-        lifecycle::clearCallLog();
-        g_Closing = false;
-        g_UserCancel = false;
-        g_WaitLevel = 0;
-        g_DataPath.clear();
+        s_FreshProgramForTests();
     }
     frmMain* start()
     {

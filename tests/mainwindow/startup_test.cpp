@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "search/frmCategory.h"
 #include "support/FileBytes.h"
+#include "support/FreshProgram.h"
 #include "support/RecordingMessageService.h"
 
 #include <QAction>
@@ -93,16 +94,10 @@ protected:
     // A process that has not started or ended yet.
     void freshProgram()
     {
-        unloadWindows();
-        programInstanceLock().release();
-        resetGlobalObjectsForTests();
-        lifecycle::clearCallLog();
-        g_Closing = false;
-        g_UserCancel = false;
+        s_FreshProgramForTests();
         g_InetLog = false;
         g_HtmlLog = false;
         g_SponsorID = 0;
-        g_DataPath.clear();
     }
     void unloadWindows()
     {
