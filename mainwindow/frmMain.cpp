@@ -361,12 +361,21 @@ void frmMain::layoutSearchPanel()
     ImgWellenLinks->lower();
     imgWellen->lower();
     ImgWellenLinks->lower();
-    if (searchPanel)
+    int formWidth = 0;
+    if (searchPanel) {
         // The form leaves the right end to the two link labels as far as its controls allow.
-        searchPanel->setGeometry(0, 0, qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290)), h);
+        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290));
+        searchPanel->setGeometry(0, 0, formWidth, h);
+    }
     lblSponsorFrame->move(w - 150, 136);
     imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
     lblebayrightnowFrame->move(w - 280, 136);
+    // A window too narrow for both keeps the form usable: the links step aside rather than
+    // lie over its controls.
+    const bool room = formWidth <= lblebayrightnowFrame->x();
+    lblebayrightnowFrame->setVisible(room);
+    lblSponsorFrame->setVisible(room);
+    imgSponsor->setVisible(room);
 }
 
 void frmMain::buildGrid()

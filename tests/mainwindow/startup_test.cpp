@@ -173,8 +173,17 @@ TEST_F(StartupTest, BannerFollowsTheSponsorId)
     // The three pictures differ, so the comparisons above tell them apart.
     EXPECT_FALSE(samePicture(main->imgMoltaro, main->imgFennrik));
     EXPECT_FALSE(samePicture(main->imgFennrik, main->imgLumarek));
+    // The banner shows beside the search form where the window leaves room for it, and steps
+    // aside where it would lie over the form's controls.
+    main->setWindowState(Qt::WindowNoState);  // a first start on a small screen is maximised
+    main->resize(1400, main->height());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(main->imgSponsor->isVisibleTo(main));
     EXPECT_FALSE(main->imgMoltaro->isVisibleTo(main));
+    main->resize(700, main->height());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main->imgSponsor->isVisibleTo(main));
+    EXPECT_FALSE(main->lblebayrightnowFrame->isVisibleTo(main));
 }
 
 TEST_F(StartupTest, SwitchChoosesTheBannerAtStart)
