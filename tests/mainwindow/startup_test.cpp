@@ -175,7 +175,7 @@ TEST_F(StartupTest, BannerFollowsTheSponsorId)
     EXPECT_FALSE(samePicture(main->imgFennrik, main->imgLumarek));
     // The banner shows beside the search form where the window leaves room for it, and steps
     // aside where it would lie over the form's controls.
-    main->setWindowState(Qt::WindowNoState);  // a first start on a small screen is maximised
+    main->setWindowState(Qt::WindowNoState);  // a maximised window would keep the screen's width
     main->resize(1400, main->height());
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->imgSponsor->isVisibleTo(main));
