@@ -80,27 +80,14 @@ bool splitChildPath(std::string_view path, std::vector<std::string_view>& steps)
     }
 }
 
-// Whether an element's name is the step; compared in place, as most names differ early.
-bool nameIs(const char* name, std::string_view step)
-{
-    for (const char c : step) {
-        if (*name != c)
-            return false;
-        ++name;
-    }
-    return *name == 0;
-}
-
-bool isStep(const pugi::xml_node& n, std::string_view step)
-{
-    return n.type() == pugi::node_element && nameIs(n.name(), step);
-}
-
-void collectChildPath(const pugi::xml_node& from, const std::vector<std::string_view>& steps, size_t depth,
+// The children named as the step are found by the parser library's own search, which skips
+// the other siblings without a call per node; only elements count.
+void collectChildPath(const pugi::xml_node& from, const std::vector<std::string>& steps, size_t depth,
                       std::vector<pugi::xpath_node>& out)
 {
-    for (pugi::xml_node c = from.first_child(); c; c = c.next_sibling()) {
-        if (!isStep(c, steps[depth]))
+    const char* name = steps[depth].c_str();
+    for (pugi::xml_node c = from.child(name); c; c = c.next_sibling(name)) {
+        if (c.type() != pugi::node_element)
             continue;
         if (depth + 1 == steps.size())
             out.emplace_back(c);
@@ -110,11 +97,11 @@ void collectChildPath(const pugi::xml_node& from, const std::vector<std::string_
 }
 
 // The first element, in document order, that the child path reaches from the node.
-pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<std::string_view>& steps,
-                                size_t depth)
+pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<std::string>& steps, size_t depth)
 {
-    for (pugi::xml_node c = from.first_child(); c; c = c.next_sibling()) {
-        if (!isStep(c, steps[depth]))
+    const char* name = steps[depth].c_str();
+    for (pugi::xml_node c = from.child(name); c; c = c.next_sibling(name)) {
+        if (c.type() != pugi::node_element)
             continue;
         if (depth + 1 == steps.size())
             return c;
@@ -127,8 +114,7 @@ pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<st
 // A path as the selections use it: split into steps when it is a plain child path, else the
 // compiled XPath query (null for a text that does not compile as a node-set expression).
 struct CompiledPath {
-    std::string utf8;
-    std::vector<std::string_view> steps;  // into utf8; empty for an XPath expression
+    std::vector<std::string> steps;  // empty for an XPath expression
     std::unique_ptr<pugi::xpath_query> query;
 };
 
@@ -141,11 +127,13 @@ const CompiledPath& compiledPath(const QString& path)
     if (found != cache.cend())
         return *found.value();
     auto compiled = std::make_shared<CompiledPath>();
-    compiled->utf8 = path.toStdString();
-    if (!splitChildPath(compiled->utf8, compiled->steps)) {
-        compiled->steps.clear();
+    const std::string utf8 = path.toStdString();
+    std::vector<std::string_view> steps;
+    if (splitChildPath(utf8, steps)) {
+        compiled->steps.assign(steps.begin(), steps.end());
+    } else {
         try {
-            auto q = std::make_unique<pugi::xpath_query>(compiled->utf8.c_str());
+            auto q = std::make_unique<pugi::xpath_query>(utf8.c_str());
             if (q->return_type() == pugi::xpath_type_node_set)
                 compiled->query = std::move(q);
         } catch (const std::exception&) {
