@@ -24,7 +24,7 @@ constexpr double kSecondsPerDay = 86400.0;
 // The leading number of a text as the stored stamps were read: blanks anywhere are
 // skipped, then sign, digits, a decimal part and an exponent; 0 when there is none.
 // (A local copy so that the date code does not wait for the text helpers.)
-double leadingNumber(const QString& text)
+double leadingNumber(QStringView text)
 {
     QString s;
     for (QChar c : text) {
@@ -68,6 +68,21 @@ double leadingNumber(const QString& text)
     return ok ? value : 0.0;
 }
 
+// A field of a stamp as leadingNumber reads it. Plain digits, what eBay and the program
+// write, are read directly.
+double fieldNumber(QStringView piece)
+{
+    if (piece.isEmpty() || piece.size() > 9)
+        return leadingNumber(piece);
+    int value = 0;
+    for (const QChar c : piece) {
+        if (c < u'0' || c > u'9')
+            return leadingNumber(piece);
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return double(value);
+}
+
 // A 16-bit conversion rounding half to even; nullopt where the platform would overflow.
 std::optional<qint16> toInt16(double value)
 {
@@ -80,11 +95,11 @@ std::optional<qint16> toInt16(double value)
 // The six parsed fields of a stamp, checked as the normalising date and time constructors
 // would: any field they would carry over (31 February, month 13, hour 24) or a year outside
 // the date range (two-digit years are taken as 19xx/20xx there) makes it no time at all.
-std::optional<DateValue> buildChecked(const QString (&pieces)[6], const QString& procName)
+std::optional<DateValue> buildChecked(const QStringView (&pieces)[6], const QString& procName)
 {
     int fields[6];
     for (int k = 0; k < 6; ++k) {
-        const std::optional<qint16> v = toInt16(leadingNumber(pieces[k]));
+        const std::optional<qint16> v = toInt16(fieldNumber(pieces[k]));
         if (!v) {
             s_HandleRuntimeError(procName, QString(), RuntimeError{6, QStringLiteral("Überlauf")});
             return std::nullopt;
@@ -106,14 +121,6 @@ std::optional<DateValue> buildChecked(const QString (&pieces)[6], const QString&
 bool inDateRange(DateValue value)
 {
     return value >= -657434.0 && value < 2958466.0;
-}
-
-// The date value's fields read as UTC. Taken field by field, so that a time that does not
-// exist locally (the spring gap) is still the UTC time it names.
-QDateTime asUtc(DateValue value)
-{
-    const QDateTime fields = datevalue::toDateTime(value);
-    return QDateTime(fields.date(), fields.time(), QTimeZone::utc());
 }
 
 // A local wall-clock time as an instant. A time inside the spring gap does not exist; it is
@@ -211,7 +218,9 @@ DateValue f_UTCToLocal(DateValue utc)
 {
     if (!inDateRange(utc))
         return utc;
-    const QDateTime local = asUtc(utc).toLocalTime();
+    // The fields read as UTC, so that a time that does not exist locally (the spring gap) is
+    // still the UTC time it names.
+    const QDateTime local = datevalue::toUtcDateTime(utc).toLocalTime();
     return datevalue::fromDateTime(local);
 }
 
@@ -227,15 +236,15 @@ QString f_GetUTCISODateTime(DateValue local)
 
 std::optional<DateValue> f_GetISODateTime(const QString& text)
 {
-    const QString pieces[6] = {text.mid(0, 4), text.mid(4, 2), text.mid(6, 2),
-                               text.mid(8, 2), text.mid(10, 2), text.right(2)};
+    const QStringView t(text);
+    const QStringView pieces[6] = {t.mid(0, 4), t.mid(4, 2), t.mid(6, 2), t.mid(8, 2), t.mid(10, 2), t.right(2)};
     return buildChecked(pieces, QStringLiteral("f_GetISODateTime"));
 }
 
 std::optional<DateValue> f_GetAPIDateTime(const QString& text)
 {
-    const QString pieces[6] = {text.mid(0, 4), text.mid(5, 2), text.mid(8, 2),
-                               text.mid(11, 2), text.mid(14, 2), text.mid(17, 2)};
+    const QStringView t(text);
+    const QStringView pieces[6] = {t.mid(0, 4), t.mid(5, 2), t.mid(8, 2), t.mid(11, 2), t.mid(14, 2), t.mid(17, 2)};
     const std::optional<DateValue> utc = buildChecked(pieces, QStringLiteral("f_GetAPIDateTime"));
     if (!utc)
         return std::nullopt;

@@ -29,10 +29,12 @@ DateValue fromDateTime(const QDateTime& local)
     return days < 0 ? days - frac : days + frac;
 }
 
-QDateTime toDateTime(DateValue value)
+namespace {
+// The value's date and time of day, to the millisecond; false for a value with no date.
+bool fields(DateValue value, QDate& date, QTime& time)
 {
     if (!inRange(value))
-        return QDateTime();
+        return false;
     const double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     qint64 ms = qint64(std::llround(frac * kMsPerDay));
@@ -41,8 +43,18 @@ QDateTime toDateTime(DateValue value)
         ms -= qint64(kMsPerDay);
         days += value < 0 ? -1 : 1;
     }
-    const QDate date = kEpoch.addDays(days);
-    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    date = kEpoch.addDays(days);
+    time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    return true;
+}
+} // namespace
+
+QDateTime toDateTime(DateValue value)
+{
+    QDate date;
+    QTime time;
+    if (!fields(value, date, time))
+        return QDateTime();
     const QDateTime local(date, time);
     if (local.isValid() && local.date() == date && local.time() == time)
         return local;
@@ -51,6 +63,16 @@ QDateTime toDateTime(DateValue value)
     // fields, and every reader wants the fields, so they are kept, carried as UTC.
     return QDateTime(date, time, Qt::UTC);
 }
+
+QDateTime toUtcDateTime(DateValue value)
+{
+    QDate date;
+    QTime time;
+    if (!fields(value, date, time))
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
 DateValue fromDate(const QDate& date)
 {
     return date.isValid() ? double(kEpoch.daysTo(date)) : 0.0;

@@ -14,6 +14,9 @@ DateValue fromDateTime(const QDateTime& local);
 // keeps its fields and comes back in UTC; a value that is no date (not finite, or beyond
 // any calendar) gives an invalid QDateTime.
 QDateTime toDateTime(DateValue value);
+// The value's date and time fields as a UTC QDateTime, to the millisecond, with no look at
+// the local zone (for a value that holds UTC); invalid for a value that is no date.
+QDateTime toUtcDateTime(DateValue value);
 DateValue fromDate(const QDate& date);
 // The date of the value: its whole days, cut toward the epoch (-1.25 is 29.12.1899, as the
 // fraction counts forward in the day on both sides of it). Invalid for a value with no date.

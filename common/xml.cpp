@@ -61,7 +61,7 @@ bool isNameChar(char c)
 }
 
 // "a/b/c" of plain element names (a prefix allowed): such paths are walked directly.
-bool splitChildPath(const std::string& path, std::vector<std::string_view>& steps)
+bool splitChildPath(std::string_view path, std::vector<std::string_view>& steps)
 {
     steps.clear();
     std::string_view rest(path);
@@ -80,71 +80,108 @@ bool splitChildPath(const std::string& path, std::vector<std::string_view>& step
     }
 }
 
-void collectChildPath(const pugi::xml_node& from, const std::vector<std::string_view>& steps, size_t depth,
-                      std::vector<pugi::xpath_node>& out, bool firstOnly)
+// The children named as the step are found by the parser library's own search, which skips
+// the other siblings without a call per node; only elements count.
+void collectChildPath(const pugi::xml_node& from, const std::vector<std::string>& steps, size_t depth,
+                      std::vector<pugi::xpath_node>& out)
 {
-    for (pugi::xml_node c = from.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || steps[depth] != c.name())
+    const char* name = steps[depth].c_str();
+    for (pugi::xml_node c = from.child(name); c; c = c.next_sibling(name)) {
+        if (c.type() != pugi::node_element)
             continue;
         if (depth + 1 == steps.size())
             out.emplace_back(c);
         else
-            collectChildPath(c, steps, depth + 1, out, firstOnly);
-        if (firstOnly && !out.empty())
-            return;
+            collectChildPath(c, steps, depth + 1, out);
     }
 }
 
-// Compiled XPath queries by their text. Answer parsers select the same few paths for every
-// item of a page, so each is compiled once per thread. Null for a text that does not compile.
-const pugi::xpath_query* compiledQuery(const QString& path)
+// The first element, in document order, that the child path reaches from the node.
+pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<std::string>& steps, size_t depth)
 {
-    thread_local QHash<QString, std::shared_ptr<pugi::xpath_query>> cache;
+    const char* name = steps[depth].c_str();
+    for (pugi::xml_node c = from.child(name); c; c = c.next_sibling(name)) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (depth + 1 == steps.size())
+            return c;
+        if (const pugi::xml_node found = firstOnChildPath(c, steps, depth + 1))
+            return found;
+    }
+    return pugi::xml_node();
+}
+
+// A path as the selections use it: split into steps when it is a plain child path, else the
+// compiled XPath query (null for a text that does not compile as a node-set expression).
+struct CompiledPath {
+    std::vector<std::string> steps;  // empty for an XPath expression
+    std::unique_ptr<pugi::xpath_query> query;
+};
+
+// Compiled paths by their text. Answer parsers select the same few paths for every item of
+// a page, so each is split or compiled once per thread.
+const CompiledPath& compiledPath(const QString& path)
+{
+    thread_local QHash<QString, std::shared_ptr<const CompiledPath>> cache;
     const auto found = cache.constFind(path);
     if (found != cache.cend())
-        return found.value().get();
-    std::shared_ptr<pugi::xpath_query> query;
-    try {
-        auto q = std::make_shared<pugi::xpath_query>(path.toUtf8().constData());
-        if (q->return_type() == pugi::xpath_type_node_set)
-            query = std::move(q);
-    } catch (const std::exception&) {
-        // An expression that is no node-set path selects nothing.
+        return *found.value();
+    auto compiled = std::make_shared<CompiledPath>();
+    const std::string utf8 = path.toStdString();
+    std::vector<std::string_view> steps;
+    if (splitChildPath(utf8, steps)) {
+        compiled->steps.assign(steps.begin(), steps.end());
+    } else {
+        try {
+            auto q = std::make_unique<pugi::xpath_query>(utf8.c_str());
+            if (q->return_type() == pugi::xpath_type_node_set)
+                compiled->query = std::move(q);
+        } catch (const std::exception&) {
+            // An expression that is no node-set path selects nothing.
+        }
     }
+    // Only a new text clears the cache, and no caller holds an entry across the next lookup.
     if (cache.size() > 512)
         cache.clear();
-    cache.insert(path, query);
-    return query.get();
+    return **cache.insert(path, std::move(compiled));
 }
 
-std::vector<pugi::xpath_node> select(const pugi::xml_node& node, const QString& path, bool firstOnly)
+std::vector<pugi::xpath_node> selectAll(const pugi::xml_node& node, const QString& path)
 {
     std::vector<pugi::xpath_node> out;
     if (!node || path.isEmpty())
         return out;
-    const std::string utf8 = path.toStdString();
-    std::vector<std::string_view> steps;
-    if (splitChildPath(utf8, steps)) {
-        collectChildPath(node, steps, 0, out, firstOnly);
+    const CompiledPath& compiled = compiledPath(path);
+    if (!compiled.steps.empty()) {
+        collectChildPath(node, compiled.steps, 0, out);
         return out;
     }
-    const pugi::xpath_query* query = compiledQuery(path);
-    if (!query)
+    if (!compiled.query)
         return out;
     try {
-        if (firstOnly) {
-            const pugi::xpath_node first = query->evaluate_node(pugi::xpath_node(node));
-            if (first)
-                out.push_back(first);
-        } else {
-            pugi::xpath_node_set set = query->evaluate_node_set(pugi::xpath_node(node));
-            set.sort();
-            out.assign(set.begin(), set.end());
-        }
+        pugi::xpath_node_set set = compiled.query->evaluate_node_set(pugi::xpath_node(node));
+        set.sort();
+        out.assign(set.begin(), set.end());
     } catch (const std::exception&) {
         out.clear();
     }
     return out;
+}
+
+pugi::xpath_node selectFirst(const pugi::xml_node& node, const QString& path)
+{
+    if (!node || path.isEmpty())
+        return pugi::xpath_node();
+    const CompiledPath& compiled = compiledPath(path);
+    if (!compiled.steps.empty())
+        return pugi::xpath_node(firstOnChildPath(node, compiled.steps, 0));
+    if (!compiled.query)
+        return pugi::xpath_node();
+    try {
+        return compiled.query->evaluate_node(pugi::xpath_node(node));
+    } catch (const std::exception&) {
+        return pugi::xpath_node();
+    }
 }
 
 // ---- well-formedness beyond the parser ------------------------------------------------------
@@ -523,6 +560,10 @@ QString XmlNode::text() const
         return fromUtf8(m_attr.value());
     if (!m_node)
         return QString();
+    // Most elements hold a single piece of text; it converts without a copy in between.
+    const pugi::xml_node first = m_node.first_child();
+    if (m_node.type() == pugi::node_element && isCharacterData(first.type()) && !first.next_sibling())
+        return fromUtf8(first.value());
     std::string out;
     appendText(m_node, out);
     return QString::fromStdString(out);
@@ -532,15 +573,15 @@ XmlNodeList XmlNode::selectNodes(const QString& path) const
 {
     if (!m_node)
         return XmlNodeList();
-    return XmlNodeList(m_doc, select(m_node, path, false));
+    return XmlNodeList(m_doc, selectAll(m_node, path));
 }
 
 XmlNode XmlNode::selectSingleNode(const QString& path) const
 {
     if (!m_node)
         return XmlNode();
-    const std::vector<pugi::xpath_node> found = select(m_node, path, true);
-    return found.empty() ? XmlNode() : XmlNode(m_doc, found.front());
+    const pugi::xpath_node found = selectFirst(m_node, path);
+    return found ? XmlNode(m_doc, found) : XmlNode();
 }
 
 XmlNamedNodeMap XmlNode::attributes() const

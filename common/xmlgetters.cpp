@@ -7,6 +7,10 @@ QString f_GetXMLNodeTextByIndex(const XmlNode& node, const QString& path, qint32
 {
     if (path.isEmpty())
         return QString();
+    // The first node is the first in document order either way; it is found without
+    // listing the others.
+    if (index == 0)
+        return node.selectSingleNode(path).text();
     return node.selectNodes(path).item(index).text();
 }
 

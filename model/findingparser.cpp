@@ -35,14 +35,7 @@ public:
         : m_item(item)
     {
     }
-    bool has(const QString& path) const { return !m_item.selectSingleNode(path).isNull(); }
     QString text(const QString& path) const { return f_GetXMLNodeTextByIndex(m_item, path, 0); }
-    double number(const QString& path) const { return f_AnswerNumber(text(path)); }
-    // A whole number of the answer; 0 when it is none.
-    qint32 whole(const QString& path) const
-    {
-        return f_AnswerLong(text(path));
-    }
     XmlNode node(const QString& path) const { return m_item.selectSingleNode(path); }
     XmlNodeList nodes(const QString& path) const { return m_item.selectNodes(path); }
 
@@ -109,15 +102,16 @@ QString readItem(const ItemReader& item, tArticle& a)
     s_ReadItemDataFromWatchDB(a);
     a.FeeIndex = 0;
 
-    if (item.has(QStringLiteral("globalId")))
-        a.SiteID = g_SiteIDPool->GetIDByGlobal(item.text(QStringLiteral("globalId")));
+    // One lookup per optional field: its text is the text of the node found.
+    if (const XmlNode n = item.node(QStringLiteral("globalId")))
+        a.SiteID = g_SiteIDPool->GetIDByGlobal(n.text());
 
     const QString title = item.text(QStringLiteral("title"));
     if (title.isEmpty())
         return QStringLiteral("Ungültiger Artikelname");
     a.ArticleName = f_ReplaceEntitiesByText(title);
-    if (item.has(QStringLiteral("eekStatus")))
-        a.ArticleName += QStringLiteral(" EEK ") + item.text(QStringLiteral("eekStatus"));
+    if (const XmlNode n = item.node(QStringLiteral("eekStatus")))
+        a.ArticleName += QStringLiteral(" EEK ") + n.text();
 
     a.StartTime = f_GetAPIDateTime(item.text(QStringLiteral("listingInfo/startTime")));
     if (!a.StartTime)
@@ -126,30 +120,31 @@ QString readItem(const ItemReader& item, tArticle& a)
     if (!a.EndTime)
         return QStringLiteral("Ungültiges Ende");
 
-    if (item.has(QStringLiteral("sellingStatus/bidCount"))) {
-        const qint32 bids = item.whole(QStringLiteral("sellingStatus/bidCount"));
+    if (const XmlNode n = item.node(QStringLiteral("sellingStatus/bidCount"))) {
+        const qint32 bids = f_AnswerLong(n.text());
         if (bids > a.BidCount)
             a.BidCount = bids;
     }
 
     const XmlNode priceNode = item.node(QStringLiteral("sellingStatus/currentPrice"));
     const double currentPrice = f_AnswerNumber(priceNode.text());
-    if (!priceNode.attributes().getNamedItem(QStringLiteral("currencyId")).isNull())
-        a.CurrencyID = currencies.GetCurrencyIDByISOCode(f_GetXMLAttributeValue(priceNode, QStringLiteral("currencyId")));
+    if (const XmlNode currency = priceNode.attributes().getNamedItem(QStringLiteral("currencyId")))
+        a.CurrencyID = currencies.GetCurrencyIDByISOCode(currency.text());
     if (a.CurrencyID == 0)
         return QStringLiteral("Ungültige Währung");
 
     if (a.CurrencyID != currencies.GLOB_CURRENCY_GERMANY()) {
         a.ExchangeRate = 0;
-        if (item.has(QStringLiteral("sellingStatus/convertedCurrentPrice")) && currentPrice > 0)
-            a.ExchangeRate = item.number(QStringLiteral("sellingStatus/convertedCurrentPrice")) / currentPrice;
+        const XmlNode converted = item.node(QStringLiteral("sellingStatus/convertedCurrentPrice"));
+        if (converted && currentPrice > 0)
+            a.ExchangeRate = f_AnswerNumber(converted.text()) / currentPrice;
     }
 
-    if (item.has(QStringLiteral("country")))
-        a.CountryID = g_CountryPool->GetIDByISOCode(item.text(QStringLiteral("country")));
+    if (const XmlNode n = item.node(QStringLiteral("country")))
+        a.CountryID = g_CountryPool->GetIDByISOCode(n.text());
 
-    if (item.has(QStringLiteral("listingInfo/buyItNowPrice"))) {
-        a.BuyItNowPrice = item.number(QStringLiteral("listingInfo/buyItNowPrice"));
+    if (const XmlNode n = item.node(QStringLiteral("listingInfo/buyItNowPrice"))) {
+        a.BuyItNowPrice = f_AnswerNumber(n.text());
         if (a.BuyItNowPrice == 0)
             return QStringLiteral("Ungültiger Sofortkaufenpreis");
     }
@@ -159,8 +154,8 @@ QString readItem(const ItemReader& item, tArticle& a)
     if (a.AuctionType == 0)
         return QStringLiteral("Ungültiger Auktionstyp");
 
-    if (item.has(QStringLiteral("subtitle"))) {
-        a.SubTitle = f_ReplaceEntitiesByText(item.text(QStringLiteral("subtitle")));
+    if (const XmlNode n = item.node(QStringLiteral("subtitle"))) {
+        a.SubTitle = f_ReplaceEntitiesByText(n.text());
         a.FeeIndex += 50;
     }
 
@@ -183,11 +178,11 @@ QString readItem(const ItemReader& item, tArticle& a)
 
     if (a.PictureKind == 0) {
         a.PictureKind = 2;
-        if (item.has(QStringLiteral("galleryPlusPictureURL"))) {
-            a.ThumbURL = item.text(QStringLiteral("galleryPlusPictureURL"));
+        if (const XmlNode plus = item.node(QStringLiteral("galleryPlusPictureURL"))) {
+            a.ThumbURL = plus.text();
             a.FeeIndex += 100;
-        } else if (item.has(QStringLiteral("galleryURL"))) {
-            a.ThumbURL = item.text(QStringLiteral("galleryURL"));
+        } else if (const XmlNode gallery = item.node(QStringLiteral("galleryURL"))) {
+            a.ThumbURL = gallery.text();
         } else {
             a.PictureKind = 1;
             a.ThumbURL.clear();
@@ -211,10 +206,10 @@ QString readItem(const ItemReader& item, tArticle& a)
         if (f_IsAnswerNumber(percent))
             a.PosFeedbackPercent = f_AnswerNumber(percent);
     }
-    if (item.has(QStringLiteral("primaryCategory/categoryId")))
-        a.Category1ID = item.whole(QStringLiteral("primaryCategory/categoryId"));
-    if (item.has(QStringLiteral("secondaryCategory/categoryId")))
-        a.Category2ID = item.whole(QStringLiteral("secondaryCategory/categoryId"));
+    if (const XmlNode n = item.node(QStringLiteral("primaryCategory/categoryId")))
+        a.Category1ID = f_AnswerLong(n.text());
+    if (const XmlNode n = item.node(QStringLiteral("secondaryCategory/categoryId")))
+        a.Category2ID = f_AnswerLong(n.text());
     if (a.Category2ID > 0)
         a.FeeIndex *= 2;
 

@@ -262,6 +262,32 @@ TEST(Xml, SelectNodesTakesChildPathsRelativeToTheNode)
     EXPECT_TRUE(second.selectSingleNode("missing").isNull());
 }
 
+TEST(Xml, FirstNodeOfAChildPathIsTheFirstInDocumentOrder)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r><g><x>a</x></g><g><y>b</y><yy>c</yy><y>d</y></g><g><y>e</y></g><y2>f</y2>"
+                            "<h><![CDATA[<k>]]></h></r>"));
+    const XmlNode r = doc.documentElement();
+    struct Case {
+        QString path;
+        QString first;
+    };
+    const Case cases[] = {
+        {"g/y", "b"},   // the first group has none: the next one answers
+        {"g/yy", "c"},  // names are whole, not prefixes
+        {"g/x", "a"},
+        {"y", ""},
+        {"y2", "f"},
+        {"h", "<k>"},
+        {"g/y/z", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(r.selectSingleNode(c.path).text(), c.first) << c.path.toStdString();
+        EXPECT_EQ(r.selectNodes(c.path).item(0).text(), c.first) << c.path.toStdString();
+    }
+    EXPECT_EQ(texts(r.selectNodes("g/y")), (QStringList{"b", "d", "e"}));
+}
+
 TEST(Xml, TextIsAllDescendantCharacterData)
 {
     XmlDocument doc;
