@@ -405,12 +405,13 @@ void frmMain::connectGrid()
     connect(g, &ResultGrid::findInListRequested, this, [this] { s_OpenTextSearchWindow(iGrid, this); });
     connect(g, &ResultGrid::openSelectedRequested, this, [this] { s_OpenSelectedArcticleInBrowser(iGrid); });
     connect(g, &ResultGrid::copyArticleNumbersRequested, this, [this] { s_CopyArticleNoToClipboard(iGrid); });
-    connect(g, &ResultGrid::deleteSelectedRequested, this, [this] { s_DeleteArticles(iGrid); });
-    connect(g, &ResultGrid::editNoteRequested, this, [this] { s_EditMemo(iGrid, this); });
+    connect(g, &ResultGrid::deleteSelectedRequested, this, [this] { runCommand([this] { s_DeleteArticles(iGrid); }); });
+    connect(g, &ResultGrid::editNoteRequested, this, [this] { runCommand([this] { s_EditMemo(iGrid, this); }); });
     connect(g, &ResultGrid::bidWithProRequested, this, [this] { s_OpenWithMoltaroPro(iGrid); });
     connect(g, &ResultGrid::bidWithPlusRequested, this, [this] { s_OpenWithMoltaroPlus(iGrid); });
-    connect(g, &ResultGrid::refreshSelectedRequested, this,
-            [this] { s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); }); });
+    connect(g, &ResultGrid::refreshSelectedRequested, this, [this] {
+        runCommand([this] { s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); }); });
+    });
     connect(g, &ResultGrid::thumbnailsInViewRequested, m_thumbLoader, &ThumbnailLoader::s_LoadVisibleThumbnails);
     connect(g, &ResultGrid::thumbnailDelayRestartRequested, m_thumbLoader, &ThumbnailLoader::s_RestartThumbnailDelay);
     connect(g, &ResultGrid::largePictureHoverRequested, m_preview, &PicturePreview::largePictureHoverRequested);
@@ -676,20 +677,22 @@ void frmMain::TBmain_ButtonClick(const QString& key)
 
 void frmMain::TB_ButtonClick(const QString& key)
 {
-    if (key == QLatin1String("selectall"))
-        iGrid->s_SelectAllGridRows();
-    else if (key == QLatin1String("watch"))
-        s_ToggleWatchFlag();
-    else if (key == QLatin1String("watchlist"))
-        s_ListWatchedItems();
-    else if (key == QLatin1String("refresh"))
-        s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); });
-    else if (key == QLatin1String("note"))
-        s_EditMemo(iGrid, this);
-    else if (key == QLatin1String("textsearch"))
-        s_OpenTextSearchWindow(iGrid, this);
-    else if (key == QLatin1String("delete"))
-        s_DeleteArticles(iGrid);
+    runCommand([this, &key] {
+        if (key == QLatin1String("selectall"))
+            iGrid->s_SelectAllGridRows();
+        else if (key == QLatin1String("watch"))
+            s_ToggleWatchFlag();
+        else if (key == QLatin1String("watchlist"))
+            s_ListWatchedItems();
+        else if (key == QLatin1String("refresh"))
+            s_OnlineRefreshSelected(iGrid, this, [this](const QString& text) { showListed(text); });
+        else if (key == QLatin1String("note"))
+            s_EditMemo(iGrid, this);
+        else if (key == QLatin1String("textsearch"))
+            s_OpenTextSearchWindow(iGrid, this);
+        else if (key == QLatin1String("delete"))
+            s_DeleteArticles(iGrid);
+    });
     // The window may have begun closing while a dialog of the command was open.
     if (m_unloaded)
         return;
@@ -719,10 +722,14 @@ void frmMain::s_StartSearch()
     if (!f_SearchWindowThinking(searchPanel->formValues()))
         return;
     // The current-search state is filled: the discount search or the eBay search runs.
+    runCommand([] { s_StartSearchRun(); });
+}
+
+void frmMain::runCommand(const std::function<void()>& command)
+{
     const qint32 levelBefore = g_WaitLevel;
-    s_StartSearchRun();
-    // A run that the closing window broke off returns still busy: the window's controls stay
-    // off, but the level it took is given back, or the closing would wait for it for ever.
+    command();
+    // The window's controls stay off; only the count of running operations is put right.
     if (m_unloaded && g_WaitLevel > levelBefore)
         g_WaitLevel = levelBefore;
 }

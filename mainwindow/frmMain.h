@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+
+#include <functional>
 #include <memory>
 
 class CTooltip;
@@ -234,6 +236,10 @@ private:
     QSize m_normalSize;
     void keepNormalGeometry();
     bool m_unloaded = false;
+    // Runs a command of the window. A long one that the closing window broke off returns still
+    // busy, as its steps ask; the level it took is given back then, or the closing would wait
+    // for it for ever.
+    void runCommand(const std::function<void()>& command);
     bool m_finished = false;
     bool m_deleteWhenFinished = false;
 };

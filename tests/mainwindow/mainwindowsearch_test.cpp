@@ -47,6 +47,7 @@
 namespace {
 
 const QByteArray kFindingPath = "/svcs.ebay.com/services/search/FindingService/v1";
+const QByteArray kTradingPath = "/api.ebay.com/ws/api.dll";
 
 QString dataFolder()
 {
@@ -182,6 +183,42 @@ TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
     delete window.data();
     EXPECT_EQ(searchRunHooks().grid, nullptr);
     EXPECT_FALSE(bool(searchRunHooks().showListed));
+    server.stop();
+}
+
+TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
+    main->searchPanel->imgSearch->click();
+    ASSERT_GT(main->iGrid->resultModel()->rowCountAll(), 1);
+    main->iGrid->s_SelectAllGridRows();
+
+    // GetItem is taken and never answered; the window closes while the refresh waits.
+    server.script(kTradingPath, {LoopbackResponse::hang()});
+    QPointer<frmMain> window = main;
+    auto* closer = new QTimer;
+    closer->setInterval(5);
+    QObject::connect(closer, &QTimer::timeout, [&, closer] {
+        if (server.requestsFor(kTradingPath).isEmpty())
+            return;
+        closer->stop();
+        closer->deleteLater();
+        if (window)
+            window->close();
+    });
+    closer->start();
+    emit main->iGrid->refreshSelectedRequested();
+
+    // The refresh returns without leaving the busy state, as the closing asks; the closing
+    // still runs to its end instead of waiting for a level nobody gives back.
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->closingStarted());
+    ASSERT_TRUE(pumpUntil([&] { return !window || window->closingFinished(); }, 20000));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("watch.dat")));
+    delete window.data();
     server.stop();
 }
 
