@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <string>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -489,17 +490,23 @@ bool holdsForbiddenCharacter(const char* utf8)
     return false;
 }
 
-// The first node of the parsed tree whose text or attribute values hold a forbidden
-// character. The text scan checks references where it finds them; this catches any that a
-// declaration it reads differently from the parser would hide.
-pugi::xml_node nodeWithForbiddenCharacter(const pugi::xml_node& root)
+// What the parsed tree itself shows to be no well-formed document: a value holding a
+// forbidden character, or an element naming an attribute twice. The text scan finds these
+// where it sees them; this catches any that a declaration it reads differently from the
+// parser would hide. Gives the reason and the node, or "" when the tree is sound.
+const char* treeFault(const pugi::xml_node& root, pugi::xml_node& at)
 {
     for (pugi::xml_node n = root.first_child(); n;) {
+        at = n;
         if (holdsForbiddenCharacter(n.value()))
-            return n;
-        for (const pugi::xml_attribute a : n.attributes())
+            return "Invalid unicode character.";
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
             if (holdsForbiddenCharacter(a.value()))
-                return n;
+                return "Invalid unicode character.";
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                if (std::strcmp(a.name(), b.name()) == 0)
+                    return "Duplicate attribute.";
+        }
         if (n.first_child()) {
             n = n.first_child();
             continue;
@@ -510,7 +517,7 @@ pugi::xml_node nodeWithForbiddenCharacter(const pugi::xml_node& root)
             break;
         n = n.next_sibling();
     }
-    return pugi::xml_node();
+    return "";
 }
 
 qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
@@ -697,9 +704,12 @@ bool XmlDocument::loadXML(const QString& text)
             if (!scan.run()) {
                 reason = scan.reason + QStringLiteral("\r\n");
                 offset = qint64(scan.at);
-            } else if (const pugi::xml_node bad = nodeWithForbiddenCharacter(*m_doc)) {
-                reason = QStringLiteral("Invalid unicode character.\r\n");
-                offset = bad.offset_debug();
+            } else {
+                pugi::xml_node bad;
+                if (const char* fault = treeFault(*m_doc, bad); *fault) {
+                    reason = QString::fromLatin1(fault) + QStringLiteral("\r\n");
+                    offset = bad.offset_debug();
+                }
             }
         }
     }

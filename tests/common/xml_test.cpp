@@ -83,6 +83,7 @@ TEST(Xml, RefusesWhatIsNotWellFormed)
         {"<!DOCTYPE <?" "?>'<?'><a x='&#2;'></a>", "Invalid syntax for a DTD declaration.\r\n", 11},
         {"<!DOCTYPE <!<?" "?>\"< \">><a y=\"\" y=''></a>", "Invalid syntax for a DTD declaration.\r\n", 11},
         {"<!DOCTYPE a x'>'<!x>]><a y='1' y='2'/>", "Invalid syntax for a DTD declaration.\r\n", 0},
+        {"<!DOCTYPE a[<!ENTITY <![\"]]>>><a x=\"\" x='\">]>'></a>", "Duplicate attribute.\r\n", 0},
     };
     for (const Case& c : cases) {
         XmlDocument doc;
