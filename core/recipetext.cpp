@@ -579,22 +579,29 @@ bool f_IsLike(const QString& text, const QString& pattern)
     return likeMatch(text, tokens);
 }
 
+namespace {
+// What both wildcard searches start with: the text and pattern in the comparison's case, the
+// pattern open at its end (and, searching from the right, at its start), parsed.
+bool prepareLikeSearch(const QString& text, const QString& pattern, qint32 compareMode, bool openStart,
+                       QString& t, std::vector<LikeToken>& tokens)
+{
+    t = compareMode == 1 ? text.toLower() : text;
+    QString p = compareMode == 1 ? pattern.toLower() : pattern;
+    if (openStart && !p.startsWith(u'*'))
+        p.prepend(u'*');
+    if (!p.endsWith(u'*'))
+        p.append(u'*');
+    return parseLike(p, tokens);
+}
+} // namespace
+
 qint32 f_InStrLikeRev(const QString& text, const QString& pattern, qint32 compareMode)
 {
     if (pattern.isEmpty())
         return 0;
-    QString t = text;
-    QString p = pattern;
-    if (compareMode == 1) {
-        t = t.toLower();
-        p = p.toLower();
-    }
-    if (!p.startsWith(u'*'))
-        p.prepend(u'*');
-    if (!p.endsWith(u'*'))
-        p.append(u'*');
+    QString t;
     std::vector<LikeToken> tokens;
-    if (!parseLike(p, tokens))
+    if (!prepareLikeSearch(text, pattern, compareMode, true, t, tokens))
         return 0;
 
     // A suffix that holds a match makes every longer suffix hold one; the longest-starting
@@ -612,16 +619,9 @@ qint32 f_InStrLike(qint32 start, const QString& text, const QString& pattern, qi
         return 0;
     if (start < 1)
         start = 1;
-    QString t = text;
-    QString p = pattern;
-    if (compareMode == 1) {
-        t = t.toLower();
-        p = p.toLower();
-    }
-    if (!p.endsWith(u'*'))
-        p.append(u'*');
+    QString t;
     std::vector<LikeToken> tokens;
-    if (!parseLike(p, tokens))
+    if (!prepareLikeSearch(text, pattern, compareMode, false, t, tokens))
         return 0;
 
     // The first position whose suffix matches: the head matches there and the other pieces

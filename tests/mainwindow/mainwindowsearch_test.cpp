@@ -103,6 +103,23 @@ protected:
     // is made first and goes last.
     DemoCatalogue catalogue{Clock::now().toUTC()};
     LoopbackServer server;
+    // Closes the window as soon as the server has taken a request for path, while the
+    // command that sent it still waits for the answer.
+    void closeOnFirstRequestFor(const QByteArray& path, const QPointer<frmMain>& window)
+    {
+        auto* closer = new QTimer;
+        closer->setInterval(5);
+        QObject::connect(closer, &QTimer::timeout, [this, path, window, closer] {
+            if (server.requestsFor(path).isEmpty())
+                return;
+            closer->stop();
+            closer->deleteLater();
+            if (window)
+                window->close();
+        });
+        closer->start();
+    }
+
     RecordingMessageService m_boxes;
 };
 
@@ -154,17 +171,7 @@ TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
     // The server takes the search and never answers.
     server.script(kFindingPath, {LoopbackResponse::hang()});
     QPointer<frmMain> window = main;
-    auto* closer = new QTimer;
-    closer->setInterval(5);
-    QObject::connect(closer, &QTimer::timeout, [&, closer] {
-        if (server.requestsFor(kFindingPath).isEmpty())
-            return;
-        closer->stop();
-        closer->deleteLater();
-        if (window)
-            window->close();
-    });
-    closer->start();
+    closeOnFirstRequestFor(kFindingPath, window);
 
     main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
     main->searchPanel->imgSearch->click();
@@ -199,17 +206,7 @@ TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
     // GetItem is taken and never answered; the window closes while the refresh waits.
     server.script(kTradingPath, {LoopbackResponse::hang()});
     QPointer<frmMain> window = main;
-    auto* closer = new QTimer;
-    closer->setInterval(5);
-    QObject::connect(closer, &QTimer::timeout, [&, closer] {
-        if (server.requestsFor(kTradingPath).isEmpty())
-            return;
-        closer->stop();
-        closer->deleteLater();
-        if (window)
-            window->close();
-    });
-    closer->start();
+    closeOnFirstRequestFor(kTradingPath, window);
     emit main->iGrid->refreshSelectedRequested();
 
     // The refresh returns without leaving the busy state, as the closing asks; the closing
