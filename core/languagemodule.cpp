@@ -17,6 +17,9 @@
 #include "core/recipetext.h"
 #include "core/runtimeerror.h"
 #include "platform/messagebox.h"
+#include "buildinfo.h"
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 #include <QLocale>
@@ -277,9 +280,18 @@ QString f_GetHTMLKEYheaderParm(const QString& text, const QString& name)
     }
 }
 
+QString f_ShippedSMFile()
+{
+    const QString installed =
+        QDir::cleanPath(g_AppPath + QStringLiteral(KOB_DATA_FROM_BIN)) + QLatin1Char('/') + kSMFileName;
+    if (QFileInfo::exists(installed))
+        return installed;
+    return g_AppPath + kSMFileName;
+}
+
 bool s_InstallShippedSM()
 {
-    const QString shipped = f_ReadFile(g_AppPath + kSMFileName);
+    const QString shipped = f_ReadFile(f_ShippedSMFile());
     if (!f_IsValidSMText(shipped))
         return false;
     // A valid module of the user's stays unless the program brings a newer one (after an

@@ -18,6 +18,9 @@ bool f_ReadSM();
 QString f_GetHTMLKEYheaderParm(const QString& text, const QString& name);
 // True when text is a complete module file: a check-sum line that matches and a "[body]" marker.
 bool f_IsValidSMText(const QString& text);
-// For start-up, before f_ReadSM: when the data folder holds no valid module, copies the one
-// shipped beside the executable (g_AppPath) there. True when it installed one.
+// The module the program ships: under the installation's share/kobrinta/ when the program is
+// installed, else beside the executable (g_AppPath), as in the build tree.
+QString f_ShippedSMFile();
+// For start-up, before f_ReadSM: when the data folder holds no valid module, or an older one
+// than the program ships, copies the shipped one there. True when it installed one.
 bool s_InstallShippedSM();

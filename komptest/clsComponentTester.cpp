@@ -39,6 +39,11 @@ clsComponentTester::clsComponentTester(ComponentList components, ComponentLoader
 {
 }
 
+QString clsComponentTester::mainProgramMinimum()
+{
+    return versionOf({KOMPTEST_VERSION_MAJOR, KOMPTEST_VERSION_MINOR, KOMPTEST_VERSION_REVISION, 0}).padded;
+}
+
 QString clsComponentTester::f_CheckMainProgram(const QString& minimum) const
 {
     QString folder = readRegistryValue(m_place.registryFile, QStringLiteral("Kobrinta4"), QStringLiteral("settings"),
@@ -93,7 +98,7 @@ clsComponentTester::Report clsComponentTester::cmdTest(const QString& caption, c
     line(QStringLiteral("Test gestartet: ") + stamp(m_clock()));
     line(QStringLiteral(">>>"));
     line(QLatin1String(kMainProgramFile) + QStringLiteral(": ")
-         + f_CheckMainProgram(QLatin1String(kMainProgramMinimum)));
+         + f_CheckMainProgram(mainProgramMinimum()));
     for (const ComponentEntry& c : m_components.before)
         line(testComponent(c));
     line(m_components.imageListName + QStringLiteral("/ImageList: ") + f_TestImageList());
@@ -106,10 +111,14 @@ clsComponentTester::Report clsComponentTester::cmdTest(const QString& caption, c
     report.logText = text;
     report.saved = f_WriteLogFile(logPath, text);
     report.shown = text;
-    // The path as it is: on this system an upper-cased path would name another file.
+    // The path as it is: on this system an upper-cased path would name another file. A log that
+    // could not be written is said so, or the user would look for a file to send that is not there.
     if (report.saved)
         report.shown += kCrLf + QStringLiteral("Dieses Protokoll wurde in Datei '") + logPath
                         + QStringLiteral("' gespeichert.") + kCrLf;
+    else
+        report.shown += kCrLf + QStringLiteral("Dieses Protokoll konnte nicht in Datei '") + logPath
+                        + QStringLiteral("' gespeichert werden.") + kCrLf;
     return report;
 }
 

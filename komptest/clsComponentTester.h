@@ -34,7 +34,9 @@ public:
         bool saved = false;
     };
 
-    static constexpr const char* kMainProgramMinimum = "00004.00003.00000.00007";
+    // The tester ships with the program it checks: the program is outdated below the version
+    // both are built as (padded, e.g. "00004.00001.00000.00000").
+    static QString mainProgramMinimum();
     static constexpr const char* kMainProgramFile = "kobrinta";
 
     clsComponentTester(ComponentList components, ComponentLoader& loader, Clock clock, ImageListTest imageListTest,

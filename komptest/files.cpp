@@ -1,7 +1,9 @@
 #include "komptest/files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace komptest {
 
@@ -41,9 +43,19 @@ bool f_PathExists(const QString& path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+QString f_LogFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/kobrinta4/komptest.log");
+}
+
 bool f_WriteLogFile(const QString& path, const QString& text)
 {
     if (path.isEmpty())
+        return false;
+    // On a fresh account the data folder may not be there yet.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return false;
     // Written beside and renamed over the old log, so a failed write leaves no half file.
     QSaveFile f(path);

@@ -1,5 +1,6 @@
 #include "komptest/clsComponentTester.h"
 #include "komptest/clsLibraryLoader.h"
+#include "komptest/files.h"
 #include "komptest/frmMain.h"
 #include "komptest/registry.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
     komptest::clsComponentTester tester(
         komptest::kobrintaComponents(), loader, [] { return QDateTime::currentDateTime(); },
         &komptest::frmMain::imageListTest, {komptest::kobrintaRegistryFile(), ownFolder});
-    komptest::frmMain window(tester, ownFolder + QStringLiteral("/komptest.log"));
+    komptest::frmMain window(tester, komptest::f_LogFilePath());
     window.show();
     return QApplication::exec();
 }

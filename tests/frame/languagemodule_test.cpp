@@ -617,6 +617,20 @@ TEST_F(LanguageModule, ANewerShippedModuleReplacesAnOlderValidOne)
     }
 }
 
+TEST_F(LanguageModule, AnInstalledProgramTakesItsModuleFromItsDataFolder)
+{
+    // <prefix>/bin/kobrinta and <prefix>/share/kobrinta/kobsm4.lng, as the installation lays them.
+    const QString prefix = g_DataPath + QStringLiteral("prefix/");
+    g_AppPath = prefix + QStringLiteral("bin/");
+    ASSERT_TRUE(QDir().mkpath(g_AppPath));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("share/kobrinta")));
+    const QString shipped = build(kTestSource, 20);
+    writeBytes(prefix + QStringLiteral("share/kobrinta/kobsm4.lng"), cp1252::encode(shipped));
+    EXPECT_EQ(f_ShippedSMFile(), prefix + QStringLiteral("share/kobrinta/kobsm4.lng"));
+    EXPECT_TRUE(s_InstallShippedSM());
+    EXPECT_EQ(readBytes(g_SMFile), cp1252::encode(shipped));
+}
+
 TEST_F(LanguageModule, NoShippedModuleLeavesTheFolderAlone)
 {
     g_AppPath = g_DataPath + QStringLiteral("nowhere/");

@@ -1,17 +1,25 @@
 #include "komptest/clsComponentTester.h"
 #include "komptest/FakeComponentLoader.h"
+#include "komptest/files.h"
+#include "komptest/fileversion.h"
 #include "komptest/registry.h"
 #include "platform/registry.h"
 #include "support/FileBytes.h"
+#include "buildinfo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace komptest;
 
 namespace {
+
+// A minimum above the versions most cases install, to show the padded comparison.
+const QString kMinimum4307 = QStringLiteral("00004.00003.00000.00007");
 
 class ComponentTester : public ::testing::Test {
 protected:
@@ -58,7 +66,8 @@ protected:
 
 TEST_F(ComponentTester, WritesTheLogByteForByte)
 {
-    installMainProgram(inst, {4, 2, 99, 0});
+    // Older than the program the tester ships with.
+    installMainProgram(inst, {4, 0, 99, 0});
     setInstDir(inst);
     const QString libDir = tmp.filePath("lib");
     ASSERT_TRUE(QDir().mkpath(libDir));
@@ -95,7 +104,7 @@ TEST_F(ComponentTester, WritesTheLogByteForByte)
         "\r\n"
         "Test gestartet: 12.03.2031 09:05:07\r\n"
         ">>>\r\n"
-        "kobrinta: (4.2.99.0) " + QFile::encodeName(inst) + " -> PROGRAMM VERALTET!\r\n"
+        "kobrinta: (4.0.99.0) " + QFile::encodeName(inst) + " -> PROGRAMM VERALTET!\r\n"
         "libxml.so.1: (XML-CHECK PASSED / 1.13.0.0) OK\r\n"
         "libnet.so.6: (6.4.2.0) OK\r\n"
         "libold.so.6: (6.3.9.0) VERSION VERALTET!\r\n"
@@ -124,12 +133,41 @@ TEST_F(ComponentTester, EachRunReplacesTheLog)
     EXPECT_TRUE(log.contains("/ImageList: OK\r\n"));
 }
 
-TEST_F(ComponentTester, AnUnwritableLogIsNotClaimedAsSaved)
+TEST_F(ComponentTester, AnUnwritableLogIsSaidToBeUnsaved)
 {
-    const clsComponentTester::Report r = tester().cmdTest("T", tmp.filePath("no/such/folder/komptest.log"));
+    // A folder stands where the log should be.
+    const QString blocked = tmp.filePath("blocked/komptest.log");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const clsComponentTester::Report r = tester().cmdTest("T", blocked);
     EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.shown, r.logText);
-    EXPECT_FALSE(r.shown.contains("gespeichert"));
+    EXPECT_EQ(r.shown, r.logText + "\r\nDieses Protokoll konnte nicht in Datei '" + blocked
+                           + "' gespeichert werden.\r\n");
+}
+
+TEST_F(ComponentTester, AMissingDataFolderIsCreatedForTheLog)
+{
+    const QString fresh = tmp.filePath("fresh/kobrinta4/komptest.log");
+    const clsComponentTester::Report r = tester().cmdTest("T", fresh);
+    EXPECT_TRUE(r.saved);
+    EXPECT_EQ(readBytes(fresh), toCp1252(r.logText));
+}
+
+TEST_F(ComponentTester, TheLogGoesToTheUsersDataFolder)
+{
+    // The test main gives every test its own XDG folders.
+    EXPECT_EQ(f_LogFilePath(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/kobrinta4/komptest.log");
+}
+
+TEST_F(ComponentTester, TheProgramBuiltWithTheTesterIsNotOutdated)
+{
+    // The real executable of this build, with the version record the build embeds.
+    const QFileInfo built(QStringLiteral(KOB_KOBRINTA_EXE));
+    ASSERT_TRUE(built.exists()) << KOB_KOBRINTA_EXE;
+    setInstDir(built.absolutePath());
+    const QString line = tester().f_CheckMainProgram(clsComponentTester::mainProgramMinimum());
+    EXPECT_EQ(line, "(" KOB_VERSION_TEXT ".0) " + built.absolutePath());
+    EXPECT_EQ(clsComponentTester::mainProgramMinimum(), versionOf({KOB_VERSION_MAJOR, KOB_VERSION_MINOR, KOB_VERSION_REVISION, 0}).padded);
 }
 
 struct VersionCase {
@@ -145,7 +183,7 @@ TEST_P(MainProgramVersion, IsOutdatedBelow4_3_0_7)
     installMainProgram(inst, c.version);
     setInstDir(inst);
     const QString text = QString("(%1.%2.%3.%4) ").arg(c.version[0]).arg(c.version[1]).arg(c.version[2]).arg(c.version[3]);
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum),
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307),
               text + inst + (c.outdated ? " -> PROGRAMM VERALTET!" : ""));
 }
 
@@ -159,25 +197,25 @@ TEST_F(ComponentTester, AnExecutableWithoutVersionRecordIsOutdated)
     ASSERT_TRUE(QDir().mkpath(inst));
     ASSERT_TRUE(touchFile(inst + "/kobrinta"));
     setInstDir(inst);
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum),
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307),
               "(0.0.0.0) " + inst + " -> PROGRAMM VERALTET!");
 }
 
 TEST_F(ComponentTester, FallsBackToTheFolderBesideWhenTheRegistryNamesNone)
 {
     installMainProgram(fallback, {4, 3, 0, 7});
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum), "(4.3.0.7) " + fallback);
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307), "(4.3.0.7) " + fallback);
     // A registered folder that is gone counts as none.
     setInstDir(tmp.filePath("gone"));
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum), "(4.3.0.7) " + fallback);
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307), "(4.3.0.7) " + fallback);
 }
 
 TEST_F(ComponentTester, ReportsWhatIsMissing)
 {
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum), "Install-Pfad nicht gefunden!");
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307), "Install-Pfad nicht gefunden!");
     ASSERT_TRUE(QDir().mkpath(inst));
     setInstDir(inst);
-    EXPECT_EQ(tester().f_CheckMainProgram(clsComponentTester::kMainProgramMinimum), inst + "/kobrinta nicht gefunden!");
+    EXPECT_EQ(tester().f_CheckMainProgram(kMinimum4307), inst + "/kobrinta nicht gefunden!");
 }
 
 TEST_F(ComponentTester, FindsTheInstallFolderKobrintaRegistered)
@@ -188,7 +226,7 @@ TEST_F(ComponentTester, FindsTheInstallFolderKobrintaRegistered)
     SaveSetting("Kobrinta4", "settings", "InstDir", folder);
     clsComponentTester t(ComponentList{}, loader, [] { return QDateTime(); }, {},
                          {kobrintaRegistryFile(), fallback});
-    EXPECT_EQ(t.f_CheckMainProgram(clsComponentTester::kMainProgramMinimum), "(4.3.1.0) " + folder);
+    EXPECT_EQ(t.f_CheckMainProgram(kMinimum4307), "(4.3.1.0) " + folder);
 }
 
 } // namespace
