@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "support/FileBytes.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,13 @@ TEST(KomptestFiles, TheLogIsWrittenAsItIsAndReplacesTheOldOne)
     ASSERT_TRUE(f_WriteLogFile(path, QString::fromUtf8("a\r\nö")));
     EXPECT_EQ(readBytes(path), QByteArray("a\r\n\xf6"));
     EXPECT_FALSE(f_WriteLogFile(QString(), "a"));
-    EXPECT_FALSE(f_WriteLogFile(tmp.filePath("none/komptest.log"), "a"));
+    // A missing folder is made; a file where the folder should be, or a folder where the log
+    // should be, cannot be written.
+    EXPECT_TRUE(f_WriteLogFile(tmp.filePath("none/komptest.log"), "a"));
+    writeBytes(tmp.filePath("afile"), "x");
+    EXPECT_FALSE(f_WriteLogFile(tmp.filePath("afile/komptest.log"), "a"));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("folder/komptest.log")));
+    EXPECT_FALSE(f_WriteLogFile(tmp.filePath("folder/komptest.log"), "a"));
 }
 
 TEST(KomptestFiles, PathExists)
