@@ -167,9 +167,12 @@ void paste(QLineEdit* edit, const QString& text)
     QTest::keySequence(edit, QKeySequence::Paste);
 }
 
+// Empties the search text with its button and types into the focused field.
 void retype(SearchPanel* panel, const QString& text)
 {
     QTest::mouseClick(panel->picClear, Qt::LeftButton);
+    QApplication::setActiveWindow(panel->window());
+    panel->ComboSearchText->lineEdit()->setFocus();
     QTest::keyClicks(panel->ComboSearchText->lineEdit(), text);
 }
 
@@ -374,7 +377,7 @@ TEST_F(WindowSearch, EnterSearchesWhatWasTypedNotAHistoryEntryItBegins)
     ASSERT_NE(main, nullptr);
     main->show();
     SearchPanel* panel = main->searchPanel;
-    QTest::keyClicks(panel->ComboSearchText->lineEdit(), QStringLiteral("lampenschirm"));
+    retype(panel, QStringLiteral("lampenschirm"));
     QTest::keyClick(panel->ComboSearchText->lineEdit(), Qt::Key_Return);
     ASSERT_EQ(panel->searchHistory(), QStringList{QStringLiteral("lampenschirm")});
 
