@@ -456,7 +456,8 @@ void SearchPanel::ComboLocation_Validate()
 void SearchPanel::AddSearchTextToHistory()
 {
     const QString text = ComboSearchText->currentText();
-    if (f_TrimBlanks(text).isEmpty())
+    // Empty by the rule the check and the query use, so white space alone joins no history.
+    if (f_TrimSearchInput(text).isEmpty())
         return;
     for (int i = 0; i < ComboSearchText->count(); ++i)
         if (f_StrEqual(ComboSearchText->itemText(i), text, true))

@@ -301,6 +301,7 @@ TEST_F(Panel, HistoryKeepsOneEntryPerTextAndTheFirstSpelling)
     type(QStringLiteral("Tisch"));
     type(QStringLiteral("LAMPE"));
     type(QStringLiteral("   "));
+    type(QStringLiteral("\t \t"));
     EXPECT_EQ(panel->searchHistory(), QStringList({"Tisch", "Lampe"}));
     type(QStringLiteral("Stuhl"));
     EXPECT_EQ(panel->searchHistory(), QStringList({"Stuhl", "Tisch", "Lampe"}));
