@@ -319,9 +319,14 @@ qint32 f_ToLong(const QString& text)
 
 bool f_IsValidPLZ(const QString& text)
 {
-    if (!f_IsNonNegativeLong(text))
+    // Digits only: the code goes into a request as it stands, so a sign, a group or decimal
+    // sign, an exponent or a "&H" form that a number reader would accept must not pass.
+    if (text.size() < 4 || text.size() > 5)
         return false;
-    const qint32 value = f_ToLong(text);
+    for (QChar c : text)
+        if (!isDigit(c))
+            return false;
+    const qint32 value = text.toInt();
     return value > 1000 && value <= 99998;
 }
 

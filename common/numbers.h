@@ -51,7 +51,8 @@ bool f_IsAnswerLong(const QString& text);
 // Its rounded value, or 0 when f_IsAnswerLong is false.
 qint32 f_AnswerLong(const QString& text);
 
-// A German postcode: a non-negative whole number with 1000 < value <= 99998.
+// A postcode as the eBay sites' countries write them: 4 or 5 digits and nothing else (no
+// blanks, signs or separators), with 1000 < value <= 99998.
 bool f_IsValidPLZ(const QString& text);
 
 // "wahr", "true", "ja", "yes", "-1" and "falsch", "false", "nein", "no", "0" in any case and

@@ -66,14 +66,23 @@ void s_StartBrowser(const QString& url)
     step("s_StartBrowser", [&] {
         if (g_BrowserIE && f_OpenInInternetExplorer(url))
             return;
-        if (!f_IsWebAddress(url)) {
+        const QString placeholder = f_LeftoverPlaceholder(url);
+        if (!placeholder.isEmpty()) {
+            qWarning().noquote() << "address not opened:" << url;
+            MsgBox(QStringLiteral("Die Adresse '") + url + QStringLiteral("' wurde nicht geöffnet: Der Platzhalter ")
+                       + placeholder + QStringLiteral(" darin wurde nicht ersetzt."),
+                   vbInformation, kShellOpenTitle);
+            return;
+        }
+        const QString address = f_EncodeAddressBlanks(url);
+        if (!f_IsWebAddress(address)) {
             qWarning().noquote() << "address not opened:" << url;
             MsgBox(QStringLiteral("Die Adresse '") + url
                        + QStringLiteral("' wurde nicht geöffnet: Es werden nur Adressen mit http oder https geöffnet."),
                    vbInformation, kShellOpenTitle);
             return;
         }
-        ShellExDoc(url.trimmed(), SW_SHOWNORMAL, nullptr);
+        ShellExDoc(address, SW_SHOWNORMAL, nullptr);
     });
 }
 

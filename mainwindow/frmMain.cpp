@@ -754,11 +754,9 @@ void frmMain::installSearchRunHooks()
         else
             iGrid->sortByEndTime();
     };
-    // Through its click, so that what the box's click does with the form happens too.
-    hooks.untickTypingErrors = [this] {
-        if (searchPanel->chkTippFehler->isChecked())
-            searchPanel->chkTippFehler->click();
-    };
+    // The box is disabled while the search runs, so a click would be ignored: its state is
+    // set, and the state change runs the mode switch (bulb, enabled controls) as a click does.
+    hooks.untickTypingErrors = [this] { searchPanel->chkTippFehler->setCheckState(Qt::Unchecked); };
     hooks.focusGrid = [this] { s_SafeSetFocus(iGrid); };
     setSearchRunHooks(hooks);
 }

@@ -4,6 +4,7 @@
 #include "core/htmlkeys.h"
 #include "platform/messagebox.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <array>
 
@@ -95,6 +96,19 @@ bool f_IsWebAddress(const QString& url)
         return false;
     const QString scheme = u.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString f_EncodeAddressBlanks(const QString& url)
+{
+    QString address = url.trimmed();
+    address.replace(QLatin1Char(' '), QStringLiteral("%20"));
+    return address;
+}
+
+QString f_LeftoverPlaceholder(const QString& url)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%%[A-Za-z0-9_]+%%"));
+    return placeholder.match(url).captured(0);
 }
 
 QString f_ManyWindowsQuestion(qint32 selectedCount)

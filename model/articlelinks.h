@@ -30,6 +30,12 @@ QString f_ToolLink(qint32 toolNo, const QString& articleNo, const QString& selle
 QString f_SellerLink(qint32 linkNo, const QString& seller);
 // Only these addresses are handed to a browser.
 bool f_IsWebAddress(const QString& url);
+// The address as it goes to the browser: trimmed, every blank inside it encoded as "%20" (a
+// key's recipe may leave one, and a blank is no character of an address).
+QString f_EncodeAddressBlanks(const QString& url);
+// The first "%%name%%" placeholder an address still holds, "" when none is left: the key
+// names a placeholder that nothing fills, so the address leads nowhere.
+QString f_LeftoverPlaceholder(const QString& url);
 
 // What "open the selected articles" opens.
 enum class OpenSelection { Nothing, AllSelected, CurrentOnly };

@@ -262,7 +262,9 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
         document.selectSingleNode(QStringLiteral("findItemsAdvancedResponse/searchResult")).selectNodes(QStringLiteral("item"));
 
     tArticle article;
-    for (qint32 i = 0; i < items.length() && !g_UserCancel && hits < totalRows; ++i) {
+    // The stop is tested after each item, not before the first: a page that arrived is read
+    // at least as far as the item in hand.
+    for (qint32 i = 0; i < items.length() && hits < totalRows; ++i) {
         try {
             const XmlNode node = items.item(i);
             const QString error = readItem(ItemReader(node), article);
@@ -282,7 +284,7 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
         if (grid.showListed)
             grid.showListed(hits, totalRows);
         QCoreApplication::processEvents();
-        if (g_Closing)
+        if (g_Closing || g_UserCancel)
             return;
     }
 }

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "core/clsCountryPool.h"
 #include "core/globalobjects.h"
+#include "model/searchcheck.h"
 #include "model/searchstate.h"
 #include "platform/clock.h"
 
@@ -101,7 +102,7 @@ QString f_MakeSearchRequestFINDINGAPI(qint32& filterIndex)
     qint32& index = filterIndex;
 
     step([&] {
-        if (!g_SearchText.trimmed().isEmpty())
+        if (!f_TrimSearchInput(g_SearchText).isEmpty())
             out += QStringLiteral("&keywords=") + f_URLEncode(g_SearchText);
     });
     step([&] {
@@ -114,7 +115,7 @@ QString f_MakeSearchRequestFINDINGAPI(qint32& filterIndex)
     });
     step([&] {
         if (!g_SearchPLZ.isEmpty())
-            out += QStringLiteral("&buyerPostalCode=") + g_SearchPLZ;
+            out += QStringLiteral("&buyerPostalCode=") + f_URLEncode(g_SearchPLZ);
     });
     step([&] { addFilter(out, index, QStringLiteral("Condition"), conditionValues(g_SearchCondition)); });
     step([&] {

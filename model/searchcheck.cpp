@@ -1,5 +1,6 @@
 #include "model/searchcheck.h"
 
+#include "common/cp1252.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "core/runtimeerror.h"
@@ -87,6 +88,23 @@ std::optional<double> f_ParsePrice(const QString& text)
     return m.captured(1) == QStringLiteral("-") ? -v : v;
 }
 
+QString f_TrimSearchInput(const QString& text)
+{
+    return text.trimmed();
+}
+
+QStringList f_UnsendableCharacters(const QString& text)
+{
+    QStringList found;
+    for (const char32_t u : text.toUcs4()) {
+        // Characters beyond the first plane have no code, whatever QChar would say of a half.
+        const QString c = QString::fromUcs4(&u, 1);
+        if ((u > 0xFFFF || cp1252::code(c.at(0)) < 0) && !found.contains(c))
+            found.append(c);
+    }
+    return found;
+}
+
 bool f_HasOverlongSearchTerm(const QString& text)
 {
     const QStringList pieces = f_SplitText(text, QStringLiteral(" "), -1, 0);
@@ -98,7 +116,7 @@ bool f_HasOverlongSearchTerm(const QString& text)
 
 bool f_SearchWindowThinking(const SearchFormValues& form)
 {
-    g_SearchText = f_TrimBlanks(form.ComboSearchText);
+    g_SearchText = f_TrimSearchInput(form.ComboSearchText);
     g_SearchInDesc = ticked(form.chkSearchInDesc);
     g_SearchTippFehler = ticked(form.chkTippFehler);
     g_SearchRabatt = ticked(form.chkRabattsuche);
@@ -145,9 +163,10 @@ bool f_SearchWindowThinking(const SearchFormValues& form)
     g_SearchPLZ.clear();
     g_SearchDistance = 0;
     if (form.ComboDistance.position > 0) {
-        if (!f_IsValidPLZ(form.txtPLZ))
+        const QString plz = f_TrimSearchInput(form.txtPLZ);
+        if (!f_IsValidPLZ(plz))
             return warn(QStringLiteral("Bitte eine gültige Postleitzahl aus Deutschland eingeben!"));
-        g_SearchPLZ = f_TrimBlanks(form.txtPLZ);
+        g_SearchPLZ = plz;
         g_SearchDistance = form.ComboDistance.itemData;
     }
 
@@ -164,6 +183,15 @@ bool f_SearchWindowThinking(const SearchFormValues& form)
     }
 
     g_SearchShipFree = ticked(form.chkShipFree);
+
+    // The request is Windows-1252: any other character would reach eBay as "?", a search for
+    // something else than the user typed.
+    const QStringList unsendable = f_UnsendableCharacters(g_SearchText);
+    if (!unsendable.isEmpty())
+        return warn(paragraphs({QStringLiteral("Der Suchtext enthält Zeichen, die nicht an eBay übertragen werden "
+                                               "können: ")
+                                    + unsendable.join(QStringLiteral(" ")),
+                                QStringLiteral("Bitte entferne oder ersetze diese Zeichen.")}));
 
     const bool subcategory = g_SearchCatID != 0 && !f_IsCatIDInFlagList(g_SearchCatID);
     if (g_SearchText.isEmpty() && !subcategory)

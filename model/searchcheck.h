@@ -4,6 +4,7 @@
 // step by step and checked. It works on a plain copy of the form, so the search panel and
 // the tests hand it the same thing.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -45,6 +46,13 @@ constexpr qint32 kLocationHomeSite = 9999;
 // Copies the form into the current-search state and checks it. False after a warning or a
 // declined question; the state then holds what was copied up to the failing step.
 bool f_SearchWindowThinking(const SearchFormValues& form);
+// The one trimming rule for the texts of the form that go into a request (search text,
+// postal code), used by the check and the query builder alike: white space of every kind
+// at both ends goes, so a text of tabs counts as empty everywhere.
+QString f_TrimSearchInput(const QString& text);
+// The characters of text that a request cannot carry (no Windows-1252 code), each once, in
+// the order they first appear.
+QStringList f_UnsendableCharacters(const QString& text);
 // Some blank-separated piece of the text is longer than 98 characters.
 bool f_HasOverlongSearchTerm(const QString& text);
 // A price field as the user types it in the user's number format ("12,99", "1.299,00");

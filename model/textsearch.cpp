@@ -42,11 +42,13 @@ qint32 f_FindNextRowInList(const ResultModel& model, qint32 currentRow, const QS
 
 namespace {
 
-std::optional<qint32> integerValue(const QString& text)
+// A position as twipsText writes it: "." is its decimal sign whatever the user's number
+// format, so "2618.182" is read back as 2618, not as the German 2618182.
+std::optional<qint32> positionValue(const QString& text)
 {
-    if (!f_IsLong(text))
+    if (!f_IsAnswerLong(text))
         return std::nullopt;
-    return f_ToLong(text);
+    return f_AnswerLong(text);
 }
 
 std::optional<bool> checkValue(const QString& text)
@@ -67,8 +69,8 @@ QString twipsText(double twips)
 TextSearchSettings f_ReadTextSearchSettings(const QString& iniFile)
 {
     TextSearchSettings s;
-    s.topTwips = integerValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_top")));
-    s.leftTwips = integerValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_left")));
+    s.topTwips = positionValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_top")));
+    s.leftTwips = positionValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_left")));
     s.searchText = f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("searchtext"));
     s.matchCase = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("upperlower")));
     s.wholeWord = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("fullword")));

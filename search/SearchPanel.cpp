@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVariantList>
 
@@ -167,6 +168,9 @@ void SearchPanel::buildControls()
     ComboSearchText->setObjectName(QStringLiteral("ComboSearchText"));
     ComboSearchText->setEditable(true);
     ComboSearchText->setInsertPolicy(QComboBox::NoInsert);
+    // A plain list with a history: an editable combo would complete the typed text from the
+    // history, and Enter would then search the completion instead of what was typed.
+    ComboSearchText->setCompleter(nullptr);
     ComboSearchText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ComboSearchText->installEventFilter(this);
     ComboSearchText->lineEdit()->installEventFilter(this);
@@ -281,6 +285,8 @@ void SearchPanel::buildControls()
         edit->setText(text);
         edit->setCursorPosition(cursor);
     });
+    // Keys, wheel and pop-up step over the separator line; what still lands on it is a choice
+    // made for the user (a loaded mask), which means the worldwide entry above it.
     connect(ComboLocation, &QComboBox::currentIndexChanged, this, [this] { ComboLocation_Validate(); });
     connect(chkTippFehler, &QCheckBox::stateChanged, this, [this] { s_SetSpecialSearchMode(QStringLiteral("type")); });
     connect(chkRabattsuche, &QCheckBox::stateChanged, this, [this] { s_SetSpecialSearchMode(QStringLiteral("promo")); });
@@ -320,6 +326,9 @@ void s_FillCountryCombo(QComboBox* combo)
     combo->addItem(pool.GetNameByID(ch), ch);
     combo->addItem(pool.GetNameByID(worldwide), worldwide);
     combo->addItem(kSeparator, -1);
+    // The line is no country: arrow keys, the wheel and the pop-up step over it.
+    if (auto* model = qobject_cast<QStandardItemModel*>(combo->model()))
+        model->item(combo->count() - 1)->setEnabled(false);
 
     QVariantList countries;
     for (qint32 i = 1; i <= pool.GetCount(); ++i) {
@@ -383,7 +392,9 @@ void SearchPanel::s_SetSpecialSearchMode(const QString& mode)
         return;
     bolBirneClicking = true;
 
-    setModeIndicator(chkNachtsuche->isChecked() || chkRabattsuche->isChecked() || chkTippFehler->isChecked());
+    // Only a ticked box is a mode; a grey one (from a mask) is none.
+    setModeIndicator(chkNachtsuche->checkState() == Qt::Checked || chkRabattsuche->checkState() == Qt::Checked
+                     || chkTippFehler->checkState() == Qt::Checked);
     const QList<QWidget*> filters = {ComboGebote,  lblGebote,  ComboCondition, lblCondition, ComboBuyType,  lblBuyType,
                                      ComboBusinessType, lblBusinessType, ComboLocation, lblLocation, ComboDistance,
                                      lblDistance, txtPLZ, lblPLZ, ComboEndet, lblEndet};
@@ -445,7 +456,8 @@ void SearchPanel::ComboLocation_Validate()
 void SearchPanel::AddSearchTextToHistory()
 {
     const QString text = ComboSearchText->currentText();
-    if (f_TrimBlanks(text).isEmpty())
+    // Empty by the rule the check and the query use, so white space alone joins no history.
+    if (f_TrimSearchInput(text).isEmpty())
         return;
     for (int i = 0; i < ComboSearchText->count(); ++i)
         if (f_StrEqual(ComboSearchText->itemText(i), text, true))

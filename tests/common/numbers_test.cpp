@@ -180,10 +180,16 @@ TEST(Numbers, NonNegativeAndPostcodes)
         {"1000", true, false},
         {"1001", true, true},
         {"01067", true, true},
-        {" 80331 ", true, true},
+        {" 80331 ", true, false}, // the form trims before it checks
+        {"80331", true, true},
         {"99998", true, true},
         {"99999", true, false},
-        {"1000,6", true, true},
+        {"1000,6", true, false},
+        {"10.115", true, false},
+        {"+10115", true, false},
+        {"1e4", true, false},
+        {"&H2710", true, false},
+        {"101150", true, false},
         {"", false, false},
     };
     for (const auto& c : cases) {

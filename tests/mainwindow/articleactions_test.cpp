@@ -134,6 +134,44 @@ TEST_F(Actions, OnlyHttpAndHttpsAddressesAreOpenedAlsoForTheLowerLayers)
     EXPECT_EQ(opener.urls.last(), "https://www.kobrinta.invalid/hilfe");
 }
 
+TEST_F(Actions, AddressesWithBlanksOpenEncodedAndLeftoverPlaceholdersAreNamed)
+{
+    const struct {
+        qint32 key;
+        const char* recipe;
+        const char* opened;      // nullptr: refused
+        const char* placeholder; // named in the refusal
+    } cases[] = {
+        {5, "https://www.kobrinta.invalid/hilfe seite", "https://www.kobrinta.invalid/hilfe%20seite", nullptr},
+        {5, " https://www.kobrinta.invalid/a b c ", "https://www.kobrinta.invalid/a%20b%20c", nullptr},
+        {5, "https://www.kobrinta.invalid/%%version%%/hilfe", nullptr, "%%version%%"},
+        {23, "https://www.kobrinta.invalid/check?user=%%seller%%&art=%%article_no%%", nullptr, "%%article_no%%"},
+    };
+    fillGrid(grid, 1, [](tArticle& a, int) { a.Seller = QStringLiteral("lego_sammler77"); });
+    selectRows(grid, 1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        g_HTMLKeyPool->Reset();
+        setKey(c.key, QString::fromUtf8(c.recipe));
+        opener.urls.clear();
+        boxes.boxes.clear();
+        if (c.key == 5)
+            s_RequestHelpPage();
+        else
+            s_GoTool(&grid, 6);
+        if (c.opened) {
+            EXPECT_EQ(opener.urls, QStringList{QString::fromUtf8(c.opened)});
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(opener.urls.isEmpty());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Der Platzhalter ") + QString::fromUtf8(c.placeholder)
+                                                   + QStringLiteral(" darin wurde nicht ersetzt.")))
+            << boxes.boxes[0].prompt.toStdString();
+    }
+}
+
 TEST_F(Actions, SelectedArticlesWithAndWithoutTheQuestion)
 {
     setKey(6, "https://www.ebay.de/itm/%%article_no%%");

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
+#include "transfer/clsDLbuffer.h"
 #include "search/frmCategory.h"
 #include "support/FreshProgram.h"
 #include "support/DemoCatalogue.h"
@@ -34,7 +35,14 @@
 #include <QShortcut>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QToolBar>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -120,8 +128,58 @@ protected:
         closer->start();
     }
 
+    // Closes the window as the user does and waits until the closing has written its files.
+    void closeAndWait(frmMain* main)
+    {
+        QPointer<frmMain> window = main;
+        main->close();
+        ASSERT_TRUE(pumpUntil([&] { return !window || window->closingFinished(); }, 20000));
+        delete window.data();
+        fresh();
+    }
+
     RecordingMessageService m_boxes;
 };
+
+// The raw (still encoded) value of a query parameter; "" when the request has none.
+QString param(const LoopbackRequest& request, const QString& name)
+{
+    for (const QString& pair : QString::fromLatin1(request.query).split(QLatin1Char('&')))
+        if (pair.startsWith(name + QLatin1Char('=')))
+            return pair.mid(name.size() + 1);
+    return QString();
+}
+
+// A click on the box itself, where its indicator is drawn.
+void clickBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// Texts a keyboard cannot type (a tab, characters of other scripts) arrive by pasting.
+void paste(QLineEdit* edit, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    edit->setFocus();
+    QTest::keySequence(edit, QKeySequence::Paste);
+}
+
+// Empties the search text with its button and types into the focused field.
+void retype(SearchPanel* panel, const QString& text)
+{
+    QTest::mouseClick(panel->picClear, Qt::LeftButton);
+    QApplication::setActiveWindow(panel->window());
+    panel->ComboSearchText->lineEdit()->setFocus();
+    QTest::keyClicks(panel->ComboSearchText->lineEdit(), text);
+}
+
+bool bulbOn(const SearchPanel* panel)
+{
+    return panel->imgBirne->property("on").toBool();
+}
 
 } // namespace
 
@@ -254,4 +312,200 @@ TEST_F(WindowSearch, CategoryButtonOpensThePickerForTheForm)
     ASSERT_NE(categoryWindow(), nullptr);
     EXPECT_TRUE(categoryWindow()->isVisible());
     categoryWindow()->close();
+}
+
+TEST_F(WindowSearch, AFruitlessTypingErrorSearchRepeatedPlainUnticksTheBox)
+{
+    for (const int answer : {vbOK, vbCancel}) {
+        SCOPED_TRACE(answer == vbOK ? "OK" : "Cancel");
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        main->show();
+        SearchPanel* panel = main->searchPanel;
+        m_boxes.boxes.clear();
+        // The second start brings back the form the first one kept.
+        retype(panel, QStringLiteral("zzqxw"));
+        clickBox(panel->chkTippFehler);
+        ASSERT_EQ(panel->chkTippFehler->checkState(), Qt::Checked);
+        EXPECT_TRUE(bulbOn(panel));
+
+        qsizetype requestsWhenAsked = -1;
+        m_boxes.onShow = [&](const RecordingMessageService::Box&) {
+            requestsWhenAsked = server.requestsFor(kFindingPath).size();
+        };
+        m_boxes.answers = {answer};
+        QTest::mouseClick(panel->imgSearch, Qt::LeftButton);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Keine Treffer mit Tippfehlersuche"));
+        ASSERT_GE(requestsWhenAsked, 1);
+        const QList<LoopbackRequest> asked = server.requestsFor(kFindingPath);
+        if (answer == vbCancel) {
+            // Nothing more is searched, and the mode stays as the user set it.
+            EXPECT_EQ(asked.size(), requestsWhenAsked);
+            EXPECT_EQ(panel->chkTippFehler->checkState(), Qt::Checked);
+            EXPECT_TRUE(bulbOn(panel));
+            closeAndWait(main);
+            continue;
+        }
+        // The plain search was sent with the text as typed; the box and the bulb went off.
+        ASSERT_EQ(asked.size(), requestsWhenAsked + 1);
+        EXPECT_EQ(param(asked.last(), QStringLiteral("keywords")), QStringLiteral("zzqxw"));
+        EXPECT_EQ(panel->chkTippFehler->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(bulbOn(panel));
+        EXPECT_TRUE(panel->chkTippFehler->isEnabled());
+
+        // The next search is a plain one: one request, no question.
+        QTest::mouseClick(panel->imgSearch, Qt::LeftButton);
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        ASSERT_EQ(server.requestsFor(kFindingPath).size(), asked.size() + 1);
+        EXPECT_EQ(param(server.requestsFor(kFindingPath).last(), QStringLiteral("keywords")), QStringLiteral("zzqxw"));
+
+        // The form kept at the close says so too.
+        closeAndWait(main);
+        const QStringList masks = f_ReadFile(dataFolder() + QStringLiteral("search.dat")).split(QStringLiteral("\r\n"));
+        const auto kept = std::find_if(masks.begin(), masks.end(), [](const QString& line) {
+            return line.contains(QStringLiteral("|key=search_form_save|"));
+        });
+        ASSERT_NE(kept, masks.end());
+        EXPECT_TRUE(kept->contains(QStringLiteral("|typingerror=0|"))) << kept->toStdString();
+    }
+}
+
+TEST_F(WindowSearch, EnterSearchesWhatWasTypedNotAHistoryEntryItBegins)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    SearchPanel* panel = main->searchPanel;
+    retype(panel, QStringLiteral("lampenschirm"));
+    QTest::keyClick(panel->ComboSearchText->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(panel->searchHistory(), QStringList{QStringLiteral("lampenschirm")});
+
+    retype(panel, QStringLiteral("lampe"));
+    EXPECT_EQ(panel->ComboSearchText->currentText(), QStringLiteral("lampe"));
+    QTest::keyClick(panel->ComboSearchText->lineEdit(), Qt::Key_Return);
+    const QList<LoopbackRequest> requests = server.requestsFor(kFindingPath);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(param(requests[1], QStringLiteral("keywords")), QStringLiteral("lampe"));
+    EXPECT_EQ(panel->searchHistory(), (QStringList{QStringLiteral("lampe"), QStringLiteral("lampenschirm")}));
+}
+
+TEST_F(WindowSearch, PostalCodesAreCheckedAsDigitsAndSentEncoded)
+{
+    const QString warning = QStringLiteral("Bitte eine gültige Postleitzahl aus Deutschland eingeben!");
+    const struct {
+        const char* typed;
+        bool pasted;      // a tab cannot be typed into the field
+        const char* sent; // nullptr: refused, no request
+    } cases[] = {
+        {"10115", false, "10115"},   {"01067", false, "01067"},  {"1001", false, "1001"},
+        {" 80331 ", false, "80331"}, {"\t10115", true, "10115"}, {"&H2710", false, nullptr},
+        {"10.115", false, nullptr},  {"10115,4", false, nullptr}, {"+10115", false, nullptr},
+        {"1e4", false, nullptr},     {"1000", false, nullptr},   {"99999", false, nullptr},
+        {"123", false, nullptr},     {"101150", false, nullptr}, {"1O115", false, nullptr},
+    };
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    SearchPanel* panel = main->searchPanel;
+    QTest::keyClicks(panel->ComboSearchText->lineEdit(), QStringLiteral("lego"));
+    panel->ComboDistance->setFocus();
+    QTest::keyClick(panel->ComboDistance, Qt::Key_Down);
+    ASSERT_EQ(panel->ComboDistance->currentText(), QStringLiteral("10 km"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->txtPLZ->setFocus();
+        panel->txtPLZ->selectAll();
+        QTest::keyClick(panel->txtPLZ, Qt::Key_Delete);
+        if (c.pasted)
+            paste(panel->txtPLZ, QString::fromUtf8(c.typed));
+        else
+            QTest::keyClicks(panel->txtPLZ, QString::fromUtf8(c.typed));
+        const qsizetype before = server.requestsFor(kFindingPath).size();
+        const qsizetype boxesBefore = m_boxes.boxes.size();
+        QTest::mouseClick(panel->imgSearch, Qt::LeftButton);
+        const QList<LoopbackRequest> requests = server.requestsFor(kFindingPath);
+        if (!c.sent) {
+            EXPECT_EQ(requests.size(), before);
+            ASSERT_EQ(m_boxes.boxes.size(), boxesBefore + 1);
+            EXPECT_EQ(m_boxes.boxes.last().prompt, warning);
+            continue;
+        }
+        EXPECT_EQ(m_boxes.boxes.size(), boxesBefore);
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(param(requests.last(), QStringLiteral("buyerPostalCode")), QString::fromUtf8(c.sent));
+        EXPECT_TRUE(requests.last().query.contains("MaxDistance&itemFilter(")) << requests.last().query.toStdString();
+    }
+}
+
+TEST_F(WindowSearch, SearchTextsARequestCannotCarryAreRefusedBeforeAnyRequest)
+{
+    const struct {
+        const char* text;
+        const char* named; // nullptr: the text counts as empty
+    } cases[] = {
+        {"Łódź", "Ł ź"},
+        {"lego 😀", "😀"},
+        {"\t", nullptr},
+        {" \t ", nullptr},
+    };
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    SearchPanel* panel = main->searchPanel;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTest::mouseClick(panel->picClear, Qt::LeftButton);
+        paste(panel->ComboSearchText->lineEdit(), QString::fromUtf8(c.text));
+        ASSERT_EQ(panel->ComboSearchText->currentText(), QString::fromUtf8(c.text));
+        const qsizetype boxesBefore = m_boxes.boxes.size();
+        QTest::keyClick(panel->ComboSearchText->lineEdit(), Qt::Key_Return);
+        ASSERT_EQ(m_boxes.boxes.size(), boxesBefore + 1);
+        const QString prompt = m_boxes.boxes.last().prompt;
+        if (c.named)
+            EXPECT_TRUE(prompt.startsWith(QStringLiteral("Der Suchtext enthält Zeichen, die nicht an eBay übertragen "
+                                                         "werden können: ")
+                                          + QString::fromUtf8(c.named) + QStringLiteral("\r\n")))
+                << prompt.toStdString();
+        else
+            EXPECT_EQ(prompt, QStringLiteral("Es muß mindestens ein Suchtext oder eine Unterkategorie angegeben werden."));
+        EXPECT_TRUE(server.requestsFor(kFindingPath).isEmpty());
+        EXPECT_TRUE(panel->searchHistory().isEmpty());
+    }
+}
+
+TEST_F(WindowSearch, StopRightAfterTheFirstAnswerKeepsWhatItBrought)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    SearchPanel* panel = main->searchPanel;
+    QWidget* stop = main->mainToolbar()->widgetForAction(main->stopButton());
+    ASSERT_NE(stop, nullptr);
+    // "(a,e)" meets nearly every title of the catalogue: several pages.
+    QTest::keyClicks(panel->ComboSearchText->lineEdit(), QStringLiteral("(a,e)"));
+    // The user presses Stop as soon as the first answer is in, while the later pages are
+    // being queued: the click arrives with the events handled after the second page joined
+    // the queue.
+    bool pressed = false;
+    QObject context;
+    QObject::connect(&g_DLbuffer.get(), &clsDLbuffer::changed, &context, [&] {
+        if (pressed || !main->panel(QStringLiteral("listed"))->text().startsWith(QStringLiteral("0/")))
+            return;
+        pressed = true;
+        QMetaObject::invokeMethod(
+            &context, [stop] { QTest::mouseClick(stop, Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+    QTest::mouseClick(panel->imgSearch, Qt::LeftButton);
+    ASSERT_TRUE(pressed) << main->panel(QStringLiteral("listed"))->text().toStdString();
+    const QList<LoopbackRequest> requests = server.requestsFor(kFindingPath);
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(param(requests[0], QStringLiteral("paginationInput.pageNumber")), QStringLiteral("1"));
+    EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Suche wurde abgebrochen."));
+    // The page in hand was read up to the item in hand.
+    ResultModel* model = main->iGrid->resultModel();
+    ASSERT_EQ(model->rowCountAll(), 1);
+    EXPECT_TRUE(model->row(1).a.ArticleName.contains(QLatin1Char('a'), Qt::CaseInsensitive)
+                || model->row(1).a.ArticleName.contains(QLatin1Char('e'), Qt::CaseInsensitive));
+    EXPECT_EQ(g_WaitLevel, 0);
 }

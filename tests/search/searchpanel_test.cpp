@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -148,6 +150,53 @@ TEST_F(Panel, SeparatorLineMeansWorldwide)
     EXPECT_EQ(panel->ComboLocation->currentData().toInt(), 2000);
 }
 
+TEST_F(Panel, KeysAndWheelStepOverTheSeparatorLineBothWays)
+{
+    panel->show();
+    QComboBox* list = panel->ComboLocation;
+    const std::function<void(QComboBox*, bool down)> ways[] = {
+        [](QComboBox* c, bool down) { QTest::keyClick(c, down ? Qt::Key_Down : Qt::Key_Up); },
+        [](QComboBox* c, bool down) {
+            const QPointF at(c->width() / 2.0, c->height() / 2.0);
+            QWheelEvent wheel(at, c->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(c, &wheel);
+        },
+    };
+    for (const auto& step : ways) {
+        list->setFocus();
+        list->setCurrentIndex(0);
+        for (int i = 0; i < 4; ++i)
+            step(list, true);
+        ASSERT_EQ(list->currentText(), QStringLiteral("Weltweit"));
+        step(list, true);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Belgien"));
+        EXPECT_EQ(list->currentData().toInt(), 23);
+        step(list, false);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Weltweit"));
+        step(list, false);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Schweiz"));
+    }
+}
+
+TEST_F(Panel, AGreyModeBoxFromAMaskLeavesTheBulbOff)
+{
+    for (const char* mode : {"typingerror", "promosearch", "nightsearch"}) {
+        SCOPED_TRACE(mode);
+        (*g_Searchmask).ReadText(QStringLiteral("|key=g|searchtext=x|%1=2|\r\n").arg(QString::fromLatin1(mode)));
+        panel->s_LoadSearchMaskFromDAT(QStringLiteral("g"));
+        const QList<QCheckBox*> boxesOfModes = {panel->chkTippFehler, panel->chkRabattsuche, panel->chkNachtsuche};
+        EXPECT_EQ(std::count_if(boxesOfModes.begin(), boxesOfModes.end(),
+                                [](const QCheckBox* b) { return b->checkState() == Qt::PartiallyChecked; }),
+                  1);
+        EXPECT_FALSE(indicatorOn());
+        EXPECT_EQ(panel->formValues().chkTippFehler + panel->formValues().chkRabattsuche
+                      + panel->formValues().chkNachtsuche,
+                  2);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_F(Panel, CategoryListFromTheFile)
 {
     EXPECT_EQ(entries(panel->ComboKategorie), QStringList({"Alle=0", "Kunst=353", "Auto=11116"}));
@@ -252,6 +301,7 @@ TEST_F(Panel, HistoryKeepsOneEntryPerTextAndTheFirstSpelling)
     type(QStringLiteral("Tisch"));
     type(QStringLiteral("LAMPE"));
     type(QStringLiteral("   "));
+    type(QStringLiteral("\t \t"));
     EXPECT_EQ(panel->searchHistory(), QStringList({"Tisch", "Lampe"}));
     type(QStringLiteral("Stuhl"));
     EXPECT_EQ(panel->searchHistory(), QStringList({"Stuhl", "Tisch", "Lampe"}));
