@@ -262,8 +262,10 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
         document.selectSingleNode(QStringLiteral("findItemsAdvancedResponse/searchResult")).selectNodes(QStringLiteral("item"));
 
     tArticle article;
-    // The stop is tested after each item, not before the first: a page that arrived is read
-    // at least as far as the item in hand.
+    // A stop pressed before this page was taken in hand lets it be read whole: its articles are
+    // here already. A stop pressed while it is read ends it after the item in hand, so the stop
+    // button works during a long page.
+    const bool stoppedBefore = g_UserCancel;
     for (qint32 i = 0; i < items.length() && hits < totalRows; ++i) {
         try {
             const XmlNode node = items.item(i);
@@ -284,7 +286,7 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
         if (grid.showListed)
             grid.showListed(hits, totalRows);
         QCoreApplication::processEvents();
-        if (g_Closing || g_UserCancel)
+        if (g_Closing || (g_UserCancel && !stoppedBefore))
             return;
     }
 }

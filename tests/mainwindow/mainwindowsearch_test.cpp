@@ -502,10 +502,12 @@ TEST_F(WindowSearch, StopRightAfterTheFirstAnswerKeepsWhatItBrought)
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_EQ(param(requests[0], QStringLiteral("paginationInput.pageNumber")), QStringLiteral("1"));
     EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Suche wurde abgebrochen."));
-    // The page in hand was read up to the item in hand.
+    // The first page had arrived whole before the stop: all its rows are kept (a full page, as
+    // more pages followed), and nothing of the pages the stop held back.
     ResultModel* model = main->iGrid->resultModel();
-    ASSERT_EQ(model->rowCountAll(), 1);
-    EXPECT_TRUE(model->row(1).a.ArticleName.contains(QLatin1Char('a'), Qt::CaseInsensitive)
-                || model->row(1).a.ArticleName.contains(QLatin1Char('e'), Qt::CaseInsensitive));
+    ASSERT_EQ(model->rowCountAll(), 100);
+    for (qint32 row = 1; row <= model->rowCountAll(); ++row)
+        EXPECT_TRUE(model->row(row).a.ArticleName.contains(QLatin1Char('a'), Qt::CaseInsensitive)
+                    || model->row(row).a.ArticleName.contains(QLatin1Char('e'), Qt::CaseInsensitive));
     EXPECT_EQ(g_WaitLevel, 0);
 }

@@ -358,6 +358,16 @@ TEST_F(FindingParser, StopsWhenRowsAreFullOrTheUserStopsOrTheLogIsFull)
         g_UserCancel = false;
     }
     {
+        SCOPED_TRACE("a stop pressed before the page was taken in hand lets it be read whole");
+        FakeGrid grid;
+        g_UserCancel = true;
+        qint32 hits = 0;
+        s_PutSearchResponseResultFINDINGAPI(page(items), 100, hits, grid.grid());
+        EXPECT_EQ(hits, 3);
+        g_UserCancel = false;
+        g_ErrorPool->Clear();
+    }
+    {
         SCOPED_TRACE("event log full: the faulty item ends the page without an entry");
         for (int i = 0; i < 10; ++i)
             g_ErrorPool->Add(QStringLiteral("x"), MSGTYPE_ERROR, QString(), -1);
