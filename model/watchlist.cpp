@@ -233,10 +233,11 @@ void s_ToggleWatchFlag(const WatchToggleGrid& grid)
         }
     }
     const bool saved = s_SaveWatchDB(true);
-    if (!saved)
-        s_ShowFilesNotSaved({g_WatchFile});
     if (grid.end)
         grid.end(saved ? QStringLiteral("Vorgang abgeschlossen.") : QStringLiteral("Die Merkliste wurde nicht gespeichert."));
+    // After the busy state, so that the list behind the box shows what was marked.
+    if (!saved)
+        s_ShowFilesNotSaved({g_WatchFile});
 }
 
 std::vector<tArticle> f_WatchedArticles(bool* anyPromo)
