@@ -26,6 +26,7 @@
 #include "model/watchlist.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
+#include "platform/messagebox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
@@ -45,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -489,6 +491,12 @@ void runProgramAsChild(const QString& scenario)
                                [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
             window->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
             QTest::mouseClick(window->searchPanel->imgSearch, Qt::LeftButton);
+        } else if (scenario == QLatin1String("box")) {
+            // A real box with its own loop: a price the form check refuses, then "Suche speichern".
+            setMessageService(nullptr);
+            whenShown<QWidget>([] { return QApplication::activeModalWidget(); }, [](QWidget*) { tell(QStringLiteral("READY")); });
+            window->searchPanel->txtPriceMin->setText(QStringLiteral("zwölf"));
+            window->mainButton(QStringLiteral("mask_save"))->trigger();
         } else if (scenario == QLatin1String("endprogram")) {
             tell(QStringLiteral("READY"));
             s_EndProgram();
@@ -587,6 +595,7 @@ TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
         {"search", {SIGTERM}},
         {"search", {SIGHUP}},
         {"dialog", {SIGTERM}},
+        {"box", {SIGTERM}},
         // A second signal while the closing runs starts no second closing.
         {"dialog", {SIGHUP, SIGTERM}},
     };
