@@ -540,12 +540,25 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
     };
     QElapsedTimer clock;
     clock.start();
-    // The real program tells nothing: it is in place once its lock file is there.
+    // The real program tells nothing: it is in place once it catches both signals (it may
+    // still be starting then, which it must handle as well).
     const bool real = scenario.isEmpty();
+    const auto catchesEndSignals = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(child.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) {
+                const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                const quint64 wanted = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1));
+                return (caught & wanted) == wanted;
+            }
+        return false;
+    };
     while (clock.elapsed() < 60000 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(50);
+        child.waitForReadyRead(real ? 5 : 50);
         take();
-        if (end.lines.contains(QStringLiteral("READY")) || (real && QFileInfo::exists(file("kobrinta.lock")))) {
+        if (end.lines.contains(QStringLiteral("READY")) || (real && catchesEndSignals())) {
             end.ready = true;
             break;
         }
