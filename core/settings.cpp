@@ -7,7 +7,6 @@
 #include "common/numbers.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "core/runtimeerror.h"
 
 #include <QGuiApplication>
 #include <QLocale>

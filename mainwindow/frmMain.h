@@ -134,10 +134,6 @@ public:
     // were running when it began have not returned yet.
     bool closingStarted() const { return m_unloaded; }
     bool closingFinished() const { return m_finished; }
-    // Writes the settings (with the saved search form) and the watch list. At closing a file
-    // that could not be written is offered again until written or given up; otherwise the
-    // unwritten files are given back for the caller to tell.
-    QStringList s_SaveProgramFiles(bool atClosing);
 
     // --- TransferUi ----------------------------------------------------------------------
     void s_ShowStatusText(const QString& text) override;
@@ -217,6 +213,10 @@ private:
     void connectSearchPanel();
     void layoutSearchPanel();
     void finishClosing();
+    // Writes the settings (with the saved search form) and the watch list. At closing a file
+    // that could not be written is offered again until written or given up; otherwise the
+    // unwritten files are given back for the caller to tell.
+    QStringList s_SaveProgramFiles(bool atClosing);
     bool loopsStillRunning() const;
     void finishClosingWhenUnwound();
     void installSearchRunHooks();
