@@ -418,7 +418,12 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
         const bool returned = underFileSizeLimit(40, [&] { return runEventLoop([&] { window->close(); }); });
         EXPECT_TRUE(returned);
         ASSERT_EQ(m_boxes.boxes.size(), 3);
-        EXPECT_TRUE(m_boxes.boxes[1].prompt.contains(file("kobrinta.ini")));
+        // The settings and the kept search form in one box.
+        EXPECT_TRUE(m_boxes.boxes[1].prompt.startsWith(QStringLiteral("Die Dateien ") + file("kobrinta.ini") + QStringLiteral(" und ")
+                                                       + file("search.dat")
+                                                       + QStringLiteral(" konnten nicht gespeichert werden. Die bisherigen "
+                                                                        "Dateien bleiben erhalten.")))
+            << m_boxes.boxes[1].prompt.toStdString();
         EXPECT_EQ(m_boxes.boxes[1].style, vbExclamation | vbRetryCancel);
         EXPECT_TRUE(m_boxes.boxes[2].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved));
         EXPECT_EQ(readBytes(watchFile), previous);
