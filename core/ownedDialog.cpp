@@ -6,7 +6,9 @@
 #include "core/globals.h"
 #include "core/htmlkeys.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -100,6 +102,28 @@ void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosin
         if (stopOnClosing && g_Closing)
             break;
         s_Wait(0.01, true);
+    }
+}
+
+void s_CancelWaitingDialogs()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<OwnedDialog*>(w); dialog && dialog->result() == OwnedDialog::Waiting)
+            dialog->setResult(OwnedDialog::Cancelled);
+    // A box or menu that runs its own loop answers as its Escape key would; each one closed
+    // uncovers the one below it.
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget* top = QApplication::activePopupWidget();
+        if (!top)
+            top = QApplication::activeModalWidget();
+        if (!top)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
+        if (top->isVisible())
+            top->hide();
     }
 }
 

@@ -53,6 +53,11 @@ private:
 // dialog has gone, or (with stopOnClosing) the program is ending.
 void s_WaitForOwnedDialog(const QPointer<OwnedDialog>& dialog, bool stopOnClosing);
 
+// The program is closing: every waiting dialog still open ends as if cancelled, and every
+// modal box and pop-up menu is closed, so that the loops that wait for them return and the
+// closing can end the program.
+void s_CancelWaitingDialogs();
+
 // The help page is the main window's s_OpenHelpPage; the dialogs below it ask for it here
 // (F1). The main window installs its procedure at start-up (nullptr takes it away); before
 // that, HTML key 5 goes to s_RequestBrowser.

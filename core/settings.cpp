@@ -7,7 +7,6 @@
 #include "common/numbers.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "core/runtimeerror.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -77,32 +76,25 @@ double readNumber(const QString& text)
     return ok ? v : 0.0;
 }
 
-// Writes one value; the first failing write of a run is reported, the rest would only repeat
-// it. A null text must never reach the file layer: it would delete the key.
+// Writes one value and remembers whether any write failed; the rest of the values are still
+// tried. A null text must never reach the file layer: it would delete the key.
 class Writer {
 public:
     void operator()(const QString& section, const QString& key, const QString& value)
     {
         const QString v = value.isNull() ? QStringLiteral("") : value;
         if (!f_WriteINIValue(section, key, v, g_INIFile))
-            failed(key);
+            m_failed = true;
     }
     void remove(const QString& section, const QString& key)
     {
         if (!f_WriteINIValue(section, key, QString(), g_INIFile))
-            failed(key);
+            m_failed = true;
     }
+    bool failed() const { return m_failed; }
 
 private:
-    void failed(const QString& key)
-    {
-        if (m_reported)
-            return;
-        m_reported = true;
-        s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), key,
-                             rterr::pathAccess(g_INIFile));
-    }
-    bool m_reported = false;
+    bool m_failed = false;
 };
 
 QString queryKey(int i)
@@ -242,8 +234,9 @@ bool f_ReadProgramSettings()
     return true;
 }
 
-void s_WriteProgramSettings()
+QStringList s_WriteProgramSettings()
 {
+    QStringList unwritten;
     Writer write;
     write(kGeneral, QStringLiteral("browser_ie"), boolText(g_BrowserIE));
     write(kGeneral, QStringLiteral("version"), g_VersionString);
@@ -298,9 +291,10 @@ void s_WriteProgramSettings()
         (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
         (*g_Searchmask).DelItem(kSavedSearchFormKey);
         seam->addNewMaskToDAT(kSavedSearchFormKey);
-        if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText())) {
-            s_HandleRuntimeError(QStringLiteral("s_WriteProgramSettings"), QString(),
-                                 rterr::pathAccess(g_SearchFile));
-        }
+        if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText()))
+            unwritten << g_SearchFile;
     }
+    if (write.failed())
+        unwritten.prepend(g_INIFile);
+    return unwritten;
 }

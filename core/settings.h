@@ -5,6 +5,7 @@
 #include "core/SettingsWindowSeam.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // [internet]
@@ -37,7 +38,10 @@ inline const QString kProxyPWKey = QStringLiteral("k7rw2vemqot5");
 constexpr int kMaxSearchHistory = 100;
 
 bool f_ReadProgramSettings();
-void s_WriteProgramSettings();
+// Writes every setting to "kobrinta.ini" and, when the search form is kept, the form to
+// "search.dat". Gives the files that could not be written (each keeps its previous content);
+// telling the user is the caller's part, who knows whether a second try makes sense.
+QStringList s_WriteProgramSettings();
 
 // Where the main window opens, from the [screen] values as stored (empty when missing). A
 // position that lies off every available area is moved back into the primary one.

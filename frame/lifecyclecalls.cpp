@@ -67,10 +67,10 @@ bool f_ReadProgramSettings()
     return ::f_ReadProgramSettings();
 }
 
-void s_WriteProgramSettings()
+QStringList s_WriteProgramSettings()
 {
     note(QStringLiteral("s_WriteProgramSettings"));
-    ::s_WriteProgramSettings();
+    return ::s_WriteProgramSettings();
 }
 
 void s_WatchReadText(const QString& text)

@@ -18,8 +18,8 @@ bool f_ReadSM();
 void s_SMfileAlarm();
 // Reads "kobrinta.ini" (forwards to f_ReadProgramSettings).
 bool f_ReadProgramSettings();
-// Writes "kobrinta.ini" (forwards to s_WriteProgramSettings).
-void s_WriteProgramSettings();
+// Writes "kobrinta.ini" (forwards to s_WriteProgramSettings; gives the unwritten files).
+QStringList s_WriteProgramSettings();
 // Loads the watch list text into g_Watch (forwards to g_Watch->ReadText).
 void s_WatchReadText(const QString& text);
 // Stops every transfer and empties the queue (forwards to s_STOPAllInetTranfer).

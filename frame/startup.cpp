@@ -10,6 +10,7 @@
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
+#include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
@@ -55,6 +56,21 @@ void call(const Hook& hook, Args&&... args)
 {
     if (hook)
         hook(std::forward<Args>(args)...);
+}
+
+// Set once Main has shown the program; a signal before that waits for it.
+bool g_startupDone = false;
+bool g_endSignalSeen = false;
+
+void closeAfterSignal()
+{
+    // A closing under way (close box, tray) ends the program by itself.
+    if (g_Closing)
+        return;
+    if (windows().closeMainWindow && windows().closeMainWindow())
+        return;
+    // No main window whose closing could run: nothing was changed that needs saving.
+    s_EndProgram();
 }
 
 } // namespace
@@ -126,11 +142,33 @@ void s_ChooseSponsorBanner()
     call(windows().showSponsorBanner, g_SponsorID, lifecycle::f_GetHTMLkeyResult(key, QString()));
 }
 
+void s_EndRequestedBySignal(int)
+{
+    // The first signal decides; a second one while the closing runs starts no second closing.
+    if (g_endSignalSeen)
+        return;
+    g_endSignalSeen = true;
+    if (g_startupDone)
+        closeAfterSignal();
+}
+
+void s_EndEventLoop()
+{
+    programInstanceLock().release();
+    QCoreApplication::quit();
+}
+
 MainStatus Main(const QString& commandLine)
 {
     // Errors of every step go to the program's handler, whose Cancel ends the program.
     installRuntimeErrorHandler();
     setProgramEndHook(s_EndProgram);
+    // The program ends through its closing alone: a reminder or dialog closed while the main
+    // window sits in the tray, or the main window closed while a dialog is still open, must
+    // not end the event loop without it (or keep it running after it).
+    QApplication::setQuitOnLastWindowClosed(false);
+    g_startupDone = false;
+    g_endSignalSeen = false;
 
     // 1
     runStep([] { s_DefineGlobalPaths(); });
@@ -142,6 +180,9 @@ MainStatus Main(const QString& commandLine)
         MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly);
         return MainStatus::AlreadyRunning;
     }
+    // From here on the system's request to end (shutdown, logout, closed terminal) runs the
+    // closing instead of killing the process.
+    setEndSignalHandler(s_EndRequestedBySignal);
 
     // 3
     runStep([] { lifecycle::s_FixXMLDriver(); });
@@ -253,7 +294,13 @@ MainStatus Main(const QString& commandLine)
 
     // 23
     runStep([] { lifecycle::s_CheckProgramVersion(); });
-    return g_Closing ? MainStatus::Ended : MainStatus::Running;
+    if (g_Closing)
+        return MainStatus::Ended;
+    g_startupDone = true;
+    // A signal that came during start-up ends the program as soon as its event loop runs.
+    if (g_endSignalSeen)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { closeAfterSignal(); });
+    return MainStatus::Running;
 }
 
 void s_UnloadAllForms()
@@ -296,5 +343,7 @@ void s_EndProgram()
     call(windows().emptyCategoryTree);
     s_ReleaseGlobalObjects();
     s_UnloadAllForms();
+    // The next start must not find the program still running.
+    programInstanceLock().release();
     endProcess(0);
 }

@@ -30,6 +30,9 @@ struct MainWindowHooks {
     std::function<void(int categoryId)> fillCategoryList;
     // The list toolbar and the list counters (s_SetFlexListControlItems).
     std::function<void()> refreshListState;
+    // Closes the main window as its close box does, which runs the program's closing; false
+    // when there is no main window to close.
+    std::function<bool()> closeMainWindow;
 };
 void setMainWindowHooks(MainWindowHooks hooks);
 
@@ -42,6 +45,17 @@ MainStatus Main(const QString& commandLine);
 // parents. A folder that cannot be created is reported (the rest of the program would fail
 // quietly without it).
 void s_DefineGlobalPaths();
+
+// The last step of the normal closing, once nothing of the program runs any more: the
+// instance lock is freed and the program's event loop returns, so the process ends. Only the
+// closing ends the program; no window closing on its own does.
+void s_EndEventLoop();
+
+// SIGTERM or SIGHUP arrived (the handler of platform/endsignals.h, installed by Main): the
+// same closing as the main window's close box, from wherever the program is. A signal while
+// the program is already closing starts nothing; one during start-up is acted on when
+// start-up is done.
+void s_EndRequestedBySignal(int signalNumber);
 
 // The immediate end: closing flag, timers, transfers, category tree, global objects,
 // windows, then the process ends. Writes no file. Returns only under a test's process-end

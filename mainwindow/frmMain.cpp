@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "core/ownedDialog.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 #include "core/settings.h"
 #include "frame/frmAbout.h"
 #include "frame/frmErrorLog.h"
@@ -39,6 +40,7 @@
 #include "model/searchcheck.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
@@ -65,6 +67,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -182,6 +185,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (m_unloaded && !m_finished)
             finishClosing();
+    });
+    // A session manager that ends the desktop session asks first: the files are written then,
+    // so that a session ended hard still finds them saved.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (m_unloaded)
+            return;
+        const QStringList unwritten = s_SaveProgramFiles(false);
+        if (!unwritten.isEmpty() && manager.allowsInteraction()) {
+            s_ShowFilesNotSaved(unwritten);
+            manager.release();
+        }
     });
 }
 
@@ -1212,24 +1226,42 @@ void frmMain::Form_QueryUnload()
     lifecycle::s_STOPAllInetTranfer(false);
     if (frmCategory* cat = categoryWindow())
         lifecycle::s_KillTree(cat->Tree);
-    lifecycle::s_WriteProgramSettings();
-    // The watch list whatever its size: above the size limit only this write keeps changes.
-    lifecycle::record(QStringLiteral("s_SaveWatchDB(false)"));
-    ::s_SaveWatchDB(false);
+    // A file that cannot be written is offered again while the program still holds what it
+    // should contain; after this nothing would keep it.
+    s_SaveProgramFiles(true);
     f_AddLogFile(QStringLiteral("----------[Kobrinta CLOSED]----------"));
 
     // A search, a wait or a dialog that was running when the closing began still has its
     // loop on the stack and goes on with the global objects when it returns: those are
-    // released, and the other windows unloaded, once it has.
+    // released, and the other windows unloaded, once it has. The dialogs and boxes still
+    // open end as if cancelled, or their loops would wait for a user who has left.
     if (loopsStillRunning()) {
         if (testAttribute(Qt::WA_DeleteOnClose)) {
             setAttribute(Qt::WA_DeleteOnClose, false);
             m_deleteWhenFinished = true;
         }
+        s_CancelWaitingDialogs();
+        m_unwinding.start();
         finishClosingWhenUnwound();
         return;
     }
     finishClosing();
+}
+
+QStringList frmMain::s_SaveProgramFiles(bool atClosing)
+{
+    const auto settings = [] { return lifecycle::s_WriteProgramSettings(); };
+    // The watch list whatever its size: above the size limit only this write keeps changes.
+    const auto watchList = [] {
+        lifecycle::record(QStringLiteral("s_SaveWatchDB(false)"));
+        return ::s_SaveWatchDB(false) ? QStringList() : QStringList{g_WatchFile};
+    };
+    if (atClosing) {
+        f_SaveOrAskAgain(settings);
+        f_SaveOrAskAgain(watchList);
+        return {};
+    }
+    return settings() + watchList();
 }
 
 bool frmMain::loopsStillRunning() const
@@ -1245,10 +1277,20 @@ void frmMain::finishClosingWhenUnwound()
     QTimer::singleShot(10, this, [this] {
         if (m_finished)
             return;
-        if (loopsStillRunning())
-            finishClosingWhenUnwound();
-        else
+        if (!loopsStillRunning()) {
             finishClosing();
+            return;
+        }
+        if (m_unwinding.hasExpired(kUnwindLimitMs)) {
+            // Something waits for a loop that does not return. The files are written, so
+            // the process ends here rather than live on without a window.
+            finishClosing();
+            endProcess(0);
+            return;
+        }
+        // A command that went on after its dialog was cancelled may have opened another.
+        s_CancelWaitingDialogs();
+        finishClosingWhenUnwound();
     });
 }
 
@@ -1262,6 +1304,7 @@ void frmMain::finishClosing()
     s_UnloadAllForms();
     if (m_deleteWhenFinished)
         deleteLater();
+    s_EndEventLoop();
 }
 
 void frmMain::s_ReleaseMainTooltips()

@@ -13,6 +13,7 @@
 #include "transfer/TransferUi.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -212,6 +213,10 @@ private:
     void connectSearchPanel();
     void layoutSearchPanel();
     void finishClosing();
+    // Writes the settings (with the saved search form) and the watch list. At closing a file
+    // that could not be written is offered again until written or given up; otherwise the
+    // unwritten files are given back for the caller to tell.
+    QStringList s_SaveProgramFiles(bool atClosing);
     bool loopsStillRunning() const;
     void finishClosingWhenUnwound();
     void installSearchRunHooks();
@@ -242,6 +247,9 @@ private:
     void runCommand(const std::function<void()>& command);
     bool m_finished = false;
     bool m_deleteWhenFinished = false;
+    // How long the closing has waited for running loops; past the limit the process ends.
+    QElapsedTimer m_unwinding;
+    static constexpr qint64 kUnwindLimitMs = 5000;
 };
 
 // The loaded main window, or nullptr before it is loaded and after it is gone.

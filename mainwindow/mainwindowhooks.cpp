@@ -67,5 +67,12 @@ void installMainWindowHooks()
         if (frmMain* main = mainWindow())
             main->s_SetFlexListControlItems();
     };
+    hooks.closeMainWindow = [] {
+        frmMain* main = mainWindow();
+        if (!main)
+            return false;
+        main->close();
+        return true;
+    };
     setMainWindowHooks(std::move(hooks));
 }

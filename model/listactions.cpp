@@ -2,6 +2,8 @@
 
 #include "common/clsWatch.h"
 #include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/savefailure.h"
 #include "model/ResultColumns.h"
 #include "model/ResultModel.h"
 #include "model/gridselection.h"
@@ -69,7 +71,8 @@ qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
         const QModelIndex idx = model.index(result - 1, 0);
         selection.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    s_SaveWatchDB(true);
+    if (!s_SaveWatchDB(true))
+        s_ShowFilesNotSaved({g_WatchFile});
     return result;
 }
 

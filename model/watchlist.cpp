@@ -8,6 +8,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/savefailure.h"
 #include "platform/messagebox.h"
 
 #include <cmath>
@@ -231,9 +232,12 @@ void s_ToggleWatchFlag(const WatchToggleGrid& grid)
             grid.setRowWatched(row, true);
         }
     }
-    s_SaveWatchDB(true);
+    const bool saved = s_SaveWatchDB(true);
     if (grid.end)
-        grid.end(QStringLiteral("Vorgang abgeschlossen."));
+        grid.end(saved ? QStringLiteral("Vorgang abgeschlossen.") : QStringLiteral("Die Merkliste wurde nicht gespeichert."));
+    // After the busy state, so that the list behind the box shows what was marked.
+    if (!saved)
+        s_ShowFilesNotSaved({g_WatchFile});
 }
 
 std::vector<tArticle> f_WatchedArticles(bool* anyPromo)

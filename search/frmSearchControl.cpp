@@ -8,10 +8,10 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 #include "model/SearchMaskTable.h"
 #include "model/gridselection.h"
 #include "model/searchmask.h"
-#include "platform/messagebox.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -424,9 +424,7 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
     // Deletions, renames and a mask filed on opening reach the file whatever way the dialog
     // ended. A failed write keeps the old file whole; the masks stay in memory.
     if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText()))
-        MsgBox(QStringLiteral("Die gespeicherten Suchen konnten nicht in die Datei ") + g_SearchFile
-                   + QStringLiteral(" geschrieben werden. Die bisherige Datei bleibt erhalten."),
-               vbExclamation);
+        s_ShowFilesNotSaved({g_SearchFile});
     if (dialog) {
         dialog->s_SaveSearchControlSettings();
         dialog->unloadForGood();

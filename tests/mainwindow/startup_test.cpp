@@ -316,11 +316,19 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     const QString log = dataFolder() + QStringLiteral("inet.log");
     EXPECT_TRUE(readBytes(log).endsWith("<<< TRANSFER STOPPED >>> busy=0\r\n"));
     EXPECT_FALSE(readBytes(log).contains("CLOSED"));
+    // The instance lock goes with the process, so that the next start is not refused.
+    const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    SingleInstanceLock next;
+    EXPECT_TRUE(next.tryAcquire(dataFolder()));
+    next.release();
     const auto withoutLog = [&](QStringList files) {
-        // The log and the folder that holds it (whose time changes with it) are left out.
+        // The log, the lock and the folder that holds them (whose time changes with them)
+        // are left out.
         const QString folder = QDir::cleanPath(dataFolder());
         files.removeIf([&](const QString& e) {
-            return e.startsWith(log + QLatin1Char(' ')) || e.startsWith(folder + QLatin1Char(' '));
+            return e.startsWith(log + QLatin1Char(' ')) || e.startsWith(lock + QLatin1Char(' '))
+                || e.startsWith(folder + QLatin1Char(' '));
         });
         return files;
     };

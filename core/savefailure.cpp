@@ -1,0 +1,51 @@
+#include "core/savefailure.h"
+
+#include "platform/messagebox.h"
+
+#include <QDir>
+
+namespace {
+
+QString fileList(const QStringList& files)
+{
+    QStringList names;
+    for (const QString& f : files)
+        names << QDir::toNativeSeparators(f);
+    if (names.size() == 1)
+        return names.first();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+} // namespace
+
+QString f_FilesNotSavedText(const QStringList& files, bool withRetry)
+{
+    const bool one = files.size() == 1;
+    QString text = (one ? QStringLiteral("Die Datei ") : QStringLiteral("Die Dateien ")) + fileList(files)
+                   + (one ? QStringLiteral(" konnte nicht gespeichert werden. Die bisherige Datei bleibt erhalten.")
+                          : QStringLiteral(" konnten nicht gespeichert werden. Die bisherigen Dateien bleiben erhalten."));
+    if (withRetry)
+        text += QStringLiteral("\r\n\r\n\"Wiederholen\" speichert erneut, zum Beispiel nachdem auf dem Datenträger "
+                               "Platz geschaffen wurde. \"Abbrechen\" beendet Kobrinta ohne die Änderungen, "
+                               "die nicht gespeichert werden konnten.");
+    return text;
+}
+
+void s_ShowFilesNotSaved(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    MsgBox(f_FilesNotSavedText(files, false), vbExclamation | vbOKOnly);
+}
+
+bool f_SaveOrAskAgain(const std::function<QStringList()>& write)
+{
+    for (;;) {
+        const QStringList unwritten = write();
+        if (unwritten.isEmpty())
+            return true;
+        if (MsgBox(f_FilesNotSavedText(unwritten, true), vbExclamation | vbRetryCancel) != vbRetry)
+            return false;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the user learns when the program could not write one of its files (the watch list, the
+// settings, the saved searches). The files are replaced whole or not at all, so the box can
+// say that the previous file is still there.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The box text for the files that were not written; withRetry adds what the two buttons of
+// the closing's box do.
+QString f_FilesNotSavedText(const QStringList& files, bool withRetry);
+
+// An OK box naming the files (nothing for an empty list).
+void s_ShowFilesNotSaved(const QStringList& files);
+
+// Runs write, which gives the files it could not write, and while there are any asks with
+// "Wiederholen" and "Abbrechen" whether to write again. True when all files were written in
+// the end, false when the user gave up.
+bool f_SaveOrAskAgain(const std::function<QStringList()>& write);

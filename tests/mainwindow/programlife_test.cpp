@@ -1,0 +1,686 @@
+// The program's life as its user sees it: the real start-up (Main with the window's hooks) and
+// the real event loop, ended each way a user or the system ends it. Each time the loop returns
+// (or the process ends) by itself, the instance lock is free, the settings and the watch list
+// are written with a note typed just before, and the next start works. A window closed on its
+// own never ends the program; a file that cannot be written is told, at closing with the
+// choice to try again. The signals are sent to a child process that runs this same test
+// program in the part of a running Kobrinta.
+#include "common/clsWatch.h"
+#include "common/cp1252.h"
+#include "common/datevalue.h"
+#include "common/files.h"
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/languagemodulewriter.h"
+#include "core/settings.h"
+#include "frame/frmErrorLog.h"
+#include "frame/lifecyclecalls.h"
+#include "frame/startup.h"
+#include "mainwindow/ResultGrid.h"
+#include "mainwindow/frmInputNote.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmReminder.h"
+#include "mainwindow/mainwindowhooks.h"
+#include "model/ResultModel.h"
+#include "model/watchlist.h"
+#include "platform/clock.h"
+#include "platform/instancelock.h"
+#include "platform/messagebox.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "search/SearchPanel.h"
+#include "support/DemoCatalogue.h"
+#include "support/DialogDriver.h"
+#include "support/EventPump.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
+#include "support/FreshProgram.h"
+#include "support/LoopbackServer.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QByteArray kFindingPath = "/svcs.ebay.com/services/search/FindingService/v1";
+const QString kNote = QStringLiteral("Vor dem Ende notiert");
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString dataFolder()
+{
+    return dataHome() + QStringLiteral("/kobrinta4/");
+}
+
+QString file(const char* name)
+{
+    return dataFolder() + QString::fromLatin1(name);
+}
+
+// The open window of that name, as the user sees it.
+QWidget* shown(const char* name)
+{
+    return openWindow(QString::fromLatin1(name));
+}
+
+// The article the user marks and notes.
+tArticle lamp()
+{
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000001");
+    a.ArticleName = QStringLiteral("Lampe");
+    a.Price = 12.5;
+    a.AuctionType = 1;
+    a.StartTime = datevalue::fromDateTime(QDateTime(QDate(2024, 7, 10), QTime(9, 0)));
+    a.EndTime = datevalue::fromDateTime(QDateTime(QDate(2024, 7, 20), QTime(18, 30)));
+    return a;
+}
+
+// The article in the grid, as a search leaves it, and selected.
+void listAndSelect(frmMain* main)
+{
+    ResultModel* m = main->iGrid->resultModel();
+    m->clear();
+    m->setRowCount(1);
+    m->s_DisplayArticleDataInGrid(1, lamp());
+    main->iGrid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// "Merken" on the selected row, as its toolbar button does.
+void clickWatch(frmMain* main)
+{
+    main->listButton(QStringLiteral("watch"))->trigger();
+}
+
+// "Notiz" on the selected row; the note dialog gets the text typed and OK.
+void typeNote(frmMain* main, const QString& text)
+{
+    whenShown<frmInputNote>([] { return qobject_cast<frmInputNote*>(shown("frmInputNote")); },
+                            [text](frmInputNote* d) {
+                                d->txtText->clear();
+                                QTest::keyClicks(d->txtText, text);
+                                QTest::mouseClick(d->cmdOK, Qt::LeftButton);
+                            });
+    main->listButton(QStringLiteral("note"))->trigger();
+}
+
+// The tray icon's menu opened with the right button and "&Beenden" clicked in it.
+void trayExit(frmMain* main)
+{
+    emit main->trayIcon()->activated(QSystemTrayIcon::Context);
+    auto* menu = main->findChild<QMenu*>(QStringLiteral("trayMenu"));
+    ASSERT_NE(menu, nullptr);
+    QAction* exit = menu->findChild<QAction*>(QStringLiteral("exit"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->text(), QStringLiteral("&Beenden"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(exit).center());
+}
+
+// The toolbar's "tray" button. Without a notification area (the offscreen test screen has
+// none) the window only minimises; it is hidden then as the tray hides it.
+void moveToTray(frmMain* main)
+{
+    main->mainButton(QStringLiteral("tray"))->trigger();
+    if (main->isVisible())
+        main->hide();
+}
+
+// Runs the program's event loop, with first run from inside it, until the loop returns by
+// itself (true) or the limit forces it (false).
+bool runEventLoop(const std::function<void()>& first, int limitMs = 20000)
+{
+    bool forced = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&forced] {
+        forced = true;
+        QCoreApplication::quit();
+    });
+    limit.start(limitMs);
+    QTimer::singleShot(0, QCoreApplication::instance(), first);
+    QApplication::exec();
+    return !forced;
+}
+
+bool lockIsFree()
+{
+    SingleInstanceLock probe;
+    const bool free = probe.tryAcquire(dataFolder());
+    probe.release();
+    return free;
+}
+
+class ProgramLife : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installMainWindowHooks();
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QFile::remove(registryFilePath());
+        setProcessEndHook([this](int code) { m_ends << code; });
+    }
+    void TearDown() override
+    {
+        s_FreshProgramForTests();
+        setProcessEndHook(nullptr);
+        Clock::clearFixed();
+    }
+
+    frmMain* start()
+    {
+        s_FreshProgramForTests();
+        return Main(QString()) == MainStatus::Running ? mainWindow() : nullptr;
+    }
+
+    // Started, the lamp marked and noted; the two files are removed, so that only the end
+    // of the program can bring them back.
+    frmMain* startWithANote()
+    {
+        QDir(dataHome()).removeRecursively();
+        frmMain* main = start();
+        if (!main)
+            return nullptr;
+        listAndSelect(main);
+        clickWatch(main);
+        typeNote(main, kNote);
+        EXPECT_EQ(g_Watch->ColValueByArticleNo(lamp().ArticleNo, QStringLiteral("memo")), kNote);
+        QFile::remove(file("kobrinta.ini"));
+        QFile::remove(file("watch.dat"));
+        return main;
+    }
+
+    // What every end through the closing leaves: the windows gone, the lock free, both
+    // files written with the note, and a second start that runs and finds the note.
+    void expectEndedAndSaved(const std::string& how)
+    {
+        SCOPED_TRACE(how);
+        flushDeferredDeletes();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mainWindow(), nullptr);
+        EXPECT_TRUE(lockIsFree());
+        EXPECT_FALSE(readBytes(file("kobrinta.ini")).isEmpty());
+        EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(kNote));
+        expectSecondStart();
+    }
+
+    void expectSecondStart()
+    {
+        const qsizetype boxesBefore = m_boxes.boxes.size();
+        frmMain* again = start();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(m_boxes.boxes.size(), boxesBefore);  // not "Kobrinta ist bereits gestartet!"
+        again->close();
+        flushDeferredDeletes();
+    }
+
+    QList<int> m_ends;
+    RecordingMessageService m_boxes;
+};
+
+} // namespace
+
+TEST_F(ProgramLife, EachWayOfEndingReturnsTheEventLoopAndSavesTheSession)
+{
+    const struct {
+        const char* how;
+        std::function<void(frmMain*)> end;
+    } ways[] = {
+        {"close box", [](frmMain* main) { main->close(); }},
+        {"tray menu, window shown", [](frmMain* main) { trayExit(main); }},
+        {"tray menu, window in the tray",
+         [](frmMain* main) {
+             moveToTray(main);
+             trayExit(main);
+         }},
+    };
+    for (const auto& way : ways) {
+        frmMain* main = startWithANote();
+        ASSERT_NE(main, nullptr) << way.how;
+        QPointer<frmMain> window = main;
+        EXPECT_TRUE(runEventLoop([&] { way.end(window); })) << way.how;
+        expectEndedAndSaved(way.how);
+    }
+    for (const auto& box : m_boxes.boxes)
+        ADD_FAILURE() << box.prompt.toStdString();
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+TEST_F(ProgramLife, ClosingWithAWaitingDialogOpenStillEndsTheProgram)
+{
+    const struct {
+        const char* window;
+        std::function<void(frmMain*)> open;
+    } dialogs[] = {
+        {"frmOptions", [](frmMain* main) { main->mainButton(QStringLiteral("settings"))->trigger(); }},
+        {"frmSearchControl", [](frmMain* main) { main->mainButton(QStringLiteral("mask_load"))->trigger(); }},
+        {"frmSearchControl",
+         [](frmMain* main) {
+             main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
+             main->mainButton(QStringLiteral("mask_save"))->trigger();
+         }},
+        {"frmSearchTextWizard", [](frmMain* main) { main->mainButton(QStringLiteral("wizard"))->trigger(); }},
+        {"frmInputNote", [](frmMain* main) { main->listButton(QStringLiteral("note"))->trigger(); }},
+        // The event log a search shows at its end; it leaves the main window usable.
+        {"frmErrorLog",
+         [](frmMain* main) {
+             g_ErrorPool->Add(QStringLiteral("Seite 2 kam nicht an"), MSGTYPE_ERROR, QString(), -1);
+             frmErrorLog::s_ShowErrorLog(main);
+         }},
+        {"frmGridFields", [](frmMain* main) { emit main->iGrid->columnChooserRequested(); }},
+    };
+    for (const auto& d : dialogs) {
+        frmMain* main = startWithANote();
+        ASSERT_NE(main, nullptr) << d.window;
+        QPointer<frmMain> window = main;
+        bool dialogWasOpen = false;
+        whenShown<QWidget>([&] { return shown(d.window); },
+                           [&](QWidget*) {
+                               dialogWasOpen = true;
+                               window->close();
+                           });
+        EXPECT_TRUE(runEventLoop([&] { d.open(window); })) << d.window;
+        EXPECT_TRUE(dialogWasOpen) << d.window;
+        expectEndedAndSaved(d.window);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->objectName().startsWith(QLatin1String("frm"))) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+TEST_F(ProgramLife, ClosingTheLastReminderWhileInTheTrayKeepsTheProgramRunning)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2026, 12, 12), QTime(14, 0), Qt::UTC));
+    // A watched article ending in ten minutes with its reminder on, from the last session.
+    QDir().mkpath(dataFolder());
+    tArticle due = lamp();
+    due.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    due.Remind = true;
+    s_AddItemRecordsetByAD(due);
+    ASSERT_TRUE(f_WriteFile(file("watch.dat"), g_Watch->WriteText()));
+
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QPointer<frmMain> window = main;
+    bool runningAfterwards = false;
+    EXPECT_TRUE(runEventLoop([&] {
+        moveToTray(window);
+        // The reminder check's next tick, without its ten seconds.
+        window->Timer_Reminder->setInterval(1);
+        whenShown<frmReminder>([] { return qobject_cast<frmReminder*>(shown("frmReminder")); },
+                               [&](frmReminder* r) {
+                                   // The one visible window of the program is closed ...
+                                   QTest::mouseClick(r->cmdClose, Qt::LeftButton);
+                                   // ... and a moment later the program still runs; the user
+                                   // ends it from the tray.
+                                   QTimer::singleShot(300, window, [&] {
+                                       runningAfterwards = window && !window->closingStarted();
+                                       trayExit(window);
+                                   });
+                               });
+    }));
+    EXPECT_TRUE(runningAfterwards);
+    flushDeferredDeletes();
+    EXPECT_TRUE(lockIsFree());
+    // The flag cleared by the reminder was written at the end: it does not fire again.
+    ASSERT_NE(start(), nullptr);
+    EXPECT_EQ(g_Watch->ColValueByArticleNo(due.ArticleNo, QStringLiteral("remind")), QStringLiteral("0"));
+    mainWindow()->close();
+    flushDeferredDeletes();
+}
+
+TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAgainAtClosing)
+{
+    const QString watchFile = file("watch.dat");
+    const QString notSaved = QStringLiteral(" konnte nicht gespeichert werden. Die bisherige Datei bleibt erhalten.");
+
+    // A folder where the file should be: told after "Merken"; at closing "Wiederholen" until
+    // the folder is gone writes the file.
+    {
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(QDir().mkpath(watchFile));
+        listAndSelect(main);
+        clickWatch(main);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Die Datei ") + watchFile + notSaved);
+        EXPECT_EQ(m_boxes.boxes[0].style, vbExclamation | vbOKOnly);
+        EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Die Merkliste wurde nicht gespeichert."));
+        EXPECT_EQ(g_WaitLevel, 0);
+        typeNote(main, kNote);
+
+        m_boxes.answers = {vbRetry, vbRetry};
+        m_boxes.onShow = [&](const RecordingMessageService::Box&) {
+            if (m_boxes.boxes.size() == 3)
+                QDir(watchFile).removeRecursively();
+        };
+        QPointer<frmMain> window = main;
+        EXPECT_TRUE(runEventLoop([&] { window->close(); }));
+        m_boxes.onShow = nullptr;
+        ASSERT_EQ(m_boxes.boxes.size(), 3);
+        for (int i : {1, 2}) {
+            EXPECT_TRUE(m_boxes.boxes[i].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved)) << i;
+            EXPECT_TRUE(m_boxes.boxes[i].prompt.contains(QStringLiteral("\"Wiederholen\""))) << i;
+            EXPECT_EQ(m_boxes.boxes[i].style, vbExclamation | vbRetryCancel) << i;
+        }
+        expectEndedAndSaved("folder in the file's place");
+    }
+
+    // A full disk (a file-size limit): the previous file stays after "Merken" and after a
+    // closing that gives up; the program still ends.
+    {
+        m_boxes.boxes.clear();
+        m_boxes.answers.clear();
+        const QByteArray previous = "|article_no=1|article_name=Alt|\r\n";
+        QDir().mkpath(dataFolder());
+        writeBytes(watchFile, previous);
+        QFile::remove(file("kobrinta.ini"));
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        listAndSelect(main);
+        underFileSizeLimit(40, [&] {
+            clickWatch(main);
+            return 0;
+        });
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Die Datei ") + watchFile + notSaved);
+        EXPECT_NE(main->statusPanel()->text(), QStringLiteral("Vorgang abgeschlossen."));
+        EXPECT_EQ(readBytes(watchFile), previous);
+        typeNote(main, kNote);
+
+        m_boxes.answers = {vbCancel, vbCancel};
+        QPointer<frmMain> window = main;
+        const bool returned = underFileSizeLimit(40, [&] { return runEventLoop([&] { window->close(); }); });
+        EXPECT_TRUE(returned);
+        ASSERT_EQ(m_boxes.boxes.size(), 3);
+        // The settings and the kept search form in one box.
+        EXPECT_TRUE(m_boxes.boxes[1].prompt.startsWith(QStringLiteral("Die Dateien ") + file("kobrinta.ini") + QStringLiteral(" und ")
+                                                       + file("search.dat")
+                                                       + QStringLiteral(" konnten nicht gespeichert werden. Die bisherigen "
+                                                                        "Dateien bleiben erhalten.")))
+            << m_boxes.boxes[1].prompt.toStdString();
+        EXPECT_EQ(m_boxes.boxes[1].style, vbExclamation | vbRetryCancel);
+        EXPECT_TRUE(m_boxes.boxes[2].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved));
+        EXPECT_EQ(readBytes(watchFile), previous);
+        flushDeferredDeletes();
+        EXPECT_EQ(mainWindow(), nullptr);
+        EXPECT_TRUE(lockIsFree());
+        expectSecondStart();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// ----- The system ends the program: signals to a running copy --------------------------------
+
+namespace {
+
+// In the child: a line the parent reads.
+void tell(const QString& line)
+{
+    std::printf("LIFE %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The child's part: the program started on the parent's data folder, the lamp marked and
+// noted, the files removed, then the scenario's place, "READY", and the event loop.
+void runProgramAsChild(const QString& scenario)
+{
+    qputenv("XDG_DATA_HOME", qgetenv("KOB_LIFE_DATA"));
+    installMainWindowHooks();
+    lifecycle::setCallObserver([](const QString& call) { tell(QStringLiteral("CALL ") + call); });
+
+    // For the search: a server that takes the Finding request and never answers, reached
+    // through a language module whose addresses point at it.
+    DemoCatalogue catalogue{Clock::now().toUTC()};
+    LoopbackServer server;
+    if (scenario == QLatin1String("search")) {
+        catalogue.setBaseUrl(server.url(QString()));
+        catalogue.installOn(server);
+        server.script(kFindingPath, {LoopbackResponse::hang()});
+        QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        SMWriterOptions options;
+        options.rebaseUrl = server.url(QString());
+        QString error;
+        const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+        ASSERT_FALSE(module.isEmpty()) << error.toStdString();
+        QDir().mkpath(dataFolder());
+        writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+    }
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmMain* main = mainWindow();
+    listAndSelect(main);
+    clickWatch(main);
+    typeNote(main, kNote);
+    QFile::remove(file("kobrinta.ini"));
+    QFile::remove(file("watch.dat"));
+
+    QPointer<frmMain> window = main;
+    QTimer::singleShot(0, main, [&] {
+        if (scenario == QLatin1String("idle")) {
+            tell(QStringLiteral("READY"));
+        } else if (scenario == QLatin1String("tray")) {
+            moveToTray(window);
+            tell(QStringLiteral("READY"));
+        } else if (scenario == QLatin1String("dialog")) {
+            whenShown<QWidget>([] { return shown("frmOptions"); }, [](QWidget*) { tell(QStringLiteral("READY")); });
+            window->mainButton(QStringLiteral("settings"))->trigger();
+        } else if (scenario == QLatin1String("search")) {
+            whenShown<QWidget>([&]() -> QWidget* { return server.requestsFor(kFindingPath).isEmpty() ? nullptr : window.data(); },
+                               [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
+            window->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
+            QTest::mouseClick(window->searchPanel->imgSearch, Qt::LeftButton);
+        } else if (scenario == QLatin1String("box")) {
+            // A real box with its own loop: a price the form check refuses, then "Suche speichern".
+            setMessageService(nullptr);
+            whenShown<QWidget>([] { return QApplication::activeModalWidget(); }, [](QWidget*) { tell(QStringLiteral("READY")); });
+            window->searchPanel->txtPriceMin->setText(QStringLiteral("zwölf"));
+            window->mainButton(QStringLiteral("mask_save"))->trigger();
+        } else if (scenario == QLatin1String("endprogram")) {
+            tell(QStringLiteral("READY"));
+            s_EndProgram();
+        }
+    });
+    QApplication::exec();
+    tell(QStringLiteral("LOOP RETURNED"));
+    server.stop();
+}
+
+struct ChildEnd {
+    bool ready = false;
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = -1;
+    QStringList lines;  // what the child told, without "LIFE "
+};
+
+// Runs this test program as a child in the part of the running program, sends it the
+// signals once it is in the scenario's place, and waits for it to end by itself.
+ChildEnd runChild(const QString& program, const QStringList& arguments, const QString& scenario,
+                  const QList<int>& signalsToSend)
+{
+    ChildEnd end;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOB_LIFE_SCENARIO"), scenario);
+    env.insert(QStringLiteral("KOB_LIFE_DATA"), dataHome());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000))
+        return end;
+    QByteArray out;
+    const auto take = [&] {
+        out += child.readAllStandardOutput();
+        for (const QByteArray& l : out.split('\n'))
+            if (l.startsWith("LIFE ") && !end.lines.contains(QString::fromUtf8(l.mid(5))))
+                end.lines << QString::fromUtf8(l.mid(5));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    // The real program tells nothing: it is in place once it catches both signals (it may
+    // still be starting then, which it must handle as well).
+    const bool real = scenario.isEmpty();
+    const auto catchesEndSignals = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(child.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) {
+                const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
+                const quint64 wanted = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1));
+                return (caught & wanted) == wanted;
+            }
+        return false;
+    };
+    while (clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(real ? 5 : 50);
+        take();
+        if (end.lines.contains(QStringLiteral("READY")) || (real && catchesEndSignals())) {
+            end.ready = true;
+            break;
+        }
+    }
+    if (end.ready) {
+        for (int sig : signalsToSend)
+            ::kill(pid_t(child.processId()), sig);
+        end.finished = child.waitForFinished(20000);
+    }
+    if (!end.finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    take();
+    end.status = child.exitStatus();
+    end.code = child.exitCode();
+    return end;
+}
+
+ChildEnd runTestChild(const QString& scenario, const QList<int>& signalsToSend)
+{
+    return runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramLifeChild.Run")},
+                    scenario, signalsToSend);
+}
+
+} // namespace
+
+// Not a test of its own: the child process of the tests below.
+TEST(ProgramLifeChild, Run)
+{
+    const QString scenario = qEnvironmentVariable("KOB_LIFE_SCENARIO");
+    if (scenario.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the signal tests";
+    runProgramAsChild(scenario);
+}
+
+TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
+{
+    const struct {
+        const char* scenario;
+        QList<int> signalsToSend;
+    } cases[] = {
+        {"idle", {SIGTERM}},
+        {"idle", {SIGHUP}},
+        {"tray", {SIGTERM}},
+        {"tray", {SIGHUP}},
+        {"search", {SIGTERM}},
+        {"search", {SIGHUP}},
+        {"dialog", {SIGTERM}},
+        {"box", {SIGTERM}},
+        // A second signal while the closing runs starts no second closing.
+        {"dialog", {SIGHUP, SIGTERM}},
+    };
+    for (const auto& c : cases) {
+        const std::string how = std::string(c.scenario) + " / " + std::to_string(c.signalsToSend.first())
+                                + (c.signalsToSend.size() > 1 ? " twice" : "");
+        SCOPED_TRACE(how);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QString::fromLatin1(c.scenario), c.signalsToSend);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_EQ(end.lines.count(QStringLiteral("CALL s_WriteProgramSettings")), 1);
+        EXPECT_EQ(end.lines.count(QStringLiteral("CALL s_ReleaseMainTooltips")), 1);
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        expectEndedAndSaved(how);
+    }
+}
+
+TEST_F(ProgramLife, InterruptKeepsItsDefaultAndTheForcedEndWritesNothingButFreesTheLock)
+{
+    // Ctrl+C in the terminal ends the process as it always has, without the closing.
+    {
+        const ChildEnd end = runTestChild(QStringLiteral("idle"), {SIGINT});
+        ASSERT_TRUE(end.ready);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::CrashExit);
+        EXPECT_FALSE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+        EXPECT_FALSE(QFileInfo::exists(file("watch.dat")));
+        // Its lock is left behind but names a dead process: the next start takes it over.
+        expectSecondStart();
+    }
+    // s_EndProgram ends the process at once and writes nothing, but the next start is not
+    // refused.
+    {
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QStringLiteral("endprogram"), {});
+        ASSERT_TRUE(end.ready);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_FALSE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_FALSE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        EXPECT_FALSE(QFileInfo::exists(file("watch.dat")));
+        expectSecondStart();
+    }
+}
+
+TEST_F(ProgramLife, TheRealProgramEndsOnTermAndSavesItsFiles)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runChild(QStringLiteral(KOB_PROGRAM_PATH), {}, QString(), {sig});
+        ASSERT_TRUE(end.ready);
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_FALSE(readBytes(file("kobrinta.ini")).isEmpty());
+        EXPECT_TRUE(QFileInfo(file("watch.dat")).isFile());
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        expectSecondStart();
+    }
+}
