@@ -548,8 +548,12 @@ void HttpClient::onDisconnected()
     // What was still buffered belongs to the answer.
     const QByteArray rest = m_socket->readAll();
     if (!rest.isEmpty()) {
+        // The sink may release this object in a notification on the way.
+        const QPointer<HttpClient> self(this);
         m_reader.append(rest);
         parseAnswer();
+        if (!self)
+            return;
     }
     if (!m_socket)
         return;

@@ -163,11 +163,11 @@ HttpClientReader::Event HttpClientReader::next()
                 return protocolError(QStringLiteral("ungültige Statuszeile vom Server"));
             qsizetype blockEnd = -1;
             const qsizetype behind = headerBlockEnd(m_in, blockEnd);
-            if (behind < 0) {
-                if (m_in.size() > kMaxHeaderBytes)
-                    return protocolError(QStringLiteral("Antwortkopf zu lang"));
+            // The same limit whether the block came whole or in pieces.
+            if ((behind < 0 ? m_in.size() : behind) > kMaxHeaderBytes)
+                return protocolError(QStringLiteral("Antwortkopf zu lang"));
+            if (behind < 0)
                 return m_eof ? cutShort() : Event::NeedMore;
-            }
             const QByteArray block = m_in.left(blockEnd);
             m_in.remove(0, behind);
             bool interim = false;
@@ -355,13 +355,12 @@ bool HttpClientReader::readBody()
     for (;;) {
         if (m_chunkTrailer || m_chunkLeft == -1) {
             const qsizetype eol = m_in.indexOf('\n');
-            if (eol < 0) {
-                if (m_in.size() > kMaxChunkLine) {
-                    protocolError(QStringLiteral("ungültiger Chunk"));
-                    return false;
-                }
-                return true;
+            if ((eol < 0 ? m_in.size() : eol) > kMaxChunkLine) {
+                protocolError(QStringLiteral("ungültiger Chunk"));
+                return false;
             }
+            if (eol < 0)
+                return true;
             QByteArray line = m_in.left(eol);
             m_in.remove(0, eol + 1);
             if (line.endsWith('\r'))
