@@ -7,6 +7,7 @@
 
 #include "transfer/HttpClientReader.h"
 
+#include <cctype>
 #include <zlib.h>
 
 namespace {
@@ -238,13 +239,12 @@ Outcome reference(const QByteArray& a)
             if (line.contains(';'))
                 line = line.left(line.indexOf(';'));
             line = line.trimmed();
-            bool ok = false;
-            const qint64 size = line.size() <= 15 && !line.isEmpty() && !line.startsWith('+') && !line.startsWith('-')
-                                        && !line.toLower().startsWith("0x")
-                                    ? line.toLongLong(&ok, 16)
-                                    : -1;
-            if (!ok || size < 0)
+            bool hex = !line.isEmpty() && line.size() <= 15;
+            for (char c : std::as_const(line))
+                hex = hex && std::isxdigit(uchar(c));
+            if (!hex)
                 return fail;
+            const qint64 size = line.toLongLong(nullptr, 16);
             if (size == 0) {
                 // Trailer lines up to an empty one.
                 for (;;) {
