@@ -9,7 +9,8 @@
 // - Every accepted start ends in exactly one Done, followed by Disconnected with the same values.
 //   Any HTTP status the server answered (200, 404, 503, a 3xx without Location, ...) counts as
 //   success (code 0) with its body readable in response(); judging the status is the caller's
-//   business. An answer whose framing or content coding is broken is an error, never a page.
+//   business. An answer whose framing or content coding is broken, or one that switches
+//   protocols (101, never asked for), is an error, never a page.
 // - One start puts the request on the wire once (a redirect and a proxy's 407 challenge add
 //   the request they ask for): a connection that closes early ends the transfer with an error
 //   and nothing is sent again behind the caller's back. Every transfer has its own connection.
