@@ -457,4 +457,14 @@ TEST_F(ChannelPool, TradingCallRedirectedToAnotherServerTakesNeitherCredentialsN
         EXPECT_EQ(other.requestCount(), 0);
         g_DLbuffer->Clear();
     }
+
+    // A plain page carries nothing of the kind: its redirect to another server is followed.
+    server.reset();
+    LoopbackResponse moved = LoopbackResponse::withStatus(302, "moved");
+    moved.header("Location", other.url(QStringLiteral("/bild")).toLatin1());
+    server.script("/seite", {moved});
+    QString error = QStringLiteral("unset");
+    EXPECT_EQ(f_WaitForINETtransfer(server.url("/seite"), error), QStringLiteral("<GetItemResponse>fremd</GetItemResponse>"));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(other.requestCount(), 1);
 }
