@@ -141,19 +141,9 @@ ChannelMonitorRow HTTPChannelPool::channelRow(int index) const
 
 bool HTTPChannelPool::sizeUnknown(const HttpClient* client)
 {
-    if (!client)
+    if (!client || client->response().statusCode() == 0)
         return false;
-    const HttpClientResponse& response = client->response();
-    if (response.statusCode() == 0)
-        return false;
-    if (response.header("Transfer-Encoding").toLower().contains("chunked"))
-        return true;
-    const QByteArray encoding = response.header("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return true;
-    bool ok = false;
-    const qint64 length = response.header("Content-Length").trimmed().toLongLong(&ok);
-    return !ok || length < 0;
+    return client->announcedSize() < 0;
 }
 
 QStringList HTTPChannelPool::busyKeys() const

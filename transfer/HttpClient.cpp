@@ -11,13 +11,9 @@
 #include <QTcpSocket>
 
 #include <limits>
-#include <zlib.h>
 
 namespace {
 
-// Longest answer header and chunk-size line we read before calling the answer broken.
-constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
-constexpr qsizetype kMaxChunkLine = 4096;
 constexpr int kMaxRedirects = 20;
 
 qint32 clamp32(qint64 value)
@@ -68,109 +64,19 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Position behind the blank line that ends a header block (CRLF or bare LF line ends); -1 while
-// the block is incomplete. `end` receives where the block's text ends.
-qsizetype headerBlockEnd(const QByteArray& in, qsizetype& end)
+// The same server: host name and port; a move from http to https on their standard ports
+// stays with the server.
+bool sameServer(const QUrl& from, const QUrl& to)
 {
-    for (qsizetype i = in.indexOf('\n'); i >= 0; i = in.indexOf('\n', i + 1)) {
-        if (i + 1 < in.size() && in.at(i + 1) == '\n') {
-            end = i;
-            return i + 2;
-        }
-        if (i + 2 < in.size() && in.at(i + 1) == '\r' && in.at(i + 2) == '\n') {
-            end = i;
-            return i + 3;
-        }
-    }
-    return -1;
-}
-
-bool parseHex(const QByteArray& text, qint64& out)
-{
-    if (text.isEmpty() || text.size() > 15)
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
         return false;
-    out = 0;
-    for (char c : text) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
-        out = out * 16 + d;
-    }
-    return true;
+    const auto isHttps = [](const QUrl& u) { return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; };
+    const int fromPort = from.port(isHttps(from) ? 443 : 80);
+    const int toPort = to.port(isHttps(to) ? 443 : 80);
+    return fromPort == toPort || (!isHttps(from) && isHttps(to) && fromPort == 80 && toPort == 443);
 }
 
 } // namespace
-
-// Undoes the content coding we offered (gzip, deflate); a body that claims one and is not in
-// it is refused rather than passed on as a page.
-struct HttpClientDecoder {
-    z_stream z{};
-    bool ready = false;
-    bool ended = false;
-    bool deflate = false;
-    bool triedRaw = false;
-    qint64 produced = 0;
-
-    explicit HttpClientDecoder(bool isDeflate) : deflate(isDeflate) { init(isDeflate ? MAX_WBITS : MAX_WBITS + 16); }
-    ~HttpClientDecoder()
-    {
-        if (ready)
-            inflateEnd(&z);
-    }
-    HttpClientDecoder(const HttpClientDecoder&) = delete;
-    HttpClientDecoder& operator=(const HttpClientDecoder&) = delete;
-
-    bool init(int windowBits)
-    {
-        if (ready)
-            inflateEnd(&z);
-        z = z_stream{};
-        ready = inflateInit2(&z, windowBits) == Z_OK;
-        return ready;
-    }
-
-    // False when the bytes are not in the announced coding.
-    bool feed(const QByteArray& in, QByteArray& out)
-    {
-        if (!ready)
-            return false;
-        if (ended || in.isEmpty())
-            return true;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(in.size());
-        char buffer[16384];
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            const int ret = inflate(&z, Z_NO_FLUSH);
-            const qsizetype got = qsizetype(sizeof buffer - z.avail_out);
-            out.append(buffer, got);
-            produced += got;
-            if (ret == Z_STREAM_END) {
-                ended = true;
-                return true;
-            }
-            if (ret == Z_DATA_ERROR && deflate && !triedRaw && produced == 0) {
-                // "deflate" is sent both with and without its zlib wrapper.
-                triedRaw = true;
-                if (!init(-MAX_WBITS))
-                    return false;
-                return feed(in, out);
-            }
-            if (ret != Z_OK && ret != Z_BUF_ERROR)
-                return false;
-            if (ret == Z_BUF_ERROR && z.avail_in == 0)
-                break;
-        } while (z.avail_in > 0 || z.avail_out == 0);
-        return true;
-    }
-};
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent)
 {
@@ -290,6 +196,7 @@ HttpClient::StartError HttpClient::start(bool post)
     m_connectedReported = false;
     ++m_generation;
     m_state = StateConnecting;
+    m_origin = url;
     m_target = url;
     m_post = post;
     m_proxy = proxy;
@@ -305,15 +212,9 @@ void HttpClient::openConnection()
 {
     closeSocket();
     m_phase = Phase::Connecting;
-    m_in.clear();
-    m_bodyLeft = -1;
-    m_chunked = false;
-    m_chunkLeft = -1;
-    m_chunkTrailer = false;
+    m_reader.reset();
     m_total = 0;
     m_received = 0;
-    m_sawAnswerByte = false;
-    m_decoder.reset();
 
     const bool https = m_target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     const QNetworkProxy::ProxyType type = m_proxy.type();
@@ -395,7 +296,7 @@ QByteArray HttpClient::requestBytes() const
 void HttpClient::touch()
 {
     m_lastLifeMs = Clock::monotonicMs();
-    if (m_socket && m_timeoutSeconds > 0 && m_phase < Phase::Body)
+    if (m_socket && m_timeoutSeconds > 0 && waitingForHeader())
         m_idleTimer.start(m_timeoutSeconds * 1000);
 }
 
@@ -479,7 +380,7 @@ void HttpClient::onBytesWritten()
         return;
     if (m_socket->bytesToWrite() > 0)
         return;
-    m_phase = Phase::StatusLine;
+    m_phase = Phase::Answer;
     if (m_state < StateWaitingForResponse || m_state == StateRedirecting)
         setState(StateWaitingForResponse);
 }
@@ -492,106 +393,53 @@ void HttpClient::onReadyRead()
     const QByteArray data = m_socket->readAll();
     if (data.isEmpty())
         return;
-    m_sawAnswerByte = true;
-    m_in += data;
+    m_reader.append(data);
     parseAnswer();
 }
 
 bool HttpClient::parseAnswer()
 {
+    // An answer before our request was fully written still counts.
+    if (m_phase == Phase::Sending || m_phase == Phase::Connecting)
+        m_phase = Phase::Answer;
     while (m_socket) {
-        if (m_phase < Phase::Body) {
-            // An answer before our request was fully written still counts.
-            if (m_phase == Phase::Sending)
-                m_phase = Phase::StatusLine;
-            const qsizetype firstLine = m_in.indexOf('\n');
-            if (firstLine >= 0 && !m_in.startsWith("HTTP/1.")) {
-                fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (ungültige Statuszeile vom Server)"));
+        switch (m_reader.next()) {
+        case HttpClientReader::Event::NeedMore:
+            // Header bytes are a sign of life for the caller as well.
+            if (m_reader.pendingHeaderBytes() > 0)
+                return call([&](IwodHttpNotify* s) { s->Progress(this, 0, 0); }) && m_socket;
+            return true;
+        case HttpClientReader::Event::Header:
+            if (!answerHeader())
                 return false;
-            }
-            qsizetype blockEnd = -1;
-            const qsizetype next = headerBlockEnd(m_in, blockEnd);
-            if (next < 0) {
-                if (m_in.size() > kMaxHeaderBytes) {
-                    fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (Antwortkopf zu lang)"));
-                    return false;
-                }
-                // Header bytes are a sign of life for the caller as well.
-                if (!m_in.isEmpty()
-                    && (!call([&](IwodHttpNotify* s) { s->Progress(this, 0, 0); }) || !m_socket))
-                    return false;
-                return true;
-            }
-            const QByteArray block = m_in.left(blockEnd);
-            m_in.remove(0, next);
-            if (!parseHeaderBlock(block))
+            continue;
+        case HttpClientReader::Event::Body: {
+            const QByteArray decoded = m_reader.takeBody();
+            m_received += decoded.size();
+            m_response.appendBody(decoded);
+            if (!reportProgress())
                 return false;
             continue;
         }
-        if (m_phase == Phase::Body) {
-            if (m_in.isEmpty())
-                return true;
-            QByteArray chunk;
-            chunk.swap(m_in);
-            return bodyBytes(chunk);
+        case HttpClientReader::Event::Complete:
+            return answerComplete();
+        case HttpClientReader::Event::Error:
+            // What had arrived stays readable for a diagnosis.
+            m_response.appendBody(m_reader.takeBody());
+            fail(m_reader.errorCode(), m_reader.errorText());
+            return false;
         }
-        return false;
     }
     return false;
 }
 
-bool HttpClient::parseHeaderBlock(const QByteArray& block)
+bool HttpClient::answerHeader()
 {
-    QList<QByteArray> lines = block.split('\n');
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    const QByteArray statusLine = lines.takeFirst();
-    const QList<QByteArray> parts = statusLine.split(' ');
-    bool ok = false;
-    const int status = parts.size() >= 2 && parts.at(1).size() == 3 ? parts.at(1).toInt(&ok) : 0;
-    if (!ok || status < 100 || !statusLine.startsWith("HTTP/1.")) {
-        fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (ungültige Statuszeile vom Server)"));
-        return false;
-    }
-    const qsizetype reasonAt = statusLine.indexOf(' ', statusLine.indexOf(' ') + 1);
-    const QString reason = reasonAt < 0 ? QString() : QString::fromLatin1(statusLine.mid(reasonAt + 1));
-    QList<HttpClientResponse::Header> headers;
-    for (const QByteArray& l : std::as_const(lines)) {
-        if (!headers.isEmpty() && (l.startsWith(' ') || l.startsWith('\t'))) {
-            headers.last().second += ' ' + l.trimmed();
-            continue;
-        }
-        const qsizetype colon = l.indexOf(':');
-        if (colon <= 0)
-            continue;
-        headers.append({l.left(colon).trimmed(), l.mid(colon + 1).trimmed()});
-    }
-    // An interim answer (100 Continue) is followed by the real one.
-    if (status < 200 && status != 101)
-        return true;
-
-    m_response.setStatus(status, reason);
-    m_response.setHeaders(headers);
-    m_phase = Phase::Body;
+    const int status = m_reader.status();
+    m_response.setStatus(status, m_reader.reason());
+    m_response.setHeaders(m_reader.headers());
     m_idleTimer.stop();
-
-    const QByteArray coding = m_response.header("Content-Encoding").trimmed().toLower();
-    if (coding == "gzip" || coding == "x-gzip")
-        m_decoder = std::make_unique<HttpClientDecoder>(false);
-    else if (coding == "deflate")
-        m_decoder = std::make_unique<HttpClientDecoder>(true);
-    m_chunked = m_response.header("Transfer-Encoding").toLower().contains("chunked");
-    m_bodyLeft = -1;
-    if (!m_chunked && !m_response.header("Content-Length").isEmpty()) {
-        bool lengthOk = false;
-        m_bodyLeft = m_response.header("Content-Length").trimmed().toLongLong(&lengthOk);
-        if (!lengthOk || m_bodyLeft < 0) {
-            fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (ungültige Content-Length)"));
-            return false;
-        }
-    }
-    m_total = (!m_decoder && !m_chunked && m_bodyLeft >= 0) ? m_bodyLeft : 0;
+    m_total = qMax<qint64>(m_reader.announcedSize(), 0);
 
     if (status == 407 && m_viaProxyForm) {
         // The proxy wants our credentials: the request goes once more, with them, and only once.
@@ -610,9 +458,22 @@ bool HttpClient::parseHeaderBlock(const QByteArray& block)
     const QByteArray location = m_response.header("Location").trimmed();
     if (isRedirectStatus(status) && !location.isEmpty())
         return followRedirect(location);
-    if (status == 204 || status == 304 || m_bodyLeft == 0)
-        return answerComplete();
     return true;
+}
+
+// Whether the request, sent again as a redirect asks, would carry what only the server it was
+// made for may see.
+bool HttpClient::carriesCredentials(bool post) const
+{
+    if (post && !m_request.body().isEmpty())
+        return true;
+    for (const HttpClientRequest::Header& h : m_request.headers()) {
+        if (h.first.startsWith(QLatin1String("X-EBAY-"), Qt::CaseInsensitive)
+            || h.first.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+            || h.first.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool HttpClient::followRedirect(const QByteArray& location)
@@ -628,6 +489,15 @@ bool HttpClient::followRedirect(const QByteArray& location)
         fail(ErrRedirect, QStringLiteral("Unsichere Weiterleitung nach %1 nicht gefolgt").arg(next.toString()));
         return false;
     }
+    // 303 asks for a GET, and browsers do the same for 301 and 302 after a POST.
+    const int status = m_response.statusCode();
+    const bool post = m_post && status != 301 && status != 302 && status != 303;
+    if (!sameServer(m_origin, next) && carriesCredentials(post)) {
+        fail(ErrRedirect, QStringLiteral("Weiterleitung nach %1 nicht gefolgt: Zugangsdaten und Anfragedaten gehen "
+                                         "nur an %2")
+                              .arg(next.toString(), m_origin.host()));
+        return false;
+    }
     if (++m_redirects > kMaxRedirects) {
         fail(ErrRedirect, QStringLiteral("Weiterleitung nach %1 nicht gefolgt (zu viele Weiterleitungen)")
                               .arg(next.toString()));
@@ -640,10 +510,7 @@ bool HttpClient::followRedirect(const QByteArray& location)
         fail(ErrRedirect, QStringLiteral("Weiterleitung nach %1 abgelehnt").arg(next.toString()));
         return false;
     }
-    // 303 asks for a GET, and browsers do the same for 301 and 302 after a POST.
-    const int status = m_response.statusCode();
-    if (status == 301 || status == 302 || status == 303)
-        m_post = false;
+    m_post = post;
     m_target = next;
     m_response.clear();
     if (!setState(StateRedirecting) || !m_socket)
@@ -651,105 +518,6 @@ bool HttpClient::followRedirect(const QByteArray& location)
     // The old connection goes with it; the redirected request gets a new one.
     openConnection();
     return false;
-}
-
-bool HttpClient::bodyBytes(const QByteArray& raw)
-{
-    const auto take = [this](const QByteArray& bytes) -> bool {
-        QByteArray decoded;
-        if (m_decoder) {
-            if (!m_decoder->feed(bytes, decoded)) {
-                fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (Inhalt nicht im angegebenen Format %1)")
-                                      .arg(QString::fromLatin1(m_response.header("Content-Encoding"))));
-                return false;
-            }
-        } else {
-            decoded = bytes;
-        }
-        m_received += decoded.size();
-        m_response.appendBody(decoded);
-        return true;
-    };
-
-    if (!m_chunked) {
-        QByteArray bytes = raw;
-        if (m_bodyLeft >= 0 && bytes.size() > m_bodyLeft)
-            bytes.truncate(m_bodyLeft);
-        if (!take(bytes))
-            return false;
-        if (m_bodyLeft >= 0)
-            m_bodyLeft -= bytes.size();
-        if (!reportProgress())
-            return false;
-        if (m_bodyLeft == 0)
-            return answerComplete();
-        return true;
-    }
-
-    m_in = raw;
-    bool any = false;
-    for (;;) {
-        if (m_chunkTrailer || m_chunkLeft == -1) {
-            const qsizetype eol = m_in.indexOf('\n');
-            if (eol < 0) {
-                if (m_in.size() > kMaxChunkLine) {
-                    fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (ungültiger Chunk)"));
-                    return false;
-                }
-                break;
-            }
-            QByteArray line = m_in.left(eol);
-            m_in.remove(0, eol + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (m_chunkTrailer) {
-                if (line.isEmpty()) {
-                    m_in.clear();
-                    if (any && !reportProgress())
-                        return false;
-                    return answerComplete();
-                }
-                continue;
-            }
-            const qsizetype semicolon = line.indexOf(';');
-            qint64 size = 0;
-            if (!parseHex((semicolon < 0 ? line : line.left(semicolon)).trimmed(), size)) {
-                fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (ungültige Chunk-Länge)"));
-                return false;
-            }
-            if (size == 0)
-                m_chunkTrailer = true;
-            else
-                m_chunkLeft = size;
-            continue;
-        }
-        if (m_chunkLeft > 0) {
-            if (m_in.isEmpty())
-                break;
-            const qsizetype n = qsizetype(qMin<qint64>(m_chunkLeft, m_in.size()));
-            if (!take(m_in.left(n)))
-                return false;
-            m_in.remove(0, n);
-            m_chunkLeft -= n;
-            any = true;
-            if (m_chunkLeft == 0)
-                m_chunkLeft = -2;
-            continue;
-        }
-        // -2: the line end behind a chunk's data.
-        if (m_in.startsWith("\r\n")) {
-            m_in.remove(0, 2);
-        } else if (m_in.startsWith('\n')) {
-            m_in.remove(0, 1);
-        } else if (m_in.isEmpty() || m_in == "\r") {
-            break;
-        } else {
-            fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (Chunk ohne Zeilenende)"));
-            return false;
-        }
-        m_chunkLeft = -1;
-    }
-    return !any || reportProgress();
 }
 
 bool HttpClient::reportProgress()
@@ -767,12 +535,6 @@ bool HttpClient::reportProgress()
 
 bool HttpClient::answerComplete()
 {
-    // A coded body must end where its coding says it ends; an empty one has nothing to end.
-    if (m_decoder && !m_decoder->ended && m_decoder->z.total_in > 0) {
-        fail(ErrProtocol, QStringLiteral("HTTP-Protokollfehler (Inhalt %1 unvollständig)")
-                              .arg(QString::fromLatin1(m_response.header("Content-Encoding"))));
-        return false;
-    }
     m_phase = Phase::Finished;
     closeSocket();
     finish(ErrNone, QString());
@@ -786,26 +548,22 @@ void HttpClient::onDisconnected()
     // What was still buffered belongs to the answer.
     const QByteArray rest = m_socket->readAll();
     if (!rest.isEmpty()) {
-        m_sawAnswerByte = true;
-        m_in += rest;
-        if (!parseAnswer() && !m_socket)
+        // The sink may release this object in a notification on the way.
+        const QPointer<HttpClient> self(this);
+        m_reader.append(rest);
+        parseAnswer();
+        if (!self)
             return;
     }
     if (!m_socket)
         return;
-    if (m_phase == Phase::Body && !m_chunked && m_bodyLeft < 0) {
-        // A body without length or chunks ends with the connection.
-        answerComplete();
-        return;
-    }
     if (m_phase == Phase::Connecting && qobject_cast<QSslSocket*>(m_socket)) {
         fail(ErrTls, QStringLiteral("TLS-Verbindung fehlgeschlagen (Verbindung während des Verbindungsaufbaus "
                                     "geschlossen)"));
         return;
     }
-    fail(ErrConnectionReset, QStringLiteral("Verbindung vom Server vorzeitig geschlossen")
-                                 + (m_sawAnswerByte ? QStringLiteral(" (Antwort unvollständig)")
-                                                    : QStringLiteral(" (keine Antwort)")));
+    m_reader.endOfInput();
+    parseAnswer();
 }
 
 void HttpClient::onSocketError(QAbstractSocket::SocketError error)
@@ -842,7 +600,7 @@ void HttpClient::onSslErrors(const QList<QSslError>& errors)
 
 void HttpClient::onIdleTimeout()
 {
-    if (!m_socket || m_timeoutSeconds <= 0 || m_phase >= Phase::Body)
+    if (!m_socket || m_timeoutSeconds <= 0 || !waitingForHeader())
         return;
     const qint64 quietMs = Clock::monotonicMs() - m_lastLifeMs;
     const qint64 limitMs = qint64(m_timeoutSeconds) * 1000;

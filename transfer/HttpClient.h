@@ -9,7 +9,8 @@
 // - Every accepted start ends in exactly one Done, followed by Disconnected with the same values.
 //   Any HTTP status the server answered (200, 404, 503, a 3xx without Location, ...) counts as
 //   success (code 0) with its body readable in response(); judging the status is the caller's
-//   business. An answer whose framing or content coding is broken is an error, never a page.
+//   business. An answer whose framing or content coding is broken, or one that switches
+//   protocols (101, never asked for), is an error, never a page.
 // - One start puts the request on the wire once (a redirect and a proxy's 407 challenge add
 //   the request they ask for): a connection that closes early ends the transfer with an error
 //   and nothing is sent again behind the caller's back. Every transfer has its own connection.
@@ -29,7 +30,11 @@
 // decoded again here), and Accept-Language and User-Agent (only when not set).
 // Proxy-Authorization follows a proxy's 407 challenge when proxy credentials are set. Redirects
 // that are not less safe are followed once the sink allows them; every answer header of a
-// redirect chain shows as the change 5 -> 6.
+// redirect chain shows as the change 5 -> 6. eBay's credential headers (X-EBAY-*), any
+// Authorization or Cookie, and a request body go to the server the request was made for only:
+// a redirect that would carry them to another one ends in an error.
+// How the answer is read (framing, codings, limits) is HttpClientReader's.
+#include "transfer/HttpClientReader.h"
 #include "transfer/HttpClientRequest.h"
 #include "transfer/HttpClientResponse.h"
 
@@ -42,11 +47,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <memory>
-
 class IwodHttpNotify;
 class QTcpSocket;
-struct HttpClientDecoder;
 
 class HttpClient : public QObject {
     Q_OBJECT
@@ -148,12 +150,15 @@ public:
     // A transfer has been started and its Done has not been delivered yet.
     bool isActive() const { return m_socket != nullptr || m_donePending; }
     qint32 state() const { return m_state; }
+    // The size of the answer's body as its header announced it; -1 when it did not (no
+    // Content-Length, chunks, or a coding we undo) or no header is in yet.
+    qint64 announcedSize() const { return m_reader.announcedSize(); }
     QString stateText() const { return stateText(m_state); }
     static QString stateText(qint32 state);
 
 private:
     // Where the answer of the request on the wire stands.
-    enum class Phase { Connecting, Sending, StatusLine, Headers, Body, Finished };
+    enum class Phase { Connecting, Sending, Answer, Finished };
 
     StartError start(bool post);
     StartError makeProxy(const QUrl& url, QNetworkProxy& proxy) const;
@@ -180,9 +185,10 @@ private:
 
     // Reading the answer; false when the transfer ended (or the object went) meanwhile.
     bool parseAnswer();
-    bool parseHeaderBlock(const QByteArray& block);
-    bool bodyBytes(const QByteArray& raw);
+    bool answerHeader();
+    bool waitingForHeader() const { return m_phase != Phase::Finished && !m_reader.inBody(); }
     bool answerComplete();
+    bool carriesCredentials(bool post) const;
     bool followRedirect(const QByteArray& location);
     bool reportProgress();
 
@@ -192,6 +198,7 @@ private:
     qint64 m_lastLifeMs = 0;
 
     // The request on the wire.
+    QUrl m_origin; // the address the request was made for, before any redirect
     QUrl m_target;
     bool m_post = false;
     QNetworkProxy m_proxy;
@@ -202,15 +209,9 @@ private:
 
     // The answer coming in.
     Phase m_phase = Phase::Connecting;
-    QByteArray m_in;
-    qint64 m_bodyLeft = -1;   // Content-Length still to come; -1: chunked or up to the close
-    bool m_chunked = false;
-    qint64 m_chunkLeft = -1;  // -1: a chunk-size line is due; -2: the CRLF behind a chunk
-    bool m_chunkTrailer = false;
+    HttpClientReader m_reader;
     qint64 m_total = 0;
     qint64 m_received = 0;
-    bool m_sawAnswerByte = false;
-    std::unique_ptr<HttpClientDecoder> m_decoder;
 
     QString m_url;
     int m_timeoutSeconds = 0;

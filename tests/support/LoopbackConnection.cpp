@@ -184,6 +184,23 @@ void LoopbackConnection::play()
     case LoopbackResponse::Action::Answer:
         break;
     }
+    if (!m_response.raw.isEmpty()) {
+        m_pieces.clear();
+        qsizetype from = 0;
+        for (int at : std::as_const(m_response.splitAt)) {
+            if (at <= from || at >= m_response.raw.size())
+                continue;
+            m_pieces << m_response.raw.mid(from, at - from);
+            from = at;
+        }
+        m_pieces << m_response.raw.mid(from);
+        // Small pieces go out as they are written, not gathered by the network stack.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_timer.disconnect();
+        connect(&m_timer, &QTimer::timeout, this, &LoopbackConnection::sendNextPiece);
+        sendNextPiece();
+        return;
+    }
     const bool closing = m_response.closeAfter || m_response.truncateAt >= 0 || !m_response.contentLength || m_clientWantsClose;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_response.status) + ' '
         + (m_response.reason.isEmpty() ? reasonOf(m_response.status) : m_response.reason) + "\r\n";
@@ -219,6 +236,19 @@ void LoopbackConnection::sendNextChunk()
         return;
     }
     answered();
+}
+
+void LoopbackConnection::sendNextPiece()
+{
+    if (m_closed)
+        return;
+    m_socket->write(m_pieces.takeFirst());
+    m_socket->flush();
+    if (!m_pieces.isEmpty()) {
+        m_timer.start(qMax(1, m_response.dripIntervalMs));
+        return;
+    }
+    m_socket->disconnectFromHost();
 }
 
 void LoopbackConnection::answered()

@@ -1,11 +1,13 @@
 #pragma once
 // One accepted connection of the loopback test server: reads HTTP/1.1 requests (Content-Length
-// bodies), asks the server for the scripted answer and plays it (delay, drip, hang, close).
+// bodies), asks the server for the scripted answer and plays it (delay, drip, hang, close, raw
+// bytes in pieces).
 // Lives in the server thread; requests on one connection are answered one after the other.
 #include "support/LoopbackRequest.h"
 #include "support/LoopbackResponse.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -27,6 +29,7 @@ private:
     void processNext();
     void play();
     void sendNextChunk();
+    void sendNextPiece();
     void answered();
     void sendErrorAndClose(int status);
 
@@ -39,5 +42,6 @@ private:
     bool m_clientWantsClose = false;
     LoopbackResponse m_response;
     QByteArray m_pending; // body bytes still to drip
+    QList<QByteArray> m_pieces; // pieces of a raw answer still to send
     QTimer m_timer;
 };

@@ -22,6 +22,11 @@ struct LoopbackResponse {
     int truncateAt = -1;    // >= 0: announce the whole body, send only this many bytes, then close
     bool contentLength = true; // false: no Content-Length; the body ends with the connection
     bool closeAfter = false;   // close the connection after the answer
+    // Non-empty: the whole answer, status line and header included, sent byte for byte as it
+    // stands (nothing added), in pieces that begin at the offsets of splitAt, dripIntervalMs
+    // apart; the connection closes behind the last piece.
+    QByteArray raw;
+    QList<int> splitAt;
 
     static LoopbackResponse ok(const QByteArray& body, const QByteArray& contentType = "text/plain")
     {
@@ -52,6 +57,14 @@ struct LoopbackResponse {
     {
         LoopbackResponse r = ok(body);
         r.dripBytes = chunkBytes;
+        r.dripIntervalMs = intervalMs;
+        return r;
+    }
+    static LoopbackResponse rawAnswer(const QByteArray& bytes, const QList<int>& splitAt = {}, int intervalMs = 30)
+    {
+        LoopbackResponse r;
+        r.raw = bytes;
+        r.splitAt = splitAt;
         r.dripIntervalMs = intervalMs;
         return r;
     }

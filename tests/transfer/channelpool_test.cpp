@@ -405,3 +405,66 @@ TEST_F(ChannelPool, StopInsideTheErrorBoxOfTheRequestBuilderStartsNothing)
     flushDeferredDeletes();
     EXPECT_EQ(server.requestCount(), 0);
 }
+
+TEST_F(ChannelPool, TradingCallRedirectedToAnotherServerTakesNeitherCredentialsNorBodyThere)
+{
+    // A second server on another port is another host for the client.
+    LoopbackServer other;
+    ASSERT_NE(other.port(), 0);
+    other.setDefault(LoopbackResponse::ok("<GetItemResponse>fremd</GetItemResponse>", "text/xml"));
+    const QByteArray path = rebased("api.ebay.com/ws/api.dll");
+    struct Case {
+        int status;
+        QString location;
+        qint32 code;
+    };
+    const Case cases[] = {
+        {307, other.url(QStringLiteral("/ws/api.dll")), HttpClient::ErrRedirect},
+        {308, other.url(QStringLiteral("/ws/api.dll")), HttpClient::ErrRedirect},
+        {302, other.url(QStringLiteral("/ws/api.dll")), HttpClient::ErrRedirect},
+        // On its own server the call goes on with all it carries.
+        {307, server.url(QStringLiteral("/same")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.location.toStdString());
+        LoopbackResponse moved = LoopbackResponse::withStatus(c.status, "moved");
+        moved.header("Location", c.location.toLatin1());
+        server.reset();
+        server.script(path, {moved});
+        server.script("/same", {LoopbackResponse::ok("<GetItemResponse>hier</GetItemResponse>", "text/xml")});
+        const QString key = f_APIrequest(QStringLiteral("<ItemID>110</ItemID>"), QStringLiteral("GetItem"), 77, 967,
+                                         QStringLiteral("110"), QString(), 0);
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_TRUE(waitFinished(key));
+        const auto rec = record(key);
+        EXPECT_EQ(rec->ErrorCode, c.code) << qPrintable(rec->ErrorMsg);
+        if (c.code != 0) {
+            EXPECT_TRUE(rec->ErrorMsg.startsWith(QStringLiteral("Weiterleitung nach ") + c.location))
+                << qPrintable(rec->ErrorMsg);
+            EXPECT_TRUE(rec->ErrorMsg.contains(QStringLiteral("Zugangsdaten"))) << qPrintable(rec->ErrorMsg);
+            // Every attempt was made and stopped at the redirect.
+            EXPECT_EQ(server.requestsFor(path).size(), g_MaxRetries + 1);
+        } else {
+            EXPECT_EQ(rec->Site, QStringLiteral("<GetItemResponse>hier</GetItemResponse>"));
+            const auto followed = server.requestsFor("/same");
+            ASSERT_EQ(followed.size(), 1);
+            EXPECT_EQ(followed.first().header("X-EBAY-API-CERT-NAME"), QByteArray("certKob"));
+            EXPECT_TRUE(followed.first().body.contains("<eBayAuthToken>Tok&en<1></eBayAuthToken>"));
+        }
+        // Nothing at all reached the other server.
+        EXPECT_EQ(other.connectionCount(), 0);
+        EXPECT_EQ(other.requestCount(), 0);
+        g_DLbuffer->Clear();
+    }
+
+    // A plain page carries nothing of the kind: its redirect to another server is followed.
+    server.reset();
+    LoopbackResponse moved = LoopbackResponse::withStatus(302, "moved");
+    moved.header("Location", other.url(QStringLiteral("/bild")).toLatin1());
+    server.script("/seite", {moved});
+    QString error = QStringLiteral("unset");
+    EXPECT_EQ(f_WaitForINETtransfer(server.url("/seite"), error), QStringLiteral("<GetItemResponse>fremd</GetItemResponse>"));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(other.requestCount(), 1);
+}

@@ -178,11 +178,13 @@ INSTANTIATE_TEST_SUITE_P(Closes, HttpClientCloseTest,
                                            CloseCase{"in the middle of the body", truncated()}),
                          [](const auto& info) { return info.index == 0 ? "BeforeAnswer" : "MidBody"; });
 
-QByteArray gzipped(const QByteArray& plain)
+// plain compressed by zlib: windowBits MAX_WBITS + 16 gzip, MAX_WBITS zlib-wrapped deflate,
+// -MAX_WBITS raw deflate.
+QByteArray compressed(const QByteArray& plain, int windowBits)
 {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(int(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))) + 32, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     z.avail_in = uInt(plain.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -191,6 +193,11 @@ QByteArray gzipped(const QByteArray& plain)
     out.truncate(qsizetype(z.total_out));
     deflateEnd(&z);
     return out;
+}
+
+QByteArray gzipped(const QByteArray& plain)
+{
+    return compressed(plain, MAX_WBITS + 16);
 }
 
 // A body sent as it stands, with the framing headers given (no Content-Length of the server's).
@@ -258,6 +265,112 @@ TEST_F(HttpClientTest, AnswerFramingAndCodingDecideBetweenPageAndError)
             EXPECT_FALSE(done.text.isEmpty());
         }
         EXPECT_EQ(server.requestsFor("/page").size(), 1);
+    }
+}
+
+// A page long enough that its coded form spans several reads, with text that compresses.
+QByteArray longPage()
+{
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < 400; ++i)
+        page += "<tr><td>Artikel " + QByteArray::number(i * 7919 % 10007) + "</td><td>EUR " + QByteArray::number(i) + ",99</td></tr>\n";
+    return page + "</body></html>";
+}
+
+// An answer exactly as the server sends it; the client decides what its framing means.
+TEST_F(HttpClientTest, RawAnswersInOnePieceOrSplitInTheBodyGiveTheSentPageOrAnError)
+{
+    const QByteArray page = longPage();
+    const QByteArray zlibWrapped = compressed(page, MAX_WBITS);
+    QByteArray wrappedThenBroken = zlibWrapped;
+    wrappedThenBroken[2] = char(0xff); // a block of the reserved type right behind a good wrapper
+    const QByteArray rawDeflate = compressed(page, -MAX_WBITS);
+    const QByteArray first = page.left(700);
+    const QByteArray second = page.mid(700);
+    const QByteArray twice = gzipped(gzipped(page));
+    // A little gzip that inflates to one byte more than the reader keeps.
+    static const QByteArray bomb = gzipped(QByteArray(qsizetype(HttpClientReader::kMaxBodyBytes) + 1, '\0'));
+    const auto chunked = [](const QByteArray& body) {
+        return QByteArray::number(body.size() - 10, 16) + "\r\n" + body.left(body.size() - 10) + "\r\n"
+            + QByteArray::number(10, 16) + ";ext=1\r\n" + body.right(10) + "\r\n0\r\n\r\n";
+    };
+    const auto withLength = [](const QByteArray& head, const QByteArray& body) {
+        return "HTTP/1.1 " + head + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        qint32 code;
+        QByteArray body;      // a success carries exactly this
+        const char* textPart; // an error's text names its cause
+        int status;
+    };
+    const qint32 protocol = HttpClient::ErrProtocol;
+    const Case cases[] = {
+        {"raw deflate", withLength("200 OK\r\nContent-Encoding: deflate", rawDeflate), 0, page, "", 200},
+        {"raw deflate of a 500", withLength("500 Internal Server Error\r\nContent-Encoding: deflate", rawDeflate), 0, page, "",
+         500},
+        {"wrapped deflate", withLength("200 OK\r\nContent-Encoding: deflate", zlibWrapped), 0, page, "", 200},
+        {"wrapped deflate broken behind its wrapper", withLength("200 OK\r\nContent-Encoding: deflate", wrappedThenBroken),
+         protocol, {}, "nicht im angegebenen Format deflate", 200},
+        {"deflate of one byte", withLength("200 OK\r\nContent-Encoding: deflate", "x"), protocol, {}, "deflate unvollständig",
+         200},
+        {"two gzip members", withLength("200 OK\r\nContent-Encoding: gzip", gzipped(first) + gzipped(second)), 0, page, "",
+         200},
+        {"gzip and bytes behind it", withLength("200 OK\r\nContent-Encoding: gzip", gzipped(page) + "tail"), protocol, {},
+         "nicht im angegebenen Format gzip", 200},
+        {"gzip and half a member", withLength("200 OK\r\nContent-Encoding: gzip", gzipped(first) + gzipped(second).left(20)),
+         protocol, {}, "gzip unvollständig", 200},
+        {"br is never offered", withLength("200 OK\r\nContent-Encoding: br", page), protocol, {},
+         "nicht unterstützte Inhaltskodierung br", 200},
+        {"gzip listed twice", withLength("200 OK\r\nContent-Encoding: gzip, gzip", twice), 0, page, "", 200},
+        {"gzip on two lines", withLength("200 OK\r\nContent-Encoding: gzip\r\nContent-Encoding: gzip", twice), 0, page, "",
+         200},
+        {"gzip listed twice, applied once", withLength("200 OK\r\nContent-Encoding: gzip, gzip", gzipped(page)), protocol,
+         {}, "nicht im angegebenen Format gzip", 200},
+        {"identity and deflate", withLength("200 OK\r\nContent-Encoding: identity, deflate", rawDeflate), 0, page, "", 200},
+        {"transfer coding gzip alone", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + gzipped(page), protocol, {},
+         "Transfer-Kodierung gzip", 200},
+        {"xchunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: xchunked\r\n\r\n" + chunked(page), protocol, {},
+         "Transfer-Kodierung xchunked", 200},
+        {"chunked before gzip", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + chunked(gzipped(page)),
+         protocol, {}, "Transfer-Kodierung chunked, gzip", 200},
+        {"gzip then chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunked(gzipped(page)), 0,
+         page, "", 200},
+        {"chunked overrides a length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                           + chunked(page),
+         0, page, "", 200},
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Length: 14\r\n\r\nHallo, Welt!!!", protocol,
+         {}, "Content-Length", 200},
+        {"length with a sign", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nHallo", protocol, {}, "Content-Length", 200},
+        {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5, 5\r\nContent-Length: 5\r\n\r\nHallo", 0, "Hallo", "",
+         200},
+        {"switching protocols", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n\r\nHallo", protocol, {},
+         "Protokollwechsel", 101},
+        {"continue, then the answer", "HTTP/1.1 100 Continue\r\n\r\n" + withLength("200 OK", "Hallo"), 0, "Hallo", "", 200},
+        {"gzip past the size limit", withLength("200 OK\r\nContent-Encoding: gzip", bomb), protocol, {}, "zu groß", 200},
+    };
+    for (const Case& c : cases) {
+        const qsizetype bodyAt = c.answer.indexOf("\r\n\r\n") + 4;
+        // In one piece, then with the first one, two, three body bytes in a read of their own.
+        const QList<QList<int>> splits = {{}, {int(bodyAt) + 1}, {int(bodyAt) + 2}, {int(bodyAt), int(bodyAt) + 1, int(bodyAt) + 3}};
+        for (const QList<int>& split : splits) {
+            SCOPED_TRACE(std::string(c.name) + " split " + std::to_string(split.isEmpty() ? 0 : split.last() - bodyAt));
+            sink.events.clear();
+            server.reset();
+            server.script("/raw", {LoopbackResponse::rawAnswer(c.answer, split, 20)});
+            HttpClient* http = makeClient(QStringLiteral("/raw"));
+            ASSERT_FALSE(http->get());
+            ASSERT_TRUE(waitDone());
+            const auto done = sink.named(QStringLiteral("Done")).first();
+            EXPECT_EQ(done.code, c.code) << qPrintable(done.text);
+            if (c.code == 0) {
+                EXPECT_EQ(http->response().statusCode(), c.status);
+                EXPECT_TRUE(http->response().body() == c.body) << http->response().body().size() << " bytes";
+            } else {
+                EXPECT_TRUE(done.text.contains(QString::fromUtf8(c.textPart))) << qPrintable(done.text);
+            }
+        }
     }
 }
 
