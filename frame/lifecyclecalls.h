@@ -20,8 +20,11 @@ void s_SMfileAlarm();
 bool f_ReadProgramSettings();
 // Writes "kobrinta.ini" (forwards to s_WriteProgramSettings).
 void s_WriteProgramSettings();
-// Loads the watch list text into g_Watch (forwards to g_Watch->ReadText).
+// Loads the watch list text into g_Watch (forwards to g_Watch->ReadText); records without an
+// article number are left out, with one event-log entry that says how many.
 void s_WatchReadText(const QString& text);
+// That entry's text.
+QString f_WatchRecordsDroppedText(qint32 count);
 // Stops every transfer and empties the queue (forwards to s_STOPAllInetTranfer).
 void s_STOPAllInetTranfer(bool showStatus);
 // The version notice (forwards to s_CheckProgramVersion).
