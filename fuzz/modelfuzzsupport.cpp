@@ -3,11 +3,9 @@
 #include "fuzzsupport.h"
 
 #include "common/errorhook.h"
-#include "core/clsCountryPool.h"
-#include "core/clsCurrencyPool.h"
-#include "core/clsSiteIDPool.h"
-#include "core/globalobjects.h"
 #include "model/ResultColumns.h"
+
+#include "../tests/model/lookuptables.h"
 
 #include <QSet>
 
@@ -25,22 +23,13 @@ int& runtimeErrors()
 void initModel()
 {
     init();
-    static const bool filled = [] {
+    static const bool installed = [] {
         setRuntimeErrorHandler([](const QString&, const QString&, const RuntimeError&) { ++runtimeErrors(); });
-        bool ok = g_CurrencyPool->Add(1, QStringLiteral("Euro"), QStringLiteral("EUR"), QStringLiteral("EUR"),
-                            QStringLiteral("&euro;"), QStringLiteral("EUR"), 1.0, 77);
-        ok = g_CurrencyPool->Add(2, QStringLiteral("US-Dollar"), QStringLiteral("US $"), QStringLiteral("USD"),
-                            QStringLiteral("$"), QStringLiteral("USD"), 0.92, 0) && ok;
-        ok = g_CountryPool->Add(1, QStringLiteral("Deutschland"), QStringLiteral("DE"), QStringLiteral("eu")) && ok;
-        ok = g_CountryPool->Add(33, QStringLiteral("USA"), QStringLiteral("US"), QString()) && ok;
-        ok = g_SiteIDPool->Add(77, 1, QStringLiteral("Germany"), QStringLiteral("eBay Deutschland"), QStringLiteral("DE"),
-                          QStringLiteral("https://www.ebay.de"), true, QStringLiteral("EBAY-DE")) && ok;
-        ok = g_SiteIDPool->Add(0, 2, QStringLiteral("US"), QStringLiteral("eBay USA"), QStringLiteral("US"),
-                          QStringLiteral("https://www.ebay.com"), true, QStringLiteral("EBAY-US")) && ok;
-        FUZZ_CHECK(ok, QStringLiteral("the lookup tables"));
-        return ok;
+        return true;
     }();
-    (void)filled;
+    (void)installed;
+    // The same tables the model's tests read.
+    modeltest::fillLookupTables();
 }
 
 int takeRuntimeErrors()

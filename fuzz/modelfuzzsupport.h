@@ -8,8 +8,8 @@
 
 namespace fuzz {
 
-// Fills the tables once (euro and US dollar, Germany and the USA) and installs a runtime-error
-// handler that only counts.
+// Fills the tables once (those of the model's tests: euro and US dollar, Germany and the USA)
+// and installs a runtime-error handler that only counts.
 void initModel();
 
 // Runtime errors reported since the last call.
