@@ -225,7 +225,7 @@ qint32 clsRecordStore::dropRecordsWithoutKeyField()
     for (auto it = m_items.begin(); it != m_items.end();) {
         const Record& r = **it;
         const qsizetype i = r.indexOf(m_keyField);
-        if (i >= 0 && !r.fields.at(i).value.isEmpty()) {
+        if (i >= 0 && !r.fields.at(i).value.trimmed().isEmpty()) {
             ++it;
             continue;
         }

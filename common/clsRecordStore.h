@@ -55,7 +55,7 @@ protected:
     ~clsRecordStore();
 
     bool hasKey(const QString& key) const;
-    // Removes the records whose key field is missing or empty; answers how many went.
+    // Removes the records whose key field is missing, empty or blank; answers how many went.
     qint32 dropRecordsWithoutKeyField();
     QString valueByKey(const QString& key, const QString& fieldName) const;
 

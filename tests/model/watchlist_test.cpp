@@ -418,8 +418,9 @@ TEST_F(WatchList, RecordsWithoutArticleNumberAreLeftOutWithOneEntry)
     const Case cases[] = {
         {"the record alone", "|article_name=Lampe|\r\n", {}, 1},
         {"among watched articles",
-         "|article_no=1|memo=a|\r\n|article_name=Lampe|\r\n|article_no=|memo=leer|\r\n|article_no=2|\r\n",
-         {"1", "2"}, 2},
+         "|article_no=1|memo=a|\r\n|article_name=Lampe|\r\n|article_no=|memo=leer|\r\n|article_no=2|\r\n"
+         "|article_no= \x0C|memo=blank|\r\n",
+         {"1", "2"}, 3},
         {"none missing", "|article_no=1|\r\n|article_no=k0|\r\n", {"1", "k0"}, 0},
     };
     for (const Case& c : cases) {
