@@ -20,11 +20,8 @@ void s_SMfileAlarm();
 bool f_ReadProgramSettings();
 // Writes "kobrinta.ini" (forwards to s_WriteProgramSettings).
 void s_WriteProgramSettings();
-// Loads the watch list text into g_Watch (forwards to g_Watch->ReadText); records without an
-// article number are left out, with one event-log entry that says how many.
+// Loads the watch list text into g_Watch (forwards to g_Watch->ReadText).
 void s_WatchReadText(const QString& text);
-// That entry's text.
-QString f_WatchRecordsDroppedText(qint32 count);
 // Stops every transfer and empties the queue (forwards to s_STOPAllInetTranfer).
 void s_STOPAllInetTranfer(bool showStatus);
 // The version notice (forwards to s_CheckProgramVersion).
@@ -36,6 +33,10 @@ void s_KillTree(QTreeWidget* tree);
 // Opens an address for the user (forwards to s_RequestBrowser, that is the main window's
 // s_StartBrowser once installed).
 void s_StartBrowser(const QString& url);
+
+// Records without an article number are no articles: s_WatchReadText leaves them out of the
+// watch list and writes one event-log entry with this text, which says how many.
+QString f_WatchRecordsDroppedText(qint32 count);
 
 // Records a step that runs elsewhere (the search form's lists, the list toolbar state, the
 // watch-list write, the tooltips' release), e.g. "s_SaveWatchDB(false)".
