@@ -1,6 +1,7 @@
 #include "common/clsRecordStore.h"
 
 #include "common/clsConcat.h"
+#include "common/cp1252.h"
 #include "common/errorhook.h"
 
 #include <QSet>
@@ -26,9 +27,44 @@ RuntimeError invalidNameError()
     return rterr::invalidCall();
 }
 
+// The files are Windows-1252: a character the code page has no byte for is written by its
+// code point, ESC "U" and six upper-case hexadecimal digits.
+constexpr QChar kCodePoint(u'U');
+constexpr int kCodePointDigits = 6;
+
 bool needsEscape(QChar c)
 {
-    return c == kEsc || c == kCR || c == kLF || c == kBar;
+    return c == kEsc || c == kCR || c == kLF || c == kBar || cp1252::code(c) < 0;
+}
+
+void appendCodePoint(QString& out, char32_t codePoint)
+{
+    out += kEsc;
+    out += kCodePoint;
+    out += QString::number(quint32(codePoint), 16).toUpper().rightJustified(kCodePointDigits, u'0');
+}
+
+// The code point of ESC "U" and six upper-case hexadecimal digits at value[at]; 0 when the
+// text there is no such escape.
+char32_t codePointAt(QStringView value, qsizetype at)
+{
+    if (value.size() - at < 2 + kCodePointDigits || value.at(at + 1) != kCodePoint)
+        return 0;
+    char32_t cp = 0;
+    for (qsizetype i = at + 2; i < at + 2 + kCodePointDigits; ++i) {
+        const char16_t d = value.at(i).unicode();
+        if (d >= u'0' && d <= u'9')
+            cp = cp * 16 + (d - u'0');
+        else if (d >= u'A' && d <= u'F')
+            cp = cp * 16 + (d - u'A' + 10);
+        else
+            return 0;
+    }
+    // Only what the writer escapes: a character the code page has a byte for is never written
+    // this way, so such a text means what it always meant.
+    if (cp > 0x10FFFF || (cp <= 0xFFFF && cp1252::code(QChar(char16_t(cp))) >= 0))
+        return 0;
+    return cp;
 }
 
 } // namespace
@@ -59,14 +95,26 @@ bool clsRecordStore::isValidFieldName(const QString& name)
 // ESC is escaped too (and first), so that a value holding ESC "0D" and the like comes back as
 // written. Files from before never hold ESC "1B" for anything else: there ESC was only ever
 // written in front of 0D, 0A and 7C, or stood alone in a value.
+//
+// ESC "U" is new. No file written before can hold it: this store has always written every ESC
+// of a value as ESC "1B", so in its files ESC is followed by 0D, 0A, 7C or 1B and nothing
+// else, and the code page's own characters are written as they are, so every older file reads
+// as it did.
 QString clsRecordStore::escapeValue(const QString& value)
 {
     if (std::none_of(value.cbegin(), value.cend(), needsEscape))
         return value;
     QString out;
     out.reserve(value.size() + 16);
-    for (QChar c : value) {
-        if (c == kEsc)
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate()) {
+            appendCodePoint(out, QChar::surrogateToUcs4(c, value.at(i + 1)));
+            ++i;
+        } else if (cp1252::code(c) < 0)
+            appendCodePoint(out, c.unicode());
+        else if (c == kEsc)
             out += QLatin1String("\x1B" "1B");
         else if (c == kCR)
             out += QLatin1String("\x1B" "0D");
@@ -105,6 +153,17 @@ QString clsRecordStore::unescapeValue(const QString& value)
             if (!decoded.isNull()) {
                 out += decoded;
                 i += 2;
+                continue;
+            }
+            if (const char32_t cp = codePointAt(value, i)) {
+                // A lone surrogate was written by its own code and comes back as it was.
+                if (QChar::requiresSurrogates(cp)) {
+                    out += QChar(QChar::highSurrogate(cp));
+                    out += QChar(QChar::lowSurrogate(cp));
+                } else {
+                    out += QChar(char16_t(cp));
+                }
+                i += 1 + kCodePointDigits;
                 continue;
             }
         }
@@ -151,6 +210,30 @@ QString clsRecordStore::ColValue(qint32 index, const QString& fieldName) const
     const Record& r = *m_items[std::size_t(index) - 1];
     const qsizetype i = r.indexOf(fieldName);
     return i < 0 ? QString() : r.fields.at(i).value;
+}
+
+QString clsRecordStore::ItemKey(qint32 index) const
+{
+    if (index < 1 || std::size_t(index) > m_items.size())
+        return QString();
+    return m_items[std::size_t(index) - 1]->key;
+}
+
+qint32 clsRecordStore::dropRecordsWithoutKeyField()
+{
+    qint32 dropped = 0;
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        const Record& r = **it;
+        const qsizetype i = r.indexOf(m_keyField);
+        if (i >= 0 && !r.fields.at(i).value.trimmed().isEmpty()) {
+            ++it;
+            continue;
+        }
+        m_byKey.remove(fold(r.key));
+        it = m_items.erase(it);
+        ++dropped;
+    }
+    return dropped;
 }
 
 bool clsRecordStore::hasKey(const QString& key) const

@@ -4,7 +4,9 @@
 // files "watch.dat" and "search.dat" hold. Keys and field names ignore letter case.
 //
 // Text form: one line per record, "|name=value|name=value|" + CR LF. In values ESC, CR, LF
-// and "|" are written as ESC "1B", ESC "0D", ESC "0A" and ESC "7C".
+// and "|" are written as ESC "1B", ESC "0D", ESC "0A" and ESC "7C", and a character that
+// Windows-1252 has no byte for as ESC "U" and its code point in six upper-case hexadecimal
+// digits (an emoji as ESC "U01F381"), so the text always fits the files' code page.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -29,6 +31,9 @@ public:
     void ClearItemsFields();
     // The field's value in the index-th record (1-based); "" when either is missing.
     QString ColValue(qint32 index, const QString& fieldName) const;
+    // The key the index-th record (1-based) is filed under; "" when there is none. A record
+    // read without a key field has the key the reading gave it ("k0", "k1", ...).
+    QString ItemKey(qint32 index) const;
     // Replaces or adds the field and moves the record to the end, the field last in it.
     // Nothing happens for a missing key or a field name the text form could not carry.
     void ModifyItem(const QString& key, const QString& fieldName, const QString& value);
@@ -50,6 +55,8 @@ protected:
     ~clsRecordStore();
 
     bool hasKey(const QString& key) const;
+    // Removes the records whose key field is missing, empty or blank; answers how many went.
+    qint32 dropRecordsWithoutKeyField();
     QString valueByKey(const QString& key, const QString& fieldName) const;
 
 private:

@@ -18,6 +18,7 @@ public:
     using clsRecordStore::AddItem;
     using clsRecordStore::ClearItemsFields;
     using clsRecordStore::ColValue;
+    using clsRecordStore::ItemKey;
     bool KeyExists(const QString& key) const { return hasKey(key); }
     using clsRecordStore::WriteText;
     using clsRecordStore::DelItem;

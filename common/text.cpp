@@ -121,6 +121,17 @@ bool isText(const QVariant& v)
     return v.typeId() == QMetaType::QString;
 }
 
+} // namespace
+
+QCollator f_GermanCollator()
+{
+    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+namespace {
+
 // Texts ignoring case in the user's language: German words in German order, with "Äpfel"
 // beside "Apfel" rather than behind "Zitrone".
 QCollator userTextCollator()

@@ -4,6 +4,7 @@
 // Positions are 1-based, 0 meaning "not found".
 #include "common/numbers.h"
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -82,6 +83,10 @@ using ElementContentReader = std::function<QString(const QString& text, const QS
 void s_ParseVersionInfo(const QString& text, QString& remoteSortable, QString& ownSortable,
                         QString& remotePlain, QString& ownPlain,
                         const ElementContentReader& readElement);
+
+// Names the user reads in lists (categories, saved searches) in German order, ignoring case,
+// whatever the process locale: "Äpfel" beside "Apfel", not behind "Zebra".
+QCollator f_GermanCollator();
 
 // Sorts array[low..high] ascending: texts ignoring case, other values by their natural order.
 // Values that cannot be compared are reported once under "QuickSortVariantArray" and the

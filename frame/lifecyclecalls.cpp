@@ -3,6 +3,7 @@
 #include "common/clsWatch.h"
 #include "common/shell.h"
 #include "common/window.h"
+#include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/htmlkeys.h"
 #include "core/languagemodule.h"
@@ -77,6 +78,17 @@ void s_WatchReadText(const QString& text)
 {
     note(QStringLiteral("g_Watch.ReadText(%1 characters)").arg(text.size()));
     g_Watch->ReadText(text);
+    // A record without an article number can be neither shown nor found again: it would be
+    // an empty row that keeps nothing of its note or reminder.
+    const qint32 dropped = g_Watch->DelItemsWithoutArticleNo();
+    if (dropped > 0)
+        g_ErrorPool->Add(f_WatchRecordsDroppedText(dropped), MSGTYPE_WARNING, QString(), -1);
+}
+
+QString f_WatchRecordsDroppedText(qint32 count)
+{
+    return count == 1 ? QStringLiteral("Merkliste: 1 Eintrag ohne Artikelnummer wurde übersprungen.")
+                      : QStringLiteral("Merkliste: %1 Einträge ohne Artikelnummer wurden übersprungen.").arg(count);
 }
 
 void s_STOPAllInetTranfer(bool showStatus)

@@ -34,6 +34,10 @@ void s_KillTree(QTreeWidget* tree);
 // s_StartBrowser once installed).
 void s_StartBrowser(const QString& url);
 
+// Records without an article number are no articles: s_WatchReadText leaves them out of the
+// watch list and writes one event-log entry with this text, which says how many.
+QString f_WatchRecordsDroppedText(qint32 count);
+
 // Records a step that runs elsewhere (the search form's lists, the list toolbar state, the
 // watch-list write, the tooltips' release), e.g. "s_SaveWatchDB(false)".
 void record(const QString& entry);

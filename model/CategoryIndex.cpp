@@ -1,5 +1,7 @@
 #include "model/CategoryIndex.h"
 
+#include "common/text.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QSet>
@@ -61,8 +63,7 @@ qint32 CategoryIndex::build(const QList<CatEntry>& entries)
     }
 
     Node& root = m_nodes[kRootID];
-    QCollator collator{QLocale(QLocale::German, QLocale::Germany)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = f_GermanCollator();
     std::stable_sort(root.children.begin(), root.children.end(), [this, &collator](qint32 a, qint32 b) {
         return collator.compare(m_nodes.value(a).name, m_nodes.value(b).name) < 0;
     });

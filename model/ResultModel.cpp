@@ -6,6 +6,7 @@
 #include <QFont>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -20,7 +21,12 @@ qint32 discountPercent(const tArticle& a)
 {
     if (!a.PromoItem || a.Price <= 0)
         return 0;
-    return qint32(std::nearbyint(100.0 - a.BuyItNowPrice * 100.0 / a.Price));
+    const double percent = std::nearbyint(100.0 - a.BuyItNowPrice * 100.0 / a.Price);
+    // A regular price of a fraction of a cent gives a percent no whole number holds: there is
+    // nothing to compare with, as without a regular price.
+    if (!(percent >= double(std::numeric_limits<qint32>::min()) && percent <= double(std::numeric_limits<qint32>::max())))
+        return 0;
+    return qint32(percent);
 }
 
 Qt::Alignment alignmentOf(int col)

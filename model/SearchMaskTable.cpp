@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "core/globalobjects.h"
+#include "model/displayformat.h"
 
 #include <algorithm>
 #include <numeric>
@@ -77,7 +78,9 @@ void SearchMaskTable::s_ListSearchItems()
     const clsSearchmask& store = *g_Searchmask;
     const qint32 count = store.ItemCount();
     for (qint32 i = 1; i <= count; ++i) {
-        const QString key = store.ColValue(i, QStringLiteral("key"));
+        // The key the store holds the mask under: a line that lost its "key" field has one too,
+        // so it can be loaded, renamed and deleted like any other.
+        const QString key = store.ItemKey(i);
         if (key.compare(kKeptForm, Qt::CaseInsensitive) == 0)
             continue;
         Row row;
@@ -90,7 +93,8 @@ void SearchMaskTable::s_ListSearchItems()
         if (const auto stamp = f_GetISODateTime(store.ColValue(i, QStringLiteral("date")))) {
             row.date = *stamp;
             row.hasDate = true;
-            row.dateText = f_DefaultDateTimeText(*stamp);
+            // German like the result grid, whatever the process locale.
+            row.dateText = f_FormatDate(*stamp, QStringLiteral("dd.mm.yyyy hh:nn:ss"));
         }
         m_rows.push_back(std::move(row));
     }
@@ -121,10 +125,10 @@ void SearchMaskTable::deleteRow(int row)
 QVariant SearchMaskTable::sortValue(const Row& row, int column) const
 {
     switch (column) {
-    case ColKey: return row.key.toCaseFolded();
-    case ColName: return row.name.toCaseFolded();
-    case ColType: return row.type.toCaseFolded();
-    case ColSearchtext: return row.searchtext.toCaseFolded();
+    case ColKey: return row.key;
+    case ColName: return row.name;
+    case ColType: return row.type;
+    case ColSearchtext: return row.searchtext;
     case ColDate: return row.hasDate ? row.date : -1e300;
     default: return QVariant();
     }
@@ -134,12 +138,13 @@ void SearchMaskTable::sortRows()
 {
     const int column = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
+    const QCollator collator = f_GermanCollator();
     const auto less = [&](const Row& a, const Row& b) {
         const QVariant va = sortValue(a, column);
         const QVariant vb = sortValue(b, column);
-        const bool lt = column == ColDate ? va.toDouble() < vb.toDouble() : va.toString() < vb.toString();
-        const bool gt = column == ColDate ? vb.toDouble() < va.toDouble() : vb.toString() < va.toString();
-        return descending ? gt : lt;
+        const int order = column == ColDate ? (va.toDouble() < vb.toDouble() ? -1 : vb.toDouble() < va.toDouble() ? 1 : 0)
+                                            : collator.compare(va.toString(), vb.toString());
+        return descending ? order > 0 : order < 0;
     };
     std::stable_sort(m_rows.begin(), m_rows.end(), less);
 }

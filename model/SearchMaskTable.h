@@ -18,7 +18,8 @@ class SearchMaskTable : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column : int { ColKey = 0, ColName, ColType, ColSearchtext, ColDate, ColumnCount };
-    // The value a column sorts by (the date as its date value, texts ignoring case).
+    // The value a column sorts by (the date as its date value; texts compare in German order,
+    // ignoring case).
     static constexpr int SortRole = Qt::UserRole + 1;
 
     explicit SearchMaskTable(QObject* parent = nullptr);

@@ -40,24 +40,21 @@ QStringList fileLines(const QString& text)
 }
 
 // One category line; the parent stays empty (nullopt) when the field is empty. A line that
-// is no category line is reported under procName and skipped.
+// is no category line is counted in unreadable and skipped.
 struct RawLine {
     qint32 id = 0;
     std::optional<qint32> parent;
     QString name;
 };
 
-std::optional<RawLine> parseLine(const QString& line, const QString& procName, qint32* unreadable = nullptr)
+std::optional<RawLine> parseLine(const QString& line, qint32& unreadable)
 {
     // A ";" inside a name belongs to the name: only the first two separate fields.
     const QStringList f = f_SplitText(line, QStringLiteral(";"), 3);
     const std::optional<qint32> id = f.isEmpty() ? std::nullopt : f_UnmaskCatID(f[0]);
     const std::optional<qint32> parent = f.size() > 1 ? parseHex(f[1]) : std::optional<qint32>(0);
     if (!id || !parent) {
-        if (unreadable)
-            ++*unreadable;
-        else
-            s_HandleRuntimeError(procName, line, rterr::typeMismatch());
+        ++unreadable;
         return std::nullopt;
     }
     RawLine r;
@@ -68,7 +65,34 @@ std::optional<RawLine> parseLine(const QString& line, const QString& procName, q
     return r;
 }
 
+// A damaged file is told once per reading, with the number of lines left out; the good lines
+// are used.
+void reportUnreadable(const QString& procName, qint32 unreadable)
+{
+    if (unreadable > 0)
+        s_HandleRuntimeError(procName, QString(), rterr::typeMismatch(f_CatFileUnreadableText(unreadable)));
+}
+
+// A line break in a name would end its line in the file and start a false one.
+QString nameInLine(const QString& name)
+{
+    if (!name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')))
+        return name;
+    QString one = name;
+    one.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    one.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    one.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return one;
+}
+
 } // namespace
+
+QString f_CatFileUnreadableText(qint32 lines)
+{
+    return QStringLiteral("%1 unlesbare Zeile%2 in der Kategoriedatei übersprungen")
+        .arg(lines)
+        .arg(lines == 1 ? QString() : QStringLiteral("n"));
+}
 
 QString f_MaskCatID(qint32 id)
 {
@@ -102,14 +126,19 @@ QString f_SearchCatNameByID(qint32 categoryID)
     if (!f_FileExists(g_CatFile))
         return QString();
     const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    qint32 unreadable = 0;
+    QString name;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("f_SearchCatNameByID"));
-        if (r && r->id == categoryID)
-            return r->name;
+        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
+        if (r && r->id == categoryID) {
+            name = r->name;
+            break;
+        }
     }
-    return QString();
+    reportUnreadable(QStringLiteral("f_SearchCatNameByID"), unreadable);
+    return name;
 }
 
 std::optional<QList<CatEntry>> f_ReadMainCategories()
@@ -119,10 +148,11 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
     QList<CatEntry> mains;
     QString list = QStringLiteral(",");
     const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    qint32 unreadable = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_FillCatCombo"));
+        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
         if (!r)
             continue;
         if (r->parent.value_or(0) != 0)
@@ -131,6 +161,7 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         list += QString::number(r->id) + QLatin1Char(',');
     }
     g_MainCatIDList = list;
+    reportUnreadable(QStringLiteral("s_FillCatCombo"), unreadable);
     return mains;
 }
 
@@ -141,15 +172,20 @@ QList<CatEntry> f_ReadCatFile(qint32* unreadable)
         return all;
     const QStringList lines = fileLines(f_ReadFile(g_CatFile));
     qint32 previousParent = 0;
+    qint32 skipped = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const std::optional<RawLine> r = parseLine(lines[i], QStringLiteral("s_ReadCategoryTree"), unreadable);
+        const std::optional<RawLine> r = parseLine(lines[i], skipped);
         if (!r)
             continue;
         previousParent = r->parent.value_or(previousParent);
         all.append(CatEntry{r->id, previousParent, r->name});
     }
+    if (unreadable)
+        *unreadable += skipped;
+    else
+        reportUnreadable(QStringLiteral("s_ReadCategoryTree"), skipped);
     return all;
 }
 
@@ -166,12 +202,12 @@ QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& m
     static const QString crlf = QStringLiteral("\r\n");
     QString text = QString::number(version) + QLatin1Char(';') + day.toString(QStringLiteral("dd.MM.yyyy")) + crlf;
     for (const CatEntry& c : mains)
-        text += f_MaskCatID(c.id) + QStringLiteral(";0;") + c.name + crlf;
+        text += f_MaskCatID(c.id) + QStringLiteral(";0;") + nameInLine(c.name) + crlf;
     bool first = true;
     qint32 previousParent = 0;
     for (const CatEntry& c : others) {
         const QString parent = (!first && c.parent == previousParent) ? QString() : hexText(c.parent);
-        text += f_MaskCatID(c.id) + QLatin1Char(';') + parent + QLatin1Char(';') + c.name + crlf;
+        text += f_MaskCatID(c.id) + QLatin1Char(';') + parent + QLatin1Char(';') + nameInLine(c.name) + crlf;
         previousParent = c.parent;
         first = false;
     }

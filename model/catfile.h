@@ -5,7 +5,11 @@
 // The id is masked: the upper-case hexadecimal of (id XOR &H3B). The parent is plain
 // upper-case hexadecimal, "0" for a main category. The main categories come first, each with
 // its parent written out; in the block after them a parent equal to the one of the line
-// before is left empty. The name is everything after the second ";".
+// before is left empty. The name is everything after the second ";"; a line break in a name
+// is written as a blank.
+//
+// The readers use the good lines of a damaged file and tell the runtime-error handler once per
+// reading how many lines they left out (f_CatFileUnreadableText).
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -23,6 +27,9 @@ struct CatEntry {
 // "," after a fill from a file without main categories.
 extern QString g_MainCatIDList;
 
+// "20 unlesbare Zeilen in der Kategoriedatei übersprungen".
+QString f_CatFileUnreadableText(qint32 lines);
+
 // The masked id text of a category, and back. Unmasking refuses texts that are no
 // hexadecimal number of at most 32 bits.
 QString f_MaskCatID(qint32 id);
@@ -38,7 +45,7 @@ QString f_SearchCatNameByID(qint32 categoryID);
 std::optional<QList<CatEntry>> f_ReadMainCategories();
 // Every category of the file in file order, empty parents resolved; the tree is built
 // from it. A line that is no category line is left out; with unreadable given it is only
-// counted there (the tree builder tells the user once), otherwise reported.
+// counted there (the tree builder tells the user once), otherwise reported once.
 QList<CatEntry> f_ReadCatFile(qint32* unreadable = nullptr);
 // True when categoryID > 0 is listed in g_MainCatIDList.
 bool f_IsCatIDInFlagList(qint32 categoryID);

@@ -60,6 +60,9 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
     if (fill)
         fill(article);
     article.PromoItem = true;
+    // Without its number an article can be neither listed once nor watched nor opened.
+    if (article.ArticleNo.trimmed().isEmpty())
+        return QStringLiteral("Ungültige Artikelnummer");
 
     if (const QString site = field("Site"); !site.isEmpty())
         article.SiteID = g_SiteIDPool->GetIDByCode(site);
@@ -88,8 +91,8 @@ QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& articl
 
     if (article.CurrencyID != g_CurrencyPool->GLOB_CURRENCY_GERMANY()) {
         article.ExchangeRate = 0;
-        if (const QString converted = field("ConvertedPrice"); !converted.isEmpty() && article.BuyItNowPrice > 0)
-            article.ExchangeRate = f_AnswerNumber(converted) / article.BuyItNowPrice;
+        if (const QString converted = field("ConvertedPrice"); !converted.isEmpty())
+            article.ExchangeRate = f_ExchangeRate(f_AnswerNumber(converted), article.BuyItNowPrice);
     }
 
     if (const QString country = field("Country"); !country.isEmpty())

@@ -30,7 +30,7 @@ using WatchListFill = std::function<void(tArticle&)>;
 
 // Reads item index (from 0) of items into article: the record is reset, filled from the watch
 // list (fill may be empty) and then overwritten with the answer, so a watched article keeps its
-// note, reminder and thumbnail. Returns "" or the first field error ("Ungültiger
-// Artikelname", "Ungültiger Start", "Ungültiges Ende", "Ungültige Währung"), at which the
-// reading of the item stops.
+// note, reminder and thumbnail. Returns "" or the first field error ("Ungültige
+// Artikelnummer", "Ungültiger Artikelname", "Ungültiger Start", "Ungültiges Ende", "Ungültige
+// Währung"), at which the reading of the item stops.
 QString f_ReadPromoItem(const XmlNodeList& items, qint32 index, tArticle& article, const WatchListFill& fill);

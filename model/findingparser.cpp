@@ -100,6 +100,9 @@ QString readItem(const ItemReader& item, tArticle& a)
 
     a.ArticleNo = item.text(QStringLiteral("itemId"));
     s_ReadItemDataFromWatchDB(a);
+    // Without its number an article can be neither listed once nor watched nor opened.
+    if (a.ArticleNo.trimmed().isEmpty())
+        return QStringLiteral("Ungültige Artikelnummer");
     a.FeeIndex = 0;
 
     // One lookup per optional field: its text is the text of the node found.
@@ -136,8 +139,8 @@ QString readItem(const ItemReader& item, tArticle& a)
     if (a.CurrencyID != currencies.GLOB_CURRENCY_GERMANY()) {
         a.ExchangeRate = 0;
         const XmlNode converted = item.node(QStringLiteral("sellingStatus/convertedCurrentPrice"));
-        if (converted && currentPrice > 0)
-            a.ExchangeRate = f_AnswerNumber(converted.text()) / currentPrice;
+        if (converted)
+            a.ExchangeRate = f_ExchangeRate(f_AnswerNumber(converted.text()), currentPrice);
     }
 
     if (const XmlNode n = item.node(QStringLiteral("country")))

@@ -215,8 +215,8 @@ QString putArticle(const XmlDocument& doc, tArticle& a)
 
     a.ExchangeRate = 0;
     const QString converted = textOf(selling, QStringLiteral("ConvertedCurrentPrice"));
-    if (a.CurrencyID != g_CurrencyPool->GLOB_CURRENCY_GERMANY() && !converted.isEmpty() && current > 0)
-        a.ExchangeRate = f_AnswerNumber(converted) / current;
+    if (a.CurrencyID != g_CurrencyPool->GLOB_CURRENCY_GERMANY() && !converted.isEmpty())
+        a.ExchangeRate = f_ExchangeRate(f_AnswerNumber(converted), current);
 
     bool hasReserve = false;
     bool reserveMet = false;

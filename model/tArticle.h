@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <cmath>
 #include <optional>
 
 struct tArticle {
@@ -42,3 +43,14 @@ struct tArticle {
     QString Seller;
     bool PromoItem = false;            // from the discount search
 };
+
+// The factor that turns an amount of the article's currency into euro: the converted amount
+// divided by the article's own. 0 (no conversion) when there is no amount to divide by, or
+// when the amount is so tiny that the quotient is no number at all.
+inline double f_ExchangeRate(double converted, double amount)
+{
+    if (!(amount > 0))
+        return 0;
+    const double rate = converted / amount;
+    return std::isfinite(rate) ? rate : 0;
+}

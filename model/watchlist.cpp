@@ -81,7 +81,9 @@ QString f_WatchRealText(double value)
 
 double f_WatchRealValue(const QString& text)
 {
-    return f_AnswerNumber(text);
+    // A number too large for a double ("1E+999") is no amount the list could have stored.
+    const double value = f_AnswerNumber(text);
+    return std::isfinite(value) ? value : 0;
 }
 
 QString f_WatchFlagText(bool value)

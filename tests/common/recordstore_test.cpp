@@ -1,6 +1,7 @@
 #include "common/clsRecordStore.h"
 #include "common/clsSearchmask.h"
 #include "common/clsWatch.h"
+#include "common/cp1252.h"
 #include "platform/clock.h"
 #include "support/RecordingMessageService.h"
 
@@ -111,6 +112,78 @@ TEST_F(RecordStore, ReadsFilesWrittenBeforeTheSame)
     clsWatch w;
     w.ReadText("|article_no=1|v=a" + ESC + "b" + ESC + "0D" + ESC + "0A" + ESC + "7C" + ESC + "0d" + ESC + "|\r\n");
     EXPECT_EQ(w.ColValueByArticleNo("1", "v"), "a" + ESC + "b\r\n|" + ESC + "0d" + ESC);
+}
+
+// The files are Windows-1252. What the code page has no byte for is written as ESC "U" and
+// the code point, and comes back from the file as it was written.
+TEST_F(RecordStore, CharactersOutsideTheCodePageComeBackFromTheFile)
+{
+    struct Case {
+        QString value;
+        QByteArray inFile; // the value as the file holds it
+    };
+    const Case cases[] = {
+        {QStringLiteral("Geschenk 🎁 für Anna → bis Freitag"),
+         "Geschenk \x1BU01F381 f\xFCr Anna \x1BU002192 bis Freitag"},
+        {QStringLiteral("Łódź"), "\x1BU000141\xF3" "d\x1BU00017A"},
+        {QStringLiteral("sklep_łódź"), "sklep_\x1BU000142\xF3" "d\x1BU00017A"},
+        {QStringLiteral("中 € Œ ÿ"), "\x1BU004E2D \x80 \x8C \xFF"},
+        {QStringLiteral("a|b\r\n🎁") + ESC + QStringLiteral("U01F381"), "a\x1B" "7Cb\x1B" "0D\x1B" "0A\x1BU01F381\x1B" "1BU01F381"},
+        {QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00), "\x1BU00D800x\x1BU00DC00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        clsWatch w;
+        ASSERT_TRUE(addRecord(w, "1", {{"article_no", "1"}, {"memo", c.value}}));
+        const QByteArray file = cp1252::encode(w.WriteText());
+        EXPECT_EQ(file, "|article_no=1|memo=" + c.inFile + "|\r\n");
+        clsWatch back;
+        back.ReadText(cp1252::decode(file));
+        EXPECT_EQ(back.ColValueByArticleNo("1", "memo"), c.value);
+
+        clsSearchmask m;
+        ASSERT_TRUE(addRecord(m, c.value, {{"key", c.value}, {"name", c.value}}));
+        clsSearchmask mBack;
+        mBack.ReadText(cp1252::decode(cp1252::encode(m.WriteText())));
+        EXPECT_EQ(mBack.ColValueByKey(c.value, "name"), c.value);
+        EXPECT_EQ(mBack.ItemKey(1), c.value);
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// Files written before the code point escape existed: the program wrote every ESC of a value as
+// ESC "1B", so ESC "U" never stood in them for anything else. Each reads into the records it
+// always held and is written again byte for byte.
+TEST_F(RecordStore, FilesWrittenBeforeReadTheSameByteForByte)
+{
+    const QByteArray watchFile =
+        "|article_no=110012345678|article_name=Lampe \x1B" "7C Messing|subtitle=|currency=2|buyitnow_price=.5"
+        "|memo=Geschenk f\xFCr Anna\x1B" "0D\x1B" "0Abis Freitag \x80|seller=sklep_?\xF3" "d?|remind=-1|\r\n"
+        "|article_no=2|memo=\x1B" "1BU01F381 U01F381 \x1B" "1B\x1B" "1BU000041 \x81\x8D\x8F\x90\x9D|thumbhex=89504E47|\r\n"
+        "|article_name=ohne Nummer|\r\n";
+    const QByteArray searchFile =
+        "|key=46368,5|name=Gr\xFC\xDF" "e ? \x84Lampe\x93|date=20261212101112|searchtext=lampe -defekt|categoryid=353|\r\n"
+        "|key=search_form_save|name=|searchtext=\x1B" "1BU002192|\r\n";
+    const QString esc = ESC;
+
+    clsWatch w;
+    w.ReadText(cp1252::decode(watchFile));
+    ASSERT_EQ(w.ItemCount(), 3);
+    EXPECT_EQ(w.ColValueByArticleNo("110012345678", "article_name"), "Lampe | Messing");
+    EXPECT_EQ(w.ColValueByArticleNo("110012345678", "memo"), QStringLiteral("Geschenk für Anna\r\nbis Freitag €"));
+    EXPECT_EQ(w.ColValueByArticleNo("110012345678", "seller"), QStringLiteral("sklep_?ód?"));
+    EXPECT_EQ(w.ColValueByArticleNo("2", "memo"), esc + QStringLiteral("U01F381 U01F381 ") + esc + esc +
+                                                       QStringLiteral("U000041 \u0081\u008D\u008F\u0090\u009D"));
+    EXPECT_EQ(w.ColValueByArticleNo("k0", "article_name"), QStringLiteral("ohne Nummer"));
+    EXPECT_EQ(cp1252::encode(w.WriteText()), watchFile);
+
+    clsSearchmask m;
+    m.ReadText(cp1252::decode(searchFile));
+    ASSERT_EQ(m.ItemCount(), 2);
+    EXPECT_EQ(m.ColValueByKey("46368,5", "name"), QStringLiteral("Grüße ? „Lampe“"));
+    EXPECT_EQ(m.ColValueByKey("search_form_save", "searchtext"), esc + QStringLiteral("U002192"));
+    EXPECT_EQ(cp1252::encode(m.WriteText()), searchFile);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
 TEST_F(RecordStore, ReadTextKeysAndSkips)

@@ -13,6 +13,7 @@
 #include "support/RecordingMessageService.h"
 #include "transfer/clsDLbuffer.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,6 +196,45 @@ TEST_F(CategoryUpdate, NewerVersionFetchesEveryMainCategorysSubtreeAndWritesTheF
     EXPECT_TRUE(logTexts().isEmpty());
     EXPECT_TRUE(boxes.boxes.isEmpty());
     expectNothingLeftBehind();
+}
+
+// A line break in a category name must not start a line of its own in the file: no false main
+// category reaches the combo or the tree, no line is cut, the tree reads without a complaint.
+TEST_F(CategoryUpdate, LineBreaksInANameStayInItsLine)
+{
+    struct Case {
+        const char* name; // as it stands in the XML
+        QString kept;
+    };
+    const Case cases[] = {
+        {"Kunst&#13;&#10;2B57;0;Eingeschleust", QStringLiteral("Kunst 2B57;0;Eingeschleust")},
+        {"Kunst&#13;Bilder", QStringLiteral("Kunst Bilder")},
+        {"Kunst&#10;Bilder", QStringLiteral("Kunst Bilder")},
+        {"Kunst&#10;&#10;Bilder&#13;", QStringLiteral("Kunst  Bilder ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(g_CatFile);
+        s_ClearCategoryTree();
+        server.reset();
+        const QByteArray artTree =
+            categoriesAnswer({{"353", "353", "Antiquit\xc3\xa4ten &amp; Kunst"}, {"1000", "353", c.name}}, "2");
+        answerWith({versionAnswer("123457"), kMains, kAutoTree, artTree});
+
+        EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
+
+        const QByteArray file = readBytes(g_CatFile);
+        EXPECT_EQ(file.count("\r\n"), kWritten.count("\r\n"));
+        EXPECT_EQ(file.count('\r'), file.count('\n'));
+        QStringList mains;
+        for (const CatEntry& m : f_ReadMainCategories().value_or(QList<CatEntry>()))
+            mains << m.name;
+        EXPECT_EQ(mains, (QStringList{QStringLiteral("Auto & Motorrad"), QStringLiteral("Antiquitäten & Kunst")}));
+        EXPECT_EQ(f_SearchCatNameByID(1000), c.kept);
+        EXPECT_EQ(f_GetFullCatPathByID(1000), QStringLiteral("Antiquitäten & Kunst / ") + c.kept);
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+        EXPECT_TRUE(logTexts().isEmpty());
+    }
 }
 
 // A passing fault of one subtree call (an empty page) sends that call again; the other

@@ -1,6 +1,7 @@
 #include "common/files.h"
 #include "core/globals.h"
 #include "model/catfile.h"
+#include "model/categorytree.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 
@@ -136,6 +137,48 @@ TEST_F(CatFile, MalformedLineIsReportedAndSkipped)
     EXPECT_EQ((*mains)[0].id, 353);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("s_FillCatCombo")));
+}
+
+// Twenty damaged lines among good ones: every reading uses the good lines and tells the user
+// once, with the number of lines it left out, not once per line.
+TEST_F(CatFile, ADamagedFileIsToldOncePerReading)
+{
+    QByteArray bytes = "1;01.01.2020\r\n15A;0;Antiquit\xe4ten\r\n";
+    for (int i = 0; i < 20; ++i)
+        bytes += "ZZ" + QByteArray::number(i) + ";0;Kaputt\r\n";
+    bytes += "2B57;0;Auto\r\n3D3;161;Bilder\r\n";
+    writeFixture(bytes);
+    s_ClearCategoryTree();
+
+    struct Case {
+        const char* reader;
+        std::function<QString()> read;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"f_SearchCatNameByID", [] { return f_SearchCatNameByID(1000); }, QStringLiteral("Bilder")},
+        {"f_SearchCatNameByID", [] { return f_GetCategoryPathByID(11116); }, QStringLiteral("../Auto")},
+        {"s_FillCatCombo",
+         [] {
+             QStringList names;
+             for (const CatEntry& c : f_ReadMainCategories().value_or(QList<CatEntry>()))
+                 names << c.name;
+             return names.join(u',');
+         },
+         QStringLiteral("Antiquitäten,Auto")},
+        {"s_ReadCategoryTree", [] { return QString::number(f_ReadCatFile().size()); }, QStringLiteral("3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        boxes.boxes.clear();
+        EXPECT_EQ(c.read(), c.expected);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Kobrinta Laufzeitfehler"));
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QLatin1String(c.reader)));
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(f_CatFileUnreadableText(20))) << boxes.boxes[0].prompt.toStdString();
+    }
+    EXPECT_EQ(f_CatFileUnreadableText(20), QStringLiteral("20 unlesbare Zeilen in der Kategoriedatei übersprungen"));
+    EXPECT_EQ(f_CatFileUnreadableText(1), QStringLiteral("1 unlesbare Zeile in der Kategoriedatei übersprungen"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The search runs end to end against the loopback server: the Finding pages and their caps,
 // stop, the event log's limits, the typing-error steps and the discount search.
+#include "core/clsCurrencyPool.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -452,6 +454,93 @@ TEST_F(SearchRun, DiscountSearchListsTheItemsPresent)
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(history, QStringList{"lampe"});
     EXPECT_EQ(g_WaitLevel, 0);
+}
+
+// Answers as both searches may get them: items without an article number are field errors
+// (an entry each, no row); a regular price of a fraction of a cent and a current price so tiny
+// that no rate can be computed give rows whose cells stay readable.
+TEST_F(SearchRun, ItemsWithoutNumberAreFieldErrorsAndTinyPricesGiveSaneRows)
+{
+    const QByteArray times = "<listingInfo><startTime>2026-12-01T10:00:00.000Z</startTime>"
+                             "<endTime>2026-12-21T10:00:00.000Z</endTime><listingType>Auction</listingType></listingInfo>";
+    const QByteArray noNumber = "<item><title>Lampe</title><sellingStatus><currentPrice currencyId=\"EUR\">12.50"
+                                "</currentPrice></sellingStatus>" + times + "</item>";
+    const QByteArray tinyDollar = "<item><itemId>1001009</itemId><title>Lampe</title><sellingStatus><currentPrice "
+                                  "currencyId=\"USD\">0." + QByteArray(320, '0') + "1</currentPrice>"
+                                  "<convertedCurrentPrice currencyId=\"EUR\">5.00</convertedCurrentPrice>"
+                                  "</sellingStatus>" + times + "</item>";
+    const auto promo = [](const QByteArray& id, const QByteArray& price) {
+        return "<Item>" + id + "<Title>Lampe</Title><Start>20261201100000</Start><End>20261231235959</End>"
+               "<PromoPrice>80</PromoPrice><Price>" + price + "</Price><Currency>EUR</Currency></Item>";
+    };
+    // The module of the fixture knows the euro only.
+    ASSERT_TRUE(g_CurrencyPool->GetCurrencyIDByISOCode(QStringLiteral("USD")) != 0 ||
+                g_CurrencyPool->Add(2, QStringLiteral("US-Dollar"), QStringLiteral("US $"), QStringLiteral("USD"),
+                                    QStringLiteral("$"), QStringLiteral("USD"), 0.92, 0));
+    struct Case {
+        const char* name;
+        bool discount;
+        QList<QByteArray> items;
+        QStringList rows;
+        QStringList entries;
+        QString discountCell; // of row 1
+    };
+    const Case cases[] = {
+        {"Finding: one item without number", false, {noNumber, item("1001001")}, {"1001001"},
+         {"Ungültige Artikelnummer auf Seite 1"}, ""},
+        {"Finding: two items without number", false, {noNumber, noNumber}, {},
+         {"Ungültige Artikelnummer auf Seite 1", "Ungültige Artikelnummer auf Seite 1"}, ""},
+        {"Finding: current price too tiny for a rate", false, {tinyDollar}, {"1001009"}, {}, ""},
+        {"discount: item without number", true, {promo("", "100"), promo("<ItemID>72</ItemID>", "100")}, {"72"},
+         {"Ungültige Artikelnummer"}, "-20%"},
+        {"discount: regular price of a fraction of a cent", true, {promo("<ItemID>73</ItemID>", "0.00000001")}, {"73"},
+         {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_ErrorPool->Clear();
+        server.reset();
+        QByteArray body;
+        for (const QByteArray& i : c.items)
+            body += i;
+        const qsizetype count = c.items.size();
+        if (c.discount) {
+            g_SearchRabatt = true;
+            server.respond(kPromoPath, [body, count](const LoopbackRequest&) {
+                return LoopbackResponse::ok("<?xml version=\"1.0\"?>\r\n<RabattResponse><Ack>Success</Ack>"
+                                            "<TotalNumberOfEntries>" + QByteArray::number(count) +
+                                                "</TotalNumberOfEntries><ItemArray>" + body + "</ItemArray></RabattResponse>",
+                                            "text/xml");
+            });
+        } else {
+            g_SearchRabatt = false;
+            const QList<QByteArray> items = c.items;
+            server.respond(kFindingPath, [items](const LoopbackRequest&) {
+                return LoopbackResponse::ok(findingPage(1, 1, int(items.size()), items), kXml);
+            });
+        }
+        s_StartSearchRun();
+
+        QStringList rows;
+        for (int r = 1; r <= grid.rowCountAll(); ++r) {
+            rows << grid.cellText(r, g_ColArticleNo);
+            EXPECT_FALSE(grid.cellText(r, g_ColPriceTotal).isEmpty()) << "row " << r;
+        }
+        EXPECT_EQ(rows, c.rows);
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(grid.cellText(1, g_ColDiscount), c.discountCell);
+            EXPECT_TRUE(std::isfinite(grid.row(1).a.ExchangeRate));
+        }
+        QStringList entries;
+        for (qint32 i = 1; i <= g_ErrorPool->Count(); ++i) {
+            entries << g_ErrorPool->Item(i)->ErrorMsg();
+            EXPECT_EQ(g_ErrorPool->Item(i)->ErrorType(), MSGTYPE_ERROR);
+            EXPECT_EQ(g_ErrorPool->Item(i)->ErrorArticleNo(), QString());
+        }
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(lastStatus(), "Suche abgeschlossen.");
+        EXPECT_TRUE(boxes.boxes.isEmpty());
+    }
 }
 
 TEST_F(SearchRun, DiscountSearchWithTenFaultyItemsStillTrims)

@@ -6,6 +6,8 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
+#include "frame/lifecyclecalls.h"
+#include "model/ResultModel.h"
 #include "model/watchlist.h"
 
 #include "support/FileBytes.h"
@@ -364,6 +366,94 @@ TEST_F(WatchList, ListingHandsTheArticlesInListOrderToTheGrid)
     EXPECT_TRUE(listed[0].Watched && listed[1].Watched);
     EXPECT_TRUE(anyPromo);
     EXPECT_EQ(boxes.boxes.size(), 1);
+}
+
+// What the user wrote, and titles and sellers from eBay, in characters the file's code page
+// has no byte for: stored, written, read at the next start and shown in the grid as they were.
+TEST_F(WatchList, TextsOutsideTheCodePageComeBackIntoTheGrid)
+{
+    const QString texts[] = {
+        QStringLiteral("Geschenk 🎁 für Anna → bis Freitag"),
+        QStringLiteral("Łódź"),
+        QStringLiteral("sklep_łódź"),
+        QStringLiteral("中古 カメラ | 5 € \r\n→ ok"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        g_Watch.resetForTests();
+        tArticle a = sampleArticle();
+        a.Memo = text;
+        a.ArticleName = text + QStringLiteral(" Titel");
+        a.SubTitle = text + QStringLiteral(" Untertitel");
+        a.Seller = text + QStringLiteral(" Verkäufer");
+        s_AddItemRecordsetByAD(a);
+        ASSERT_TRUE(s_SaveWatchDB(false));
+        EXPECT_FALSE(readBytes(g_WatchFile).contains('?'));
+
+        g_Watch.resetForTests();
+        lifecycle::s_WatchReadText(f_ReadFile(g_WatchFile));
+        const std::vector<tArticle> listed = f_WatchedArticles(nullptr);
+        ASSERT_EQ(listed.size(), 1u);
+        ResultModel grid;
+        grid.setRowCount(1);
+        grid.s_DisplayArticleDataInGrid(1, listed[0]);
+        EXPECT_EQ(grid.cellText(1, g_ColMemo), a.Memo);
+        EXPECT_EQ(grid.cellText(1, g_ColArticleName), a.ArticleName);
+        EXPECT_EQ(grid.cellText(1, g_ColSubtitle), a.SubTitle);
+        EXPECT_EQ(grid.cellText(1, g_ColSeller), a.Seller);
+        EXPECT_EQ(g_ErrorPool->Count(), 0);
+    }
+}
+
+// A record without an article number is no article: the list read at start-up leaves it out
+// and says so once; no empty row reaches the grid, and the next save drops it from the file.
+TEST_F(WatchList, RecordsWithoutArticleNumberAreLeftOutWithOneEntry)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList articles;
+        qint32 dropped;
+    };
+    const Case cases[] = {
+        {"the record alone", "|article_name=Lampe|\r\n", {}, 1},
+        {"among watched articles",
+         "|article_no=1|memo=a|\r\n|article_name=Lampe|\r\n|article_no=|memo=leer|\r\n|article_no=2|\r\n"
+         "|article_no= \x0C|memo=blank|\r\n",
+         {"1", "2"}, 3},
+        {"none missing", "|article_no=1|\r\n|article_no=k0|\r\n", {"1", "k0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Watch.resetForTests();
+        g_ErrorPool->Clear();
+        writeBytes(g_WatchFile, c.file);
+        lifecycle::s_WatchReadText(f_ReadFile(g_WatchFile));
+
+        ResultModel grid;
+        s_ListWatchedItems([&grid](const std::vector<tArticle>& articles, bool) {
+            grid.setRowCount(int(articles.size()));
+            for (size_t i = 0; i < articles.size(); ++i)
+                grid.s_DisplayArticleDataInGrid(int(i) + 1, articles[i]);
+        });
+        QStringList rows;
+        for (int r = 1; r <= grid.rowCountAll(); ++r)
+            rows << grid.cellText(r, g_ColArticleNo);
+        EXPECT_EQ(rows, c.articles);
+
+        if (c.dropped == 0) {
+            EXPECT_EQ(g_ErrorPool->Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(g_ErrorPool->Count(), 1);
+        EXPECT_EQ(g_ErrorPool->Item(1)->ErrorMsg(), lifecycle::f_WatchRecordsDroppedText(c.dropped));
+        EXPECT_EQ(g_ErrorPool->Item(1)->ErrorType(), MSGTYPE_WARNING);
+        ASSERT_TRUE(s_SaveWatchDB(false));
+        EXPECT_FALSE(readBytes(g_WatchFile).contains("article_name=Lampe"));
+    }
+    EXPECT_EQ(lifecycle::f_WatchRecordsDroppedText(1), QStringLiteral("Merkliste: 1 Eintrag ohne Artikelnummer wurde übersprungen."));
+    EXPECT_EQ(lifecycle::f_WatchRecordsDroppedText(2),
+              QStringLiteral("Merkliste: 2 Einträge ohne Artikelnummer wurden übersprungen."));
 }
 
 } // namespace

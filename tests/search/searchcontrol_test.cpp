@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -291,6 +294,108 @@ TEST_F(SearchControl, AFailedWriteTellsTheUser)
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("search.dat")));
     EXPECT_TRUE(QFileInfo(g_SearchFile).isDir());
+}
+
+// The tests run under LANG=C.UTF-8: the names sort in German order, umlauts beside their
+// letters, and the time stored shows in German, as the result grid does.
+TEST_F(SearchControl, NamesSortGermanAndTheDateIsGermanWhateverTheLocale)
+{
+    ASSERT_EQ(QLocale::system().language(), QLocale::C);
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, QStringLiteral("|key=a|name=Zebra|date=20261212101112|\r\n"
+                                                         "|key=b|name=Öl|date=20261212101113|\r\n"
+                                                         "|key=c|name=Äpfel|date=20261212101114|\r\n"
+                                                         "|key=d|name=birne|date=20261212101115|\r\n")));
+    const auto names = [](frmSearchControl* d) {
+        QStringList out;
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            out << d->table()->rowName(r);
+        return out;
+    };
+    QStringList ascending, descending;
+    QString date;
+    step([&](frmSearchControl* d) {
+        ascending = names(d);
+        date = d->table()->index(0, SearchMaskTable::ColDate).data().toString();
+        // The user sorts by name the other way round with a click on its header.
+        QHeaderView* header = d->iGrid->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(SearchMaskTable::ColName) + 5, header->height() / 2);
+        if (d->table()->sortOrder() == Qt::AscendingOrder)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        descending = names(d);
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_EQ(ascending, QStringList({"Äpfel", "birne", "Öl", "Zebra"}));
+    EXPECT_EQ(descending, QStringList({"Zebra", "Öl", "birne", "Äpfel"}));
+    EXPECT_EQ(date, QStringLiteral("12.12.2026 10:11:14"));
+}
+
+// A hand-edited or damaged file may hold a mask without its "key" field: it is listed, and it
+// can be renamed, loaded and deleted like any other.
+TEST_F(SearchControl, AMaskWithoutKeyIsManaged)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, QStringLiteral("|name=Ohne Schlüssel|searchtext=lampe|\r\n") + kFiveMasks));
+    const auto rowNamed = [](frmSearchControl* d, const QString& name) {
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            if (d->table()->rowName(r) == name)
+                return r;
+        return -1;
+    };
+    step([&](frmSearchControl* d) {
+        const int row = rowNamed(d, QStringLiteral("Ohne Schlüssel"));
+        ASSERT_GE(row, 0);
+        selectRows(d, {row}, row);
+        d->cmdRename->click();
+    });
+    step([&](frmSearchControl* d) { typeIntoEditor(d, QStringLiteral("Lampe ohne Schlüssel")); });
+    step([&](frmSearchControl* d) {
+        const int row = rowNamed(d, QStringLiteral("Lampe ohne Schlüssel"));
+        ASSERT_GE(row, 0);
+        selectRows(d, {row}, row);
+        d->cmdLoad->click();
+    });
+    const SearchControlOutcome loaded = run(false);
+    ASSERT_FALSE(loaded.maskToLoad.isEmpty());
+    EXPECT_EQ(store().ColValueByKey(loaded.maskToLoad, QStringLiteral("searchtext")), QStringLiteral("lampe"));
+    EXPECT_TRUE(f_ReadFile(g_SearchFile).contains(QStringLiteral("|name=Lampe ohne Schlüssel|")));
+
+    step([&](frmSearchControl* d) {
+        const int row = rowNamed(d, QStringLiteral("Lampe ohne Schlüssel"));
+        ASSERT_GE(row, 0);
+        selectRows(d, {row}, row);
+        d->cmdDelete->click();
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_FALSE(f_ReadFile(g_SearchFile).contains(QStringLiteral("Schlüssel")));
+    EXPECT_EQ(store().ItemCount(), 6);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+// A name typed with characters the file's code page has no byte for comes back as typed.
+TEST_F(SearchControl, NamesOutsideTheCodePageComeBackAsTyped)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
+    const QString name = QStringLiteral("Łódź → 中 🎁");
+    step([&](frmSearchControl* d) {
+        selectRows(d, {2}, 2);
+        d->cmdRename->click();
+    });
+    step([&](frmSearchControl* d) { typeIntoEditor(d, name); });
+    close();
+    run(false);
+    EXPECT_FALSE(f_ReadFile(g_SearchFile).contains(u'?'));
+
+    emptySearchmask();
+    QStringList shown;
+    step([&](frmSearchControl* d) {
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            shown << d->table()->index(r, SearchMaskTable::ColName).data().toString();
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_TRUE(shown.contains(name)) << shown.join(u',').toStdString();
+    EXPECT_EQ(store().ColValueByKey(QStringLiteral("k3"), QStringLiteral("name")), name);
 }
 
 } // namespace
