@@ -37,9 +37,10 @@ struct RefreshGrid {
     std::function<qint32(const QString& articleNo)> rowByKey;
     std::function<tArticle(qint32 row)> readRow;
     std::function<void(qint32 row, const tArticle& article)> writeRow;
-    // Marks the row just refreshed (its first cell's selection inverted and brought into
-    // view); 0 gives the last marked row its own state back.
-    std::function<void(qint32 row)> markRow;
+    // Marks the row of the article just refreshed (its first cell's selection inverted and
+    // brought into view) after giving the article marked before its own state back; "" only
+    // gives that state back. The mark follows the article, wherever its row has moved.
+    std::function<void(const QString& articleNo)> markArticle;
     // The "listed" panel: "done/total".
     std::function<void(const QString& text)> showProgress;
     // Optional: brought up to date once per run (the language module), and the event log
