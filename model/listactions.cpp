@@ -48,22 +48,20 @@ qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
     qint32 current = f_GetCurRowAfterDelete(selection);
     const bool redraw = model.redraw();
     model.setRedraw(false);
-    qint32 removed = 0;
-    // From the bottom up, so the row numbers still to come stay valid.
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         const qint32 row = *it;
         const tArticle& a = model.row(row).a;
         if (a.Watched)
             g_Watch->DelItem(a.ArticleNo);
-        model.removeGridRows(row, row);
-        ++removed;
         if (row < current)
             --current;
     }
+    // All in one pass: one by one, every row would renumber the article index of the rest.
+    model.removeGridRows(rows);
     model.setRedraw(redraw);
     qint32 result = 0;
     const qint32 left = model.rowCountAll();
-    if (removed > 0 && left > 0) {
+    if (left > 0) {
         result = std::clamp(std::min(current, left), 1, left);
         selection.clearSelection();
         const QModelIndex idx = model.index(result - 1, 0);
