@@ -10,23 +10,6 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
-QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection)
-{
-    QList<qint32> rows;
-    const QAbstractItemModel* model = selection.model();
-    if (!model)
-        return rows;
-    const int count = model->rowCount();
-    // Ranges may overlap and come in the order they were made; a walk over the rows gives each
-    // once and in row order.
-    for (const QItemSelectionRange& range : selection.selection())
-        for (int r = range.top(); r <= range.bottom() && r < count; ++r)
-            rows.append(r + 1);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
 QString f_JoinArticleNumbers(const QStringList& numbers)
 {
     return numbers.join(QStringLiteral(", "));
