@@ -48,7 +48,8 @@ struct RefreshGrid {
     std::function<void()> beforeRun;
     std::function<void()> showErrorLog;
 };
-// Queues GetItem calls (while the transfer queue holds at most 100 records), takes the
-// answers as they finish and writes each over its row. Ends when all are done, on a stop, when
+// Queues GetItem calls (while the transfer queue holds at most 100 records and no answer
+// waits to be taken), takes the answers as they finish and writes each over its row; a call
+// sent again for a passing fault stays pending while the others' answers are taken. Ends when all are done, on a stop, when
 // the event log is full of serious entries, or at once when the program closes.
 void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGrid& grid);
