@@ -1,16 +1,21 @@
 // The result grid at its largest: 10,000 article records written into the grid and sorted by
-// price; one remaining-time tick with 10,000 rows (only the rows in view are computed); and
-// the resident size of the process holding 10,000 rows without thumbnails.
+// price; one remaining-time tick with 10,000 rows (only the rows in view are computed);
+// "Alle auswählen" and "Löschen" on 1,000 and on 10,000 rows (all of them, and every other
+// one); and the resident size of the process holding 10,000 rows without thumbnails.
 #include "common/datetime.h"
 #include "core/clsCurrencyPool.h"
 #include "core/globalobjects.h"
+#include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/ResultGrid.h"
+#include "mainwindow/articleactions.h"
 #include "platform/clock.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QItemSelection>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
@@ -133,6 +138,48 @@ void BM_RepaintOneCell(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintOneCell)->Unit(benchmark::kMicrosecond);
 
+// The delete command on a shown grid of state.range(0) rows, all selected or every other one.
+// Filling and selecting are not timed; the deletion and the repaint after it are.
+void deleteSelectedRows(benchmark::State& state, bool everyOther)
+{
+    std::vector<tArticle> articles = sampleArticles();
+    articles.resize(size_t(state.range(0)));
+    ResultGrid grid;
+    grid.resize(1200, 600);
+    grid.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillGrid(grid, articles);
+        if (everyOther) {
+            QItemSelection rows;
+            ResultModel* model = grid.resultModel();
+            for (int r = 0; r < model->rowCountAll(); r += 2)
+                rows.select(model->index(r, 0), model->index(r, model->columnCount() - 1));
+            grid.selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        } else {
+            grid.s_SelectAllGridRows();
+        }
+        QApplication::processEvents();
+        state.ResumeTiming();
+        s_DeleteArticles(&grid);
+        QApplication::processEvents();
+    }
+    state.counters["rows_left"] = grid.resultModel()->rowCountAll();
+}
+
+void BM_DeleteAllRows(benchmark::State& state)
+{
+    deleteSelectedRows(state, false);
+}
+BENCHMARK(BM_DeleteAllRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteEveryOtherRow(benchmark::State& state)
+{
+    deleteSelectedRows(state, true);
+}
+BENCHMARK(BM_DeleteEveryOtherRow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 double residentMB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -165,6 +212,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Clock::setFixedUtc(QDateTime(QDate(2026, 5, 10), QTime(10, 0), Qt::UTC));
     g_GridRowHeight = 20;
+    // The delete command saves the watch list; it goes to a folder of its own.
+    QTemporaryDir dataDir;
+    g_WatchFile = dataDir.filePath(QStringLiteral("watch.dat"));
     (void)g_CurrencyPool->Add(1, QStringLiteral("Euro"), QStringLiteral("EUR"), QStringLiteral("EUR"),
                               QStringLiteral("&euro;"), QStringLiteral("EUR"), 1.0, 77);
     benchmark::Initialize(&argc, argv);

@@ -272,8 +272,10 @@ void s_OnlineRefreshSelected(ResultGrid* grid, QWidget* owner, const std::functi
             QPointer<ResultGrid> view(grid);
             QPointer<QWidget> ownerWin(owner);
             // The first cell of the row just refreshed shows the other selection state while
-            // the next answers come, so the user sees where the refresh stands.
-            qint32 marked = 0;
+            // the next answers come, so the user sees where the refresh stands. The mark is
+            // remembered by article: rows deleted meanwhile move the rows below them.
+            QString markedNo;
+            bool markedWasSelected = false;
             RefreshGrid side;
             side.rowByKey = [view](const QString& no) { return view ? view->resultModel()->f_GetRowByKey(no) : 0; };
             side.readRow = [view](qint32 row) {
@@ -285,17 +287,21 @@ void s_OnlineRefreshSelected(ResultGrid* grid, QWidget* owner, const std::functi
                 if (view)
                     view->resultModel()->s_DisplayArticleDataInGrid(row, a);
             };
-            side.markRow = [view, &marked](qint32 row) {
+            side.markArticle = [view, &markedNo, &markedWasSelected](const QString& no) {
                 if (!view)
                     return;
                 QItemSelectionModel* sel = view->selectionModel();
                 ResultModel* model = view->resultModel();
-                if (marked > 0 && marked <= model->rowCountAll())
-                    sel->select(model->index(marked - 1, 0), QItemSelectionModel::Toggle);
-                marked = row;
-                if (row > 0) {
-                    sel->select(model->index(row - 1, 0), QItemSelectionModel::Toggle);
-                    view->scrollTo(model->index(row - 1, 0));
+                if (const qint32 before = markedNo.isEmpty() ? 0 : model->f_GetRowByKey(markedNo); before > 0)
+                    sel->select(model->index(before - 1, 0),
+                                markedWasSelected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+                markedNo.clear();
+                if (const qint32 row = no.isEmpty() ? 0 : model->f_GetRowByKey(no); row > 0) {
+                    const QModelIndex first = model->index(row - 1, 0);
+                    markedNo = no;
+                    markedWasSelected = sel->isSelected(first);
+                    sel->select(first, QItemSelectionModel::Toggle);
+                    view->scrollTo(first);
                 }
             };
             side.showProgress = showListed;

@@ -79,6 +79,49 @@ void ResultModel::removeGridRows(int first, int last)
     endRemoveRows();
 }
 
+void ResultModel::removeGridRows(const QList<int>& rows)
+{
+    const int count = int(m_rows.size());
+    std::vector<char> dropped(size_t(count), 0);
+    int first = count + 1;
+    int last = 0;
+    int drops = 0;
+    for (const int r : rows) {
+        if (r < 1 || r > count || dropped[size_t(r - 1)])
+            continue;
+        dropped[size_t(r - 1)] = 1;
+        first = std::min(first, r);
+        last = std::max(last, r);
+        ++drops;
+    }
+    if (drops == 0)
+        return;
+    if (last - first + 1 == drops) {
+        removeGridRows(first, last);
+        return;
+    }
+    // Scattered rows: the kept rows move up in their order and the dropped ones gather at
+    // the end, which then goes in one removal. Row by row, every removal would move the rows
+    // below it and renumber the article index.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> perm;
+    perm.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (!dropped[size_t(i)])
+            perm.push_back(i);
+    const int kept = int(perm.size());
+    for (int i = 0; i < count; ++i)
+        if (dropped[size_t(i)])
+            perm.push_back(i);
+    reorderRows(perm);
+    // The index holds the kept rows only: the others are on their way out.
+    rebuildIndex(kept);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    beginRemoveRows(QModelIndex(), kept, count - 1);
+    m_rows.resize(size_t(kept));
+    endRemoveRows();
+}
+
 void ResultModel::setRedraw(bool on)
 {
     if (m_redraw == on)
@@ -94,11 +137,12 @@ void ResultModel::announceRow(int row)
         emit dataChanged(index(row - 1, 0), index(row - 1, kResultColumnCount - 1));
 }
 
-void ResultModel::rebuildIndex()
+void ResultModel::rebuildIndex(int rows)
 {
+    const size_t end = rows < 0 ? m_rows.size() : std::min(size_t(rows), m_rows.size());
     m_rowByKey.clear();
-    m_rowByKey.reserve(qsizetype(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i)
+    m_rowByKey.reserve(qsizetype(end));
+    for (size_t i = 0; i < end; ++i)
         if (!m_rows[i].a.ArticleNo.isEmpty())
             m_rowByKey.insert(m_rows[i].a.ArticleNo, int(i));
 }
@@ -389,15 +433,21 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         });
     }
 
-    std::vector<ResultRow> sorted;
-    sorted.reserve(m_rows.size());
+    reorderRows(perm);
+    rebuildIndex();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::reorderRows(const std::vector<int>& perm)
+{
+    std::vector<ResultRow> reordered;
+    reordered.reserve(m_rows.size());
     std::vector<int> newRowOf(m_rows.size());
     for (size_t i = 0; i < perm.size(); ++i) {
-        sorted.push_back(std::move(m_rows[size_t(perm[i])]));
+        reordered.push_back(std::move(m_rows[size_t(perm[i])]));
         newRowOf[size_t(perm[i])] = int(i);
     }
-    m_rows = std::move(sorted);
-    rebuildIndex();
+    m_rows = std::move(reordered);
 
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
@@ -405,5 +455,4 @@ void ResultModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& idx : from)
         to << index(newRowOf[size_t(idx.row())], idx.column());
     changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

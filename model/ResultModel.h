@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
+#include <QList>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     void clear();
     // Drops the rows first..last (from 1, inclusive).
     void removeGridRows(int first, int last);
+    // Drops the given rows (from 1, any order) in one pass, with one renumbering of the
+    // article index however many rows go.
+    void removeGridRows(const QList<int>& rows);
 
     // With drawing off, changes are not announced one by one; switching it on again announces
     // the whole grid once.
@@ -73,7 +77,10 @@ public:
 
 private:
     void announceRow(int row);
-    void rebuildIndex();
+    // The article index over the first rows rows (-1: all).
+    void rebuildIndex(int rows = -1);
+    // Puts old row perm[i] at row i (from 0); persistent indexes follow their rows.
+    void reorderRows(const std::vector<int>& perm);
 
     std::vector<ResultRow> m_rows;
     QHash<QString, int> m_rowByKey;  // article number -> row from 0

@@ -117,12 +117,14 @@ End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui)
         return End::Running;
     }
 
-    QStringList keys;
+    // A subtree call that goes round again stays in the set; the others are read meanwhile.
+    AnswerSet subtrees;
     for (qint32 i = 0; i < mains.length(); ++i) {
         const QString parent = f_GetXMLNodeTextByIndex(mains.item(i), QStringLiteral("CategoryID"), 0);
-        keys << queueRequest(siteElement() + QStringLiteral("<CategoryParent>") + parent +
-                             QStringLiteral("</CategoryParent>") + QStringLiteral("<DetailLevel>ReturnAll</DetailLevel>") +
-                             QStringLiteral("<ViewAllNodes>true</ViewAllNodes>"));
+        subtrees.add(queueRequest(siteElement() + QStringLiteral("<CategoryParent>") + parent +
+                                  QStringLiteral("</CategoryParent>") +
+                                  QStringLiteral("<DetailLevel>ReturnAll</DetailLevel>") +
+                                  QStringLiteral("<ViewAllNodes>true</ViewAllNodes>")));
     }
 
     QList<CatEntry> stored;
@@ -131,7 +133,7 @@ End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui)
         qint16 status = WAIT_OK;
         QString articleNo;
         QString command;
-        s_WaitForAnyAPIresponse(keys, doc, status, 0, articleNo, command);
+        s_WaitForAnyAPIresponse(subtrees, doc, status, 0, articleNo, command);
         if (status == WAIT_NOKEY)
             break;
         if (status != WAIT_OK)

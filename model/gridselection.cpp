@@ -17,6 +17,23 @@ void s_SelectAllGridRows(QItemSelectionModel& selection)
     selection.select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection)
+{
+    QList<qint32> rows;
+    const QAbstractItemModel* model = selection.model();
+    if (!model)
+        return rows;
+    const int count = model->rowCount();
+    // Ranges may overlap and come in the order they were made; a walk over the rows gives each
+    // once and in row order.
+    for (const QItemSelectionRange& range : selection.selection())
+        for (int r = range.top(); r <= range.bottom() && r < count; ++r)
+            rows.append(r + 1);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 int f_GetFirstSelectedRow(const QItemSelectionModel& selection)
 {
     int first = 0;
@@ -28,18 +45,19 @@ int f_GetFirstSelectedRow(const QItemSelectionModel& selection)
 
 int f_GetSelectedRowCount(const QItemSelectionModel& selection)
 {
-    // Ranges may overlap when rows were selected cell by cell; count each row once.
+    // Ranges may overlap when rows were selected cell by cell; count each row once. (Asking
+    // the selection row by row costs a walk over all ranges for every row.)
     const QItemSelection& sel = selection.selection();
     if (sel.size() == 1)
         return sel.first().height();
-    return int(selection.selectedRows().size());
+    return int(f_SelectedRowsInOrder(selection).size());
 }
 
 int f_GetWatchedSelectedItemCount(const QItemSelectionModel& selection, const ResultModel& model)
 {
     int count = 0;
-    for (const QModelIndex& idx : selection.selectedRows())
-        if (model.row(idx.row() + 1).a.Watched)
+    for (const qint32 row : f_SelectedRowsInOrder(selection))
+        if (model.row(row).a.Watched)
             ++count;
     return count;
 }
@@ -49,11 +67,12 @@ int f_GetCurRowAfterDelete(const QItemSelectionModel& selection)
     const QModelIndex current = selection.currentIndex();
     if (!current.isValid())
         return 1;
-    const QAbstractItemModel* model = selection.model();
-    const int rows = model->rowCount();
+    // Walked on the sorted rows: asking the selection row by row would walk all its ranges
+    // for every row.
+    const QList<qint32> rows = f_SelectedRowsInOrder(selection);
     int row = current.row() + 1;
     int last = row - 1;
-    while (row <= rows && selection.isRowSelected(row - 1, QModelIndex())) {
+    for (auto it = std::lower_bound(rows.cbegin(), rows.cend(), row); it != rows.cend() && *it == row; ++it) {
         last = row;
         ++row;
     }

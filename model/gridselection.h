@@ -1,12 +1,15 @@
 #pragma once
 // Rows of a grid's selection, as the article actions and the list dialogs use them. Rows count
 // from 1 (0 = none), columns too.
+#include <QList>
 #include <QString>
 
 class QAbstractItemModel;
 class QItemSelectionModel;
 class ResultModel;
 
+// The selected rows (from 1) in row order, each once.
+QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection);
 // Selects every row; with rows and no current row, row 1 becomes current first.
 void s_SelectAllGridRows(QItemSelectionModel& selection);
 // The first selected row (the lowest); 0 when nothing is selected.

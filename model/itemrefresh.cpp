@@ -318,8 +318,8 @@ void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGri
     const qint32 total = qint32(articleNos.size());
     qint32 done = 0;
     qint32 queued = 0;
-    qint32 marked = 0;
-    QStringList pending;
+    bool marked = false;
+    AnswerSet pending;
     const auto progress = [&] {
         if (grid.showProgress)
             grid.showProgress(QString::number(done) + QLatin1Char('/') + QString::number(total));
@@ -337,28 +337,24 @@ void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGri
             if (key.isEmpty())
                 ++done;  // refused (a stop): nothing will come for it
             else
-                pending.append(key);
+                pending.add(key);
             QCoreApplication::processEvents();
-            if (g_DLbuffer->CountBuffer() > kRefreshQueueLimit)
+            // Answers that came in meanwhile are taken before more is queued: left waiting,
+            // they would fill the finished list, and the scheduler would start nothing more
+            // until this loop stops queueing.
+            if (g_DLbuffer->CountBuffer() > kRefreshQueueLimit || g_DLbuffer->CountFinishedKeys() > 0)
                 break;
         }
         if (pending.isEmpty() && done >= total)
             break;
 
-        bool cancelled = false;
-        const QString key = f_WaitForAnyFinishedKey(pending, &cancelled);
-        if (key.isEmpty())
-            break;
-        pending.removeAll(key);
-        // The answer check takes its answer from the finished list itself: the key goes back
-        // there, and the check finds it at once.
-        g_DLbuffer->AddFinishedKey(key);
-
+        // The answers are taken as they finish; an article whose call goes round again stays
+        // pending while the others' answers keep coming.
         XmlDocument doc;
         qint16 status = WAIT_NOKEY;
         QString articleNo;
         QString command;
-        s_WaitForAPIresponse(key, doc, status, -1, articleNo, command);
+        s_WaitForAnyAPIresponse(pending, doc, status, -1, articleNo, command);
         if (status == WAIT_NOKEY || status == WAIT_CANCELLED)
             break;
         if (status == WAIT_OK) {
@@ -372,9 +368,9 @@ void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGri
                     g_ErrorPool->Add(error, MSGTYPE_ERROR, articleNo, -1);
                     g_ErrorPool->RequestDebugReport(doc.xml(), QString(), articleNo, -1);
                 } else {
-                    if (grid.markRow)
-                        grid.markRow(row);
-                    marked = row;
+                    if (grid.markArticle)
+                        grid.markArticle(articleNo);
+                    marked = true;
                     grid.writeRow(row, article);
                 }
             }
@@ -394,17 +390,10 @@ void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGri
             break;
     }
 
-    // Calls still queued after a stop have no taker any more: left behind, their answers would
-    // fill the finished list.
-    if (!g_DLbuffer.released()) {
-        for (const QString& key : pending) {
-            if (g_DLbuffer->Exists(key))
-                g_DLbuffer->Remove(key);
-            g_DLbuffer->DropFinishedKey(key);
-        }
-    }
-    if (marked > 0 && grid.markRow)
-        grid.markRow(0);
+    // Calls still queued after a stop have no taker any more.
+    pending.drop();
+    if (marked && grid.markArticle)
+        grid.markArticle(QString());
     s_ShowStatusText(QStringLiteral("Aktualisierung abgeschlossen."));
     if (g_ErrorPool->Count() > 0 && grid.showErrorLog)
         grid.showErrorLog();

@@ -37,9 +37,10 @@ struct RefreshGrid {
     std::function<qint32(const QString& articleNo)> rowByKey;
     std::function<tArticle(qint32 row)> readRow;
     std::function<void(qint32 row, const tArticle& article)> writeRow;
-    // Marks the row just refreshed (its first cell's selection inverted and brought into
-    // view); 0 gives the last marked row its own state back.
-    std::function<void(qint32 row)> markRow;
+    // Marks the row of the article just refreshed (its first cell's selection inverted and
+    // brought into view) after giving the article marked before its own state back; "" only
+    // gives that state back. The mark follows the article, wherever its row has moved.
+    std::function<void(const QString& articleNo)> markArticle;
     // The "listed" panel: "done/total".
     std::function<void(const QString& text)> showProgress;
     // Optional: brought up to date once per run (the language module), and the event log
@@ -47,7 +48,8 @@ struct RefreshGrid {
     std::function<void()> beforeRun;
     std::function<void()> showErrorLog;
 };
-// Queues GetItem calls (while the transfer queue holds at most 100 records), takes the
-// answers as they finish and writes each over its row. Ends when all are done, on a stop, when
+// Queues GetItem calls (while the transfer queue holds at most 100 records and no answer
+// waits to be taken), takes the answers as they finish and writes each over its row; a call
+// sent again for a passing fault stays pending while the others' answers are taken. Ends when all are done, on a stop, when
 // the event log is full of serious entries, or at once when the program closes.
 void s_OnlineRefreshAsyncLoopAPI(const QStringList& articleNos, const RefreshGrid& grid);

@@ -12,23 +12,6 @@
 #include <QItemSelectionModel>
 #include <algorithm>
 
-QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection)
-{
-    QList<qint32> rows;
-    const QAbstractItemModel* model = selection.model();
-    if (!model)
-        return rows;
-    const int count = model->rowCount();
-    // Ranges may overlap and come in the order they were made; a walk over the rows gives each
-    // once and in row order.
-    for (const QItemSelectionRange& range : selection.selection())
-        for (int r = range.top(); r <= range.bottom() && r < count; ++r)
-            rows.append(r + 1);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
 QString f_JoinArticleNumbers(const QStringList& numbers)
 {
     return numbers.join(QStringLiteral(", "));
@@ -50,22 +33,20 @@ qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
     qint32 current = f_GetCurRowAfterDelete(selection);
     const bool redraw = model.redraw();
     model.setRedraw(false);
-    qint32 removed = 0;
-    // From the bottom up, so the row numbers still to come stay valid.
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         const qint32 row = *it;
         const tArticle& a = model.row(row).a;
         if (a.Watched)
             g_Watch->DelItem(a.ArticleNo);
-        model.removeGridRows(row, row);
-        ++removed;
         if (row < current)
             --current;
     }
+    // All in one pass: one by one, every row would renumber the article index of the rest.
+    model.removeGridRows(rows);
     model.setRedraw(redraw);
     qint32 result = 0;
     const qint32 left = model.rowCountAll();
-    if (removed > 0 && left > 0) {
+    if (left > 0) {
         result = std::clamp(std::min(current, left), 1, left);
         selection.clearSelection();
         const QModelIndex idx = model.index(result - 1, 0);

@@ -2,15 +2,14 @@
 // The list actions on the selected rows of the result grid without the window: the copied
 // article numbers and their status text, deleting rows (and their watch-list records) with
 // the rule for the row that is current afterwards, and writing a note into rows.
+#include "model/gridselection.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class QItemSelectionModel;
 class ResultModel;
-
-// The selected rows (from 1) in row order.
-QList<qint32> f_SelectedRowsInOrder(const QItemSelectionModel& selection);
 
 // The numbers joined by ", "; nothing after the last.
 QString f_JoinArticleNumbers(const QStringList& numbers);

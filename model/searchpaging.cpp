@@ -167,20 +167,6 @@ qint32 answerCount(const XmlDocument& doc, const QString& path)
     return f_AnswerLong(f_GetXMLListItemText(doc.getElementsByTagName(path), QString(), 0));
 }
 
-// The pages of a search that nobody will read any more leave the queue; an answer that
-// still arrives finds no record and is dropped.
-void dropPages(const QStringList& keys)
-{
-    if (g_DLbuffer.released())
-        return;
-    clsDLbuffer& queue = g_DLbuffer.get();
-    for (const QString& k : keys) {
-        if (queue.Exists(k))
-            queue.Remove(k);
-        queue.DropFinishedKey(k);
-    }
-}
-
 QString manyHitsQuestion(qint32 entryCount)
 {
     return QStringLiteral("Diese Suche liefert ") + thousands(entryCount) + QStringLiteral(" Treffer!") + kCrLf2
@@ -301,14 +287,12 @@ private:
         m_totalRows += entryCount;
         m_grid.showListed(QStringLiteral("0/") + QString::number(entryCount));
 
-        QStringList pages;
+        AnswerSet pages;
         for (qint32 page = 2; page <= pageCount; ++page) {
-            const QString key = pageRequest(page);
-            if (!key.isEmpty())
-                pages << key;
+            pages.add(pageRequest(page));
             QCoreApplication::processEvents();
             if (g_Closing) {
-                dropPages(pages);
+                pages.drop();
                 return StepEnd::Closing;
             }
             if (g_UserCancel)
@@ -316,23 +300,17 @@ private:
         }
 
         if (!m_grid.prepareRows(m_totalRows, entryCount)) {
-            dropPages(pages);
+            pages.drop();
             return StepEnd::EndRun;
         }
 
         const FindingResultGrid grid = m_grid.findingGrid();
         for (bool first = true;; first = false) {
             if (!first) {
-                bool cancelled = false;
-                const QString key = f_WaitForAnyFinishedKey(pages, &cancelled);
-                if (key.isEmpty()) {
-                    m_cancelled = m_cancelled || cancelled;
-                    break;
-                }
-                pages.removeOne(key);
-                // The answer goes back to the finished list for the wait that checks it.
-                g_DLbuffer->AddFinishedKey(key);
-                waitFor(key, doc, status);
+                // A page that goes round again stays in the set; the others are read meanwhile.
+                QString articleNo;
+                QString command;
+                s_WaitForAnyFINDINGAPIresponse(pages, doc, status, 0, articleNo, command);
                 if (status == WAIT_NOKEY || status == WAIT_CANCELLED) {
                     m_cancelled = m_cancelled || status == WAIT_CANCELLED;
                     break;
@@ -341,7 +319,7 @@ private:
             if (status == WAIT_OK)
                 s_PutSearchResponseResultFINDINGAPI(doc, m_totalRows, m_hits, grid);
             if (g_Closing) {
-                dropPages(pages);
+                pages.drop();
                 return StepEnd::Closing;
             }
             if (g_ErrorPool->IsErrMaxReached()) {
@@ -354,7 +332,7 @@ private:
         // A stop leaves the pages not read yet; they must not hold the queue.
         if (!pages.isEmpty()) {
             const bool cancel = g_UserCancel;
-            dropPages(pages);
+            pages.drop();
             PushNextDownload();
             m_cancelled = m_cancelled || cancel;
         }

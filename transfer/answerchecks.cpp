@@ -38,6 +38,9 @@ const QString kTooVague =
 constexpr qint16 kApiRetryLimit = 3;
 // The discount search is queued with 0 retries: each of its failures is final at once.
 constexpr qint16 kPromoRetryLimit = 0;
+// A call sent again goes ahead of the calls queued behind it: a run queues its calls at once,
+// and behind them the new attempt would come last, its answer holding up the whole run.
+constexpr qint16 kRetryPrio = 1;
 
 // What the checks need of a finished transfer; copied before its record leaves the queue.
 struct TakenAnswer {
@@ -110,31 +113,37 @@ private:
     qint32 m_folderId;
 };
 
-// What makes the three waits differ.
+// What makes the three waits differ. stop: an error of an earlier attempt of the same call
+// already decided the outcome (only the Trading check sets it).
 struct WaitKind {
     qint16 retryLimit = 0;
     std::function<Reporter(const TakenAnswer&)> reporter;
     std::function<void(const TakenAnswer&)> taken;
-    std::function<CheckResult(const TakenAnswer&, XmlDocument&, const Reporter&)> check;
+    std::function<CheckResult(const TakenAnswer&, XmlDocument&, const Reporter&, bool& stop)> check;
+    // Queues the call again, ahead of the calls queued behind it, and returns the new key.
     std::function<QString(const TakenAnswer&, qint16 retries)> requeue;
 };
 
 // Wait, take, check; a passing fault goes round again with the same call until its retries
-// are used up.
-// With set, the first answer is whichever of the set finishes first; its key leaves the set.
-void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind, QStringList* set = nullptr)
+// are used up. With set, the answer is whichever call of the set finishes first, and a call
+// sent again stays in the set, so that the other answers keep being taken while it is on
+// its way.
+void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind, AnswerSet* set = nullptr)
 {
+    bool stop = false;
     for (;;) {
         status = WAIT_OK;
         bool cancelled = false;
         QString finished;
         if (set) {
-            finished = f_WaitForAnyFinishedKey(*set, &cancelled);
+            finished = f_WaitForAnyFinishedKey(set->keys, &cancelled);
             // A set given up has lost its records.
-            if (finished.isEmpty())
-                set->clear();
-            set->removeOne(finished);
-            set = nullptr;
+            if (finished.isEmpty()) {
+                set->keys.clear();
+                set->stopDecided.clear();
+            }
+            set->keys.removeOne(finished);
+            stop = set->stopDecided.remove(finished);
         } else {
             finished = f_WaitForDownloadFinishedKey(key, &cancelled);
         }
@@ -157,7 +166,7 @@ void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind
             break;
         }
 
-        const CheckResult result = kind.check(answer, doc, reporter);
+        const CheckResult result = kind.check(answer, doc, reporter, stop);
         if (result.kind == CheckResult::Good)
             break;
         if (result.kind == CheckResult::Final) {
@@ -166,8 +175,14 @@ void runWait(QString key, XmlDocument& doc, qint16& status, const WaitKind& kind
         }
         status = WAIT_ERROR;
         if (answer.APIRetries < kind.retryLimit) {
-            // Failed attempts leave no entry of their own: only the last one counts.
+            // Failed attempts leave no entry of their own: only the last one counts. A call
+            // that cannot be queued again (a stop) ends the wait as cancelled.
             key = kind.requeue(answer, qint16(answer.APIRetries + 1));
+            if (set && !key.isEmpty()) {
+                set->add(key);
+                if (stop)
+                    set->stopDecided.insert(key);
+            }
             continue;
         }
         reporter.add(result.failureText, MSGTYPE_ERROR);
@@ -610,61 +625,77 @@ WaitKind ebayWaitKind(qint32 folderId, QString& articleNo, QString& commandStrin
     return kind;
 }
 
-WaitKind tradingWaitKind(bool& stop, bool typoSearchInDesc, qint32 folderId, QString& articleNo,
-                         QString& commandString)
+WaitKind tradingWaitKind(bool typoSearchInDesc, qint32 folderId, QString& articleNo, QString& commandString)
 {
     WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
-    kind.check = [&stop, typoSearchInDesc](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
+    kind.check = [typoSearchInDesc](const TakenAnswer& a, XmlDocument& d, const Reporter& r, bool& stop) {
         return checkTradingAnswer(a, d, r, stop, typoSearchInDesc);
     };
     kind.requeue = [](const TakenAnswer& a, qint16 retries) {
         return f_APIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
-                            a.CommandString, retries);
+                            a.CommandString, retries, kRetryPrio);
+    };
+    return kind;
+}
+
+WaitKind findingWaitKind(qint32 folderId, QString& articleNo, QString& commandString)
+{
+    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
+    kind.check = [](const TakenAnswer& a, XmlDocument& d, const Reporter& r, bool&) {
+        return checkFindingAnswer(a, d, r);
+    };
+    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
+        return f_FINDINGAPIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
+                                   a.CommandString, retries, qMax(a.DownloadPrio, kRetryPrio));
     };
     return kind;
 }
 
 } // namespace
 
+void AnswerSet::add(const QString& key)
+{
+    if (!key.isEmpty())
+        keys.append(key);
+}
+
+void AnswerSet::drop()
+{
+    s_DropTransfers(keys);
+    keys.clear();
+    stopDecided.clear();
+}
+
 void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
                                  QString& articleNo, QString& commandString)
 {
-    WaitKind kind = ebayWaitKind(folderId, articleNo, commandString);
-    kind.check = checkFindingAnswer;
-    // The new attempt goes ahead of the calls queued meanwhile: a search queues all its pages
-    // at once, and behind them the attempt would wait for answers nobody takes while this wait
-    // holds on, until the finished list is full and nothing starts any more.
-    kind.requeue = [](const TakenAnswer& a, qint16 retries) {
-        return f_FINDINGAPIrequest(a.APIXMLInput, a.APICallName, a.APISiteID, a.APICompatibilityLevel, a.ArticleNo,
-                                   a.CommandString, retries, qMax<qint16>(a.DownloadPrio, 1));
-    };
-    runWait(key, doc, status, kind);
+    runWait(key, doc, status, findingWaitKind(folderId, articleNo, commandString));
+}
+
+void s_WaitForAnyFINDINGAPIresponse(AnswerSet& calls, XmlDocument& doc, qint16& status, qint32 folderId,
+                                    QString& articleNo, QString& commandString)
+{
+    runWait(QString(), doc, status, findingWaitKind(folderId, articleNo, commandString), &calls);
 }
 
 void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
                           QString& articleNo, QString& commandString, bool typoSearchInDesc)
 {
-    // A stop decided by an earlier attempt of this call still counts after a re-queue.
-    bool stop = false;
-    runWait(key, doc, status, tradingWaitKind(stop, typoSearchInDesc, folderId, articleNo, commandString));
+    runWait(key, doc, status, tradingWaitKind(typoSearchInDesc, folderId, articleNo, commandString));
 }
 
-void s_WaitForAnyAPIresponse(QStringList& keys, XmlDocument& doc, qint16& status, qint32 folderId,
+void s_WaitForAnyAPIresponse(AnswerSet& calls, XmlDocument& doc, qint16& status, qint32 folderId,
                              QString& articleNo, QString& commandString)
 {
-    bool stop = false;
-    runWait(QString(), doc, status, tradingWaitKind(stop, false, folderId, articleNo, commandString), &keys);
+    runWait(QString(), doc, status, tradingWaitKind(false, folderId, articleNo, commandString), &calls);
 }
 
 void s_WaitForPROMOresponse(const QString& key, XmlDocument& doc, qint16& status)
 {
-    bool stop = false;
     WaitKind kind;
     kind.retryLimit = kPromoRetryLimit;
     kind.reporter = [](const TakenAnswer&) { return Reporter(QStringLiteral("Promo:"), QString(), -1); };
-    kind.check = [&stop](const TakenAnswer& a, XmlDocument& d, const Reporter& r) {
-        return checkPromoAnswer(a, d, r, stop);
-    };
+    kind.check = checkPromoAnswer;
     kind.requeue = [](const TakenAnswer& a, qint16 retries) { return f_PROMOrequest(a.APIXMLInput, retries); };
     runWait(key, doc, status, kind);
 }

@@ -3,9 +3,9 @@
 // Each one waits for the request queued under key, takes its record out of the queue and
 // decides whether the answer is usable. A usable answer is left parsed in doc (status
 // WAIT_OK). Passing faults of the page or the service are retried by queueing the same call
-// again and waiting for the new key; eBay's verdicts on the search itself are final. Every
-// failure the user should know of is in the event log when the wait returns, so callers
-// look at the status only.
+// again, ahead of the calls queued behind it, and waiting for the new key; eBay's verdicts on
+// the search itself are final. Every failure the user should know of is in the event log
+// when the wait returns, so callers look at the status only.
 //
 // status: WAIT_OK, WAIT_NOKEY (no answer came), WAIT_CANCELLED (no answer came because the
 // user stopped), WAIT_ERROR (the transfer failed, the page was unusable or eBay reported an
@@ -13,6 +13,7 @@
 // in g_UserCancel for the caller.
 #include "common/xml.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -29,10 +30,28 @@ void s_WaitForFINDINGAPIresponse(const QString& key, XmlDocument& doc, qint16& s
 void s_WaitForAPIresponse(const QString& key, XmlDocument& doc, qint16& status, qint32 folderId,
                           QString& articleNo, QString& commandString, bool typoSearchInDesc = false);
 
-// The same for a set of Trading calls queued together, whose answers are taken as they
-// finish: waits for whichever of keys answers first and takes its key out of keys (a call
-// that is retried is then waited for alone). WAIT_NOKEY once no call of the set is left.
-void s_WaitForAnyAPIresponse(QStringList& keys, XmlDocument& doc, qint16& status, qint32 folderId,
+// Calls queued together whose answers are taken as they finish: the pages of a search, the
+// articles of a refresh, the subtrees of the category update. A call that must be sent again
+// stays in the set under its new key, queued ahead of the calls behind it, and the answers of
+// the others are taken meanwhile: one call's retry never holds up the rest of the set, whose
+// untaken answers would otherwise fill the finished list until nothing starts any more.
+struct AnswerSet {
+    // The calls not answered yet.
+    QStringList keys;
+    // The wait's own memory: calls sent again whose earlier attempt already decided a stop.
+    QSet<QString> stopDecided;
+
+    void add(const QString& key);
+    bool isEmpty() const { return keys.isEmpty(); }
+    // Drops the records and answers of the calls left (a run that stops reading them).
+    void drop();
+};
+
+// Whichever call of the set answers first, checked like a single call; its key leaves the
+// set. WAIT_NOKEY once no call of the set is left; a wait that gives up empties the set.
+void s_WaitForAnyFINDINGAPIresponse(AnswerSet& calls, XmlDocument& doc, qint16& status, qint32 folderId,
+                                    QString& articleNo, QString& commandString);
+void s_WaitForAnyAPIresponse(AnswerSet& calls, XmlDocument& doc, qint16& status, qint32 folderId,
                              QString& articleNo, QString& commandString);
 
 // The discount search (f_PROMOrequest). Its entries belong to no article and no folder (-1).

@@ -56,12 +56,12 @@ QString f_FINDINGAPIrequest(const QString& APIXMLInput, const QString& APICallNa
 
 QString f_APIrequest(const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
                      qint32 APICompatibilityLevel, const QString& ArticleNo,
-                     const QString& CommandString, qint16 APIRetries)
+                     const QString& CommandString, qint16 APIRetries, qint16 Prio)
 {
     if (g_UserCancel)
         return QString();
-    return queueRecord(QString(), TM_TRADING_API, ArticleNo, CommandString, 0, APIXMLInput, APICallName,
-                       APISiteID, APICompatibilityLevel, APIRetries);
+    return queueRecord(QString(), TM_TRADING_API, ArticleNo, CommandString, qint16(qBound(0, int(Prio), 2)),
+                       APIXMLInput, APICallName, APISiteID, APICompatibilityLevel, APIRetries);
 }
 
 QString f_PROMOrequest(const QString& APIXMLInput, qint32 APIRetries)
@@ -112,16 +112,8 @@ QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled)
         }
         // Giving up, this wait was the only one to take the answers: their records and keys
         // go now, and an answer arriving later finds no record and is dropped by the channel.
-        // Left behind, such keys would fill the finished list until the scheduler starts
-        // nothing more.
-        if (result.isEmpty() && !g_DLbuffer.released()) {
-            clsDLbuffer& queue = g_DLbuffer.get();
-            for (const QString& k : keys) {
-                if (queue.Exists(k))
-                    queue.Remove(k);
-                queue.DropFinishedKey(k);
-            }
-        }
+        if (result.isEmpty())
+            s_DropTransfers(keys);
     }
     // Freed channels are refilled; on an empty queue this stops everything, which clears
     // g_UserCancel through the stop button.
@@ -131,6 +123,18 @@ QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled)
     if (cancelled)
         *cancelled = wasCancelled;
     return result;
+}
+
+void s_DropTransfers(const QStringList& keys)
+{
+    if (g_DLbuffer.released())
+        return;
+    clsDLbuffer& queue = g_DLbuffer.get();
+    for (const QString& k : keys) {
+        if (queue.Exists(k))
+            queue.Remove(k);
+        queue.DropFinishedKey(k);
+    }
 }
 
 QString f_WaitForINETtransfer(const QString& URL, QString& ErrorText)

@@ -12,9 +12,10 @@ QString f_INETrequest(const QString& URL, qint32 TransferMode, const QString& Ar
 QString f_FINDINGAPIrequest(const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
                             qint32 APICompatibilityLevel, const QString& ArticleNo,
                             const QString& CommandString, qint16 APIRetries, qint16 Prio);
+// Prio 1 is for a call sent again, which goes ahead of the calls queued behind it.
 QString f_APIrequest(const QString& APIXMLInput, const QString& APICallName, qint16 APISiteID,
                      qint32 APICompatibilityLevel, const QString& ArticleNo,
-                     const QString& CommandString, qint16 APIRetries);
+                     const QString& CommandString, qint16 APIRetries, qint16 Prio = 0);
 QString f_PROMOrequest(const QString& APIXMLInput, qint32 APIRetries);
 
 // Waits, handling window events, until the answer of the request queued under key is ready,
@@ -29,6 +30,9 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled = nullp
 // none of them is left or the user cancelled. A wait that gives up drops the records and
 // answers of all its keys, since nobody else takes them.
 QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled = nullptr);
+// Drops the records and the waiting answers of keys: calls whose answers nobody will take.
+// Left behind, their answers would fill the finished list until the scheduler starts nothing.
+void s_DropTransfers(const QStringList& keys);
 
 // Fetches one page (with high priority) and waits for it. ErrorText is "" on success,
 // "Abbruch durch Benutzer" after a stop, "Fehler beim Warten auf Seite" when the transfer

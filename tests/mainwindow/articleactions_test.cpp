@@ -7,6 +7,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/ownedDialog.h"
+#include "frame/frmErrorLog.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/articleactions.h"
 #include "mainwindow/frmInputNote.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -365,9 +367,9 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
     fillGrid(grid, 50);
     grid.s_SelectAllGridRows();
     const QByteArray path = rebased("api.ebay.com/ws/api.dll");
-    // eBay is busy for article 1001 at first: its call goes round again behind the other 49, so
-    // its answer arrives last while the others wait finished in the queue. The user deletes
-    // the row of article 1050 while its answer is already in.
+    // eBay is busy for article 1001 at first: its call goes round again ahead of the calls
+    // still queued, while the answers of the others keep being taken. The user deletes the
+    // row of article 1050 while its answer may already be in.
     server.respond(path, [](const LoopbackRequest& r) {
         static const QRegularExpression id(QStringLiteral("<ItemID>(\\d+)</ItemID>"));
         const QByteArray no = id.match(QString::fromLatin1(r.body)).captured(1).toLatin1();
@@ -396,11 +398,22 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
             grid.resultModel()->removeGridRows(row, row);
         }
     });
-    // Article 1001 went over the wire twice, the second time after all the others.
+    // Article 1001 went over the wire twice, the second time ahead of the calls still queued
+    // (the last article's among them); 1002, which took the channel meanwhile, came first.
     const QList<LoopbackRequest> seen = server.requestsFor(path);
     ASSERT_EQ(seen.size(), 51);
-    EXPECT_TRUE(seen.last().body.contains("<ItemID>1001</ItemID>"));
-    EXPECT_EQ(refreshedAtFirst, QStringList{"1001"});
+    QList<int> sentFor1001;
+    int sentFor1050 = -1;
+    for (int i = 0; i < seen.size(); ++i) {
+        if (seen.at(i).body.contains("<ItemID>1001</ItemID>"))
+            sentFor1001 << i;
+        if (seen.at(i).body.contains("<ItemID>1050</ItemID>"))
+            sentFor1050 = i;
+    }
+    ASSERT_EQ(sentFor1001.size(), 2);
+    EXPECT_EQ(sentFor1001.first(), 0);
+    EXPECT_LT(sentFor1001.last(), sentFor1050);
+    EXPECT_EQ(refreshedAtFirst, QStringList{"1002"});
     EXPECT_EQ(progress.first(), "0/50");
     EXPECT_EQ(progress.last(), "50/50");
     EXPECT_EQ(grid.resultModel()->rowCountAll(), 49);
@@ -424,6 +437,163 @@ TEST_F(Refresh, FiftyRowsWithAnswersOutOfOrderAndARowDeletedMeanwhile)
     EXPECT_TRUE(first.body.contains("<IncludeItemSpecifics>true</IncludeItemSpecifics><IncludeWatchCount>false"
                                     "</IncludeWatchCount><DetailLevel>ItemReturnAttributes</DetailLevel>"));
     EXPECT_TRUE(deleted);
+}
+
+namespace {
+
+// Pages the Trading wait takes for passing faults, each sent back for another attempt.
+const QByteArray kBusy10007 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+    "<Ack>Failure</Ack><Errors><ShortMessage>Internal error.</ShortMessage><LongMessage>Internal error.</LongMessage>"
+    "<ErrorCode>10007</ErrorCode><SeverityCode>Error</SeverityCode></Errors></GetItemResponse>";
+const QByteArray kBusy931 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+    "<Ack>Failure</Ack><Errors><ShortMessage>Auth token invalid.</ShortMessage><ErrorCode>931</ErrorCode>"
+    "<SeverityCode>Error</SeverityCode></Errors></GetItemResponse>";
+const QByteArray kHtmlPage = "<html><body><h1>Http/1.1 Service Unavailable</h1></body></html>";
+const QByteArray kCutPage = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBL";
+const QByteArray kNotXml = "<GetItemResponse><Ack>Success</Ack><Item></GetItemResponse>";
+
+// eBay takes its time to answer. An answer that is there at once lets a single pass of the
+// event loop run one transfer after the other, dozens of them, before the refresh gets to
+// take any.
+constexpr int kServiceLatencyMs = 3;
+
+// Answers GetItem calls; an article listed in faults gets its faulty pages first, one per
+// attempt, and the good answer after them. Counts the attempts per article.
+LoopbackServer::Responder itemAnswers(const QHash<QByteArray, QList<QByteArray>>& faults,
+                                      std::shared_ptr<QHash<QByteArray, int>> attempts,
+                                      const std::function<QByteArray(const QByteArray&)>& good)
+{
+    return [faults, attempts, good](const LoopbackRequest& r) {
+        static const QRegularExpression id(QStringLiteral("<ItemID>(\\d+)</ItemID>"));
+        const QByteArray no = id.match(QString::fromLatin1(r.body)).captured(1).toLatin1();
+        const int attempt = ++(*attempts)[no];
+        const QList<QByteArray> bad = faults.value(no);
+        return LoopbackResponse::ok(attempt <= bad.size() ? bad.at(attempt - 1) : good(no), "text/xml")
+            .delay(kServiceLatencyMs);
+    };
+}
+
+} // namespace
+
+// A refresh of many rows whose first calls, and some in the middle, meet passing faults: each
+// faulty call goes round again ahead of the calls queued behind it while the others' answers
+// keep being taken, so the run ends with every row refreshed and nothing left in the queue.
+// (A retry queued behind the rest once waited alone while 50 answers piled up untaken, and
+// the scheduler then started nothing more.)
+TEST_F(Refresh, ManyRowsWithPassingFaultsAllEndRefreshed)
+{
+    const QByteArray path = rebased("api.ebay.com/ws/api.dll");
+    const QList<QByteArray> kinds = {kBusy10007, QByteArray(), kHtmlPage, kCutPage, kBusy931, kNotXml};
+    for (const int rows : {51, 100, 300}) {
+        SCOPED_TRACE(rows);
+        server.reset();
+        clearLog();
+        g_ErrorPool->Clear();
+        QHash<QByteArray, QList<QByteArray>> faults;
+        int faulty = 0;
+        for (int n = 1; n <= rows; ++n)
+            if (n <= 3 || n % 17 == 0)
+                faults.insert(QByteArray::number(1000 + n), {kinds.at(faulty++ % kinds.size())});
+        // The third article needs all its retries.
+        faults["1003"] = {kBusy10007, kHtmlPage, kBusy931};
+        int emptyPages = 0;
+        for (const QList<QByteArray>& pages : std::as_const(faults))
+            emptyPages += int(pages.count(QByteArray()));
+        auto attempts = std::make_shared<QHash<QByteArray, int>>();
+        server.respond(path, itemAnswers(faults, attempts, itemAnswer));
+
+        ResultGrid grid;
+        // Above 100 rows only watched articles may be refreshed.
+        fillGrid(grid, rows, [rows](tArticle& a, int) { a.Watched = rows > 100; });
+        grid.s_SelectAllGridRows();
+        QStringList progress;
+        // A safety stop, so that a hang shows as a failure instead of holding the suite.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { g_UserCancel = true; });
+        guard.start(60000);
+        // The event log comes up at the end when empty pages left entries; the user closes it.
+        int logShown = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        QPointer<frmErrorLog> closed;
+        QObject::connect(&closer, &QTimer::timeout, [&logShown, &closed] {
+            if (frmErrorLog* log = frmErrorLog::instance(); log && log->isVisible() && log != closed) {
+                ++logShown;
+                closed = log;
+                log->cmdCancel->click();
+            }
+        });
+        closer.start();
+        s_OnlineRefreshSelected(&grid, nullptr, [&](const QString& text) { progress << text; });
+        closer.stop();
+        guard.stop();
+        EXPECT_EQ(logShown, emptyPages > 0 ? 1 : 0);
+
+        EXPECT_EQ(progress.first(), QStringLiteral("0/%1").arg(rows));
+        EXPECT_EQ(progress.last(), QStringLiteral("%1/%1").arg(rows));
+        for (int n = 1; n <= rows; ++n) {
+            const QString no = QString::number(1000 + n);
+            const int row = grid.resultModel()->f_GetRowByKey(no);
+            ASSERT_GT(row, 0) << n;
+            EXPECT_EQ(grid.resultModel()->row(row).a.ArticleName, "Neu " + no);
+            EXPECT_EQ(attempts->value(no.toLatin1()), 1 + faults.value(no.toLatin1()).size()) << n;
+        }
+        EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+        EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+        EXPECT_FALSE(logEntries().contains(QStringLiteral("Lastausgleich: voll")));
+        // Only the empty pages leave entries, one per page; the other faults passed unlogged.
+        EXPECT_EQ(g_ErrorPool->Count(), emptyPages);
+        for (qint32 i = 1; i <= g_ErrorPool->Count(); ++i)
+            EXPECT_EQ(g_ErrorPool->Item(i)->ErrorMsg(), QStringLiteral("Leere Seite empfangen"));
+        EXPECT_FALSE(g_UserCancel);
+    }
+}
+
+// The row just refreshed shows its first cell the other way round; when rows above it are
+// deleted before the next answer comes, the mark still leaves and finds its own article, and
+// at the end every row shows its own selection again.
+TEST_F(Refresh, MarkFollowsItsArticleWhenRowsAboveAreDeleted)
+{
+    const QByteArray path = rebased("api.ebay.com/ws/api.dll");
+    auto attempts = std::make_shared<QHash<QByteArray, int>>();
+    server.respond(path, itemAnswers({}, attempts, itemAnswer));
+    ResultGrid grid;
+    fillGrid(grid, 12);
+    // Rows 1 to 10 are refreshed; 11 and 12 stay unselected.
+    selectRows(grid, 1, 10);
+    ResultModel* model = grid.resultModel();
+    QItemSelectionModel* sel = grid.selectionModel();
+    const auto firstCellSelected = [&](const char* no) {
+        const int row = model->f_GetRowByKey(QString::fromLatin1(no));
+        return row > 0 && sel->isSelected(model->index(row - 1, 0));
+    };
+    QStringList unmarkedAfter;
+    bool deleted = false;
+    s_OnlineRefreshSelected(&grid, nullptr, [&](const QString& text) {
+        if (text == "4/10" && !deleted) {
+            // Article 1004 carries the mark; the user deletes rows 1 and 2 above it.
+            deleted = true;
+            EXPECT_FALSE(firstCellSelected("1004"));
+            model->removeGridRows(1, 2);
+        } else if (text == "5/10") {
+            // The mark moved on from 1004 to 1005, both found by their article.
+            for (int n = 3; n <= 10; ++n)
+                if (!firstCellSelected(QByteArray::number(1000 + n).constData()))
+                    unmarkedAfter << QString::number(1000 + n);
+        }
+    });
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(unmarkedAfter, QStringList{"1005"});
+    // At the end the mark is gone: the refreshed rows are selected as before, the others not.
+    EXPECT_EQ(model->rowCountAll(), 10);
+    for (int n = 3; n <= 10; ++n)
+        EXPECT_TRUE(firstCellSelected(QByteArray::number(1000 + n).constData())) << n;
+    EXPECT_FALSE(firstCellSelected("1011"));
+    EXPECT_FALSE(firstCellSelected("1012"));
+    EXPECT_EQ(model->row(model->f_GetRowByKey("1010")).a.ArticleName, "Neu 1010");
 }
 
 TEST_F(Refresh, LimitBoxesOnTheGrid)

@@ -14,7 +14,12 @@
 #include "transfer/clsDLbuffer.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -238,7 +243,7 @@ TEST_F(CategoryUpdate, LineBreaksInANameStayInItsLine)
 }
 
 // A passing fault of one subtree call (an empty page) sends that call again; the other
-// subtree's answer waits meanwhile, and the file comes out the same.
+// subtree's answer is read meanwhile, so its main category comes first in the file.
 TEST_F(CategoryUpdate, SubtreeCallThatFailsOnceIsSentAgain)
 {
     answerWith({versionAnswer("123457"), kMains, QByteArray(), kArtTree, kAutoTree});
@@ -246,7 +251,13 @@ TEST_F(CategoryUpdate, SubtreeCallThatFailsOnceIsSentAgain)
     EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
 
     EXPECT_EQ(requestInputs().mid(2), (QStringList{subtreeBody("11116"), subtreeBody("353"), subtreeBody("11116")}));
-    EXPECT_EQ(readBytes(g_CatFile), kWritten);
+    EXPECT_EQ(readBytes(g_CatFile), "123457;12.12.2026\r\n"
+                                    "15A;0;Antiquit\xe4ten & Kunst\r\n"
+                                    "2B57;0;Auto & Motorrad\r\n"
+                                    "3D3;161;Bilder\r\n"
+                                    "2672;2B6C;Autoteile\r\n"
+                                    "20029;2649;Bremsen \"Sport\"\r\n"
+                                    "2671;2B6C;Werkzeug\r\n");
     EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Leere Seite empfangen")});
     expectNothingLeftBehind();
 }
@@ -319,6 +330,75 @@ TEST_F(CategoryUpdate, CancelWhileSubtreesAreReadStopsEverything)
     EXPECT_EQ(readBytes(g_CatFile), kOldFile);
     EXPECT_TRUE(comboFills.isEmpty());
     EXPECT_TRUE(logTexts().isEmpty());
+    expectNothingLeftBehind();
+}
+
+// More main categories than answers may wait in the queue, the first subtree calls and some
+// in the middle meeting passing faults: each faulty call goes round again ahead of the calls
+// still queued while the other subtrees keep being read, and the update ends with every
+// subtree in the file. (A retried subtree once waited alone while the others piled up unread,
+// until the scheduler started nothing more.)
+TEST_F(CategoryUpdate, ManyMainCategoriesWithRetriedSubtreesAllArrive)
+{
+    constexpr int kMainCount = 60;
+    const QByteArray busy = answer("<Errors><ShortMessage>Internal error.</ShortMessage><ErrorCode>10007</ErrorCode>"
+                                   "<SeverityCode>Error</SeverityCode></Errors>",
+                                   "Failure");
+    const QList<QByteArray> kinds = {busy, QByteArray(), "<html><body>Service Unavailable</body></html>",
+                                     answer("<CategoryArray>").left(120)};
+    QList<Cat> mains;
+    for (int i = 1; i <= kMainCount; ++i)
+        mains << Cat{QByteArray::number(1000 + i), QByteArray::number(1000 + i), "Haupt " + QByteArray::number(i)};
+    QHash<QByteArray, QList<QByteArray>> faults;
+    int faulty = 0;
+    for (int i = 1; i <= kMainCount; ++i)
+        if (i <= 3 || i % 17 == 0)
+            faults.insert(QByteArray::number(1000 + i), {kinds.at(faulty++ % kinds.size())});
+    faults["1002"] = {busy, kinds.at(2), busy};
+    int emptyPages = 0;
+    for (const QList<QByteArray>& pages : std::as_const(faults))
+        emptyPages += int(pages.count(QByteArray()));
+    const QByteArray mainsAnswer = categoriesAnswer(mains, QByteArray::number(kMainCount));
+    auto attempts = std::make_shared<QHash<QByteArray, int>>();
+    server.respond(kApiPath, [=](const LoopbackRequest& r) {
+        static const QRegularExpression parentOf(QStringLiteral("<CategoryParent>(\\d+)</CategoryParent>"));
+        const QString body = QString::fromUtf8(r.body);
+        const QByteArray parent = parentOf.match(body).captured(1).toLatin1();
+        QByteArray page;
+        if (parent.isEmpty()) {
+            page = body.contains(QStringLiteral("<LevelLimit>1</LevelLimit>")) ? mainsAnswer : versionAnswer("123457");
+        } else {
+            const int attempt = ++(*attempts)[parent];
+            const QList<QByteArray> bad = faults.value(parent);
+            const int i = parent.toInt() - 1000;
+            page = attempt <= bad.size()
+                       ? bad.at(attempt - 1)
+                       : categoriesAnswer({{parent, parent, "Haupt " + QByteArray::number(i)},
+                                           {QByteArray::number(100000 + i), parent, "Unter " + QByteArray::number(i)}},
+                                          "2");
+        }
+        // eBay takes its time: an answer that is there at once lets a single pass of the event
+        // loop run one transfer after the other before the update reads any.
+        return LoopbackResponse::ok(page, "text/xml;charset=UTF-8").delay(3);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { g_UserCancel = true; });
+    guard.start(60000);
+
+    EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
+    guard.stop();
+
+    EXPECT_EQ(states.last(), QStringLiteral("Kategorienupdate erfolgreich ausgeführt."));
+    for (int i = 1; i <= kMainCount; ++i) {
+        const QByteArray parent = QByteArray::number(1000 + i);
+        EXPECT_EQ(attempts->value(parent), 1 + faults.value(parent).size()) << i;
+        EXPECT_EQ(f_GetFullCatPathByID(100000 + i), QStringLiteral("Haupt %1 / Unter %1").arg(i));
+    }
+    EXPECT_TRUE(readBytes(g_CatFile).startsWith("123457;12.12.2026\r\n"));
+    // Only the empty pages leave entries, one per page.
+    EXPECT_EQ(logTexts(), QStringList(emptyPages, QStringLiteral("Leere Seite empfangen")));
+    EXPECT_FALSE(logEntries().contains(QStringLiteral("Lastausgleich: voll")));
     expectNothingLeftBehind();
 }
 

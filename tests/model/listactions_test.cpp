@@ -192,27 +192,52 @@ TEST(ListActions, CopyStatusTexts)
 TEST_F(Grid, DeleteTable)
 {
     const struct {
-        int rows, first, last, current;
+        int rows;
+        QList<QPair<int, int>> blocks;  // the selected runs
+        int current;
         int leftRows, newCurrent;
         const char* currentNo;  // the article that is current afterwards
     } cases[] = {
-        {10, 3, 5, 3, 7, 3, "1006"},   // the row that followed the block
-        {10, 8, 10, 8, 7, 7, "1007"},  // the last rows: the last remaining row
-        {10, 3, 5, 1, 7, 1, "1001"},   // current row not selected: stays
-        {10, 3, 5, 7, 7, 3, "1006"},   // current row not selected: the row above it, moved up
-        {3, 1, 3, 1, 0, 0, ""},        // everything
+        {10, {{3, 5}}, 3, 7, 3, "1006"},   // the row that followed the block
+        {10, {{8, 10}}, 8, 7, 7, "1007"},  // the last rows: the last remaining row
+        {10, {{3, 5}}, 1, 7, 1, "1001"},   // current row not selected: stays
+        {10, {{3, 5}}, 7, 7, 3, "1006"},   // current row not selected: the row above it, moved up
+        {3, {{1, 3}}, 1, 0, 0, ""},        // everything
+        // Scattered rows go in one pass; the rule for the current row is the same.
+        {10, {{2, 3}, {6, 6}, {9, 10}}, 6, 5, 4, "1007"},
+        {10, {{1, 1}, {3, 3}, {5, 5}}, 3, 7, 2, "1004"},
+        {10, {{9, 10}, {1, 2}}, 5, 6, 2, "1004"},
     };
     for (const auto& c : cases) {
         model.clear();
         sel.clear();
         fill(c.rows);
         setCurrent(c.current);
-        select(c.first, c.last);
-        EXPECT_EQ(s_DeleteSelectedRows(model, sel), c.newCurrent) << c.first << "-" << c.last;
+        QStringList kept;
+        for (int r = 1; r <= c.rows; ++r)
+            kept << QString::number(1000 + r);
+        for (const auto& [first, last] : c.blocks) {
+            select(first, last);
+            for (int r = first; r <= last; ++r)
+                kept.removeOne(QString::number(1000 + r));
+        }
+        SCOPED_TRACE(c.blocks.size());
+        EXPECT_EQ(s_DeleteSelectedRows(model, sel), c.newCurrent) << c.current;
         EXPECT_EQ(model.rowCountAll(), c.leftRows);
         EXPECT_EQ(current(), c.newCurrent);
         if (c.newCurrent > 0) {
             EXPECT_EQ(model.row(c.newCurrent).a.ArticleNo, c.currentNo);
+        }
+        // The rows left keep their order, and the article index finds each of them and none
+        // of those removed.
+        for (int r = 1; r <= model.rowCountAll(); ++r) {
+            EXPECT_EQ(model.row(r).a.ArticleNo, kept.value(r - 1)) << r;
+            EXPECT_EQ(model.f_GetRowByKey(kept.value(r - 1)), r);
+        }
+        for (int r = 1; r <= c.rows; ++r) {
+            if (!kept.contains(QString::number(1000 + r))) {
+                EXPECT_EQ(model.f_GetRowByKey(QString::number(1000 + r)), 0) << r;
+            }
         }
     }
     model.clear();

@@ -398,6 +398,37 @@ TEST_F(ResultModelTest, RowsAreFoundByArticleNumberAfterRewritesSortsAndDeletes)
     EXPECT_EQ(model.f_GetRowByKey(QStringLiteral("100")), 2);
 }
 
+// Scattered rows go in one pass: the views hear of the rows kept moving up and of one removal
+// at the end, and indexes held on kept rows follow them.
+TEST_F(ResultModelTest, ScatteredRowsGoInOnePass)
+{
+    model.setRowCount(8);
+    for (int r = 1; r <= 8; ++r)
+        model.s_DisplayArticleDataInGrid(r, article(QString::number(100 + r)));
+    const QPersistentModelIndex onKept = model.index(6, 3);     // article 107
+    const QPersistentModelIndex onDropped = model.index(4, 0);  // article 105
+    int removals = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                     [&](const QModelIndex&, int first, int last) {
+                         ++removals;
+                         EXPECT_EQ(first, 4);
+                         EXPECT_EQ(last, 7);
+                     });
+    model.removeGridRows(QList<int>{8, 2, 5, 3, 2, 0, 9});
+    EXPECT_EQ(removals, 1);
+    QStringList left;
+    for (int r = 1; r <= model.rowCountAll(); ++r) {
+        left << model.row(r).a.ArticleNo;
+        EXPECT_EQ(model.f_GetRowByKey(model.row(r).a.ArticleNo), r);
+    }
+    EXPECT_EQ(left, (QStringList{"101", "104", "106", "107"}));
+    for (const char* gone : {"102", "103", "105", "108"})
+        EXPECT_EQ(model.f_GetRowByKey(QString::fromLatin1(gone)), 0) << gone;
+    EXPECT_EQ(onKept.row(), 3);
+    EXPECT_EQ(onKept.column(), 3);
+    EXPECT_FALSE(onDropped.isValid());
+}
+
 TEST_F(ResultModelTest, CountdownRefreshTouchesOnlyTheGivenRunningRows)
 {
     model.setRowCount(10);

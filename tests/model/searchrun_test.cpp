@@ -16,6 +16,7 @@
 #include "support/RecordingMessageService.h"
 #include "transfer/clsDLbuffer.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QStringList>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -634,6 +636,70 @@ TEST_F(SearchRun, RetriedPageIsReadEvenWhenManyLaterPagesWaitToBeRead)
     s_PutSearchRequestFINDINGAPI(hits);
     EXPECT_EQ(hits, 200);
     EXPECT_EQ(lastStatus(), "Suche abgeschlossen.");
+}
+
+} // namespace
+
+namespace {
+
+// A search of 100 pages whose first pages, and some in the middle, meet passing faults: each
+// faulty page goes round again ahead of the pages still queued while the other pages keep
+// being read, so the run ends with every article listed and nothing left in the queue. (A
+// retried page once waited alone while the later pages piled up unread.)
+TEST_F(SearchRun, PagesWithPassingFaultsAreAllReadAtTheEnd)
+{
+    const QList<QByteArray> kinds = {
+        QByteArray(),
+        "<html><body><h1>Http/1.1 Service Unavailable</h1></body></html>",
+        "<?xml version='1.0' encoding='UTF-8'?><findItemsAdvancedResponse><ack>Success</ack><searchResult>",
+        "<?xml version='1.0' encoding='UTF-8'?><findItemsAdvancedResponse><version>1.13.0</version>"
+        "</findItemsAdvancedResponse>",
+        "<?xml version='1.0' encoding='UTF-8'?><findItemsAdvancedResponse><ack>Failure</ack><errorMessage><error>"
+        "<errorId>1</errorId><message>Unexpected.</message></error></errorMessage></findItemsAdvancedResponse>",
+        "<?xml version='1.0' encoding='UTF-8'?><findItemsAdvancedResponse><ack>Failure</ack>"
+        "</findItemsAdvancedResponse>",
+    };
+    constexpr int kPages = 100;
+    QHash<int, QList<QByteArray>> faults;
+    int faulty = 0;
+    for (int page = 1; page <= kPages; ++page)
+        if (page <= 4 || page % 17 == 0)
+            faults.insert(page, {kinds.at(faulty++ % kinds.size())});
+    // Page 2 needs all its retries.
+    faults[2] = {kinds.at(0), kinds.at(1), kinds.at(4)};
+    auto attempts = std::make_shared<QHash<int, int>>();
+    server.respond(kFindingPath, [faults, attempts](const LoopbackRequest& r) {
+        const int page = pageOf(r);
+        const int attempt = ++(*attempts)[page];
+        const QList<QByteArray> bad = faults.value(page);
+        const QByteArray body = attempt <= bad.size()
+                                    ? bad.at(attempt - 1)
+                                    : findingPage(page, kPages, 2 * kPages,
+                                                  {item(articleNo(page, 0)), item(articleNo(page, 1))});
+        // The service takes its time: an answer that is there at once lets a single pass of
+        // the event loop run one transfer after the other before the search reads any.
+        return LoopbackResponse::ok(body, kXml).delay(3);
+    });
+    // A safety stop, so that a hang shows as a failure.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { g_UserCancel = true; });
+    guard.start(60000);
+    qint32 hits = 0;
+    s_PutSearchRequestFINDINGAPI(hits);
+    guard.stop();
+
+    EXPECT_EQ(hits, 2 * kPages);
+    EXPECT_EQ(grid.rowCountAll(), 2 * kPages);
+    expectRowsDistinctAndFilled();
+    EXPECT_EQ(lastStatus(), "Suche abgeschlossen.");
+    for (int page = 1; page <= kPages; ++page)
+        EXPECT_EQ(attempts->value(page), 1 + faults.value(page).size()) << page;
+    EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+    EXPECT_FALSE(logEntries().contains(QStringLiteral("Lastausgleich: voll")));
+    // Passing faults leave no entry.
+    EXPECT_EQ(g_ErrorPool->Count(), 0);
 }
 
 } // namespace

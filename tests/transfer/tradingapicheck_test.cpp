@@ -6,6 +6,8 @@
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
 
+#include <QHash>
+
 using namespace answercheck;
 
 namespace {
@@ -291,33 +293,51 @@ TEST_F(TradingApiCheck, StopBelongsToOneCall)
 
 INSTANTIATE_TEST_SUITE_P(Sources, TradingApiAnswers, ::testing::Values(Via::FakeChannels, Via::Loopback), viaName);
 
-// Calls queued together are taken as they finish, each once; one that fails in passing is
-// sent again and waited for alone, the others' answers kept meanwhile.
-TEST_F(TradingApiCheck, SetOfCallsTakesEachAnswerOnce)
+// Calls queued together are taken as they finish, each once. One that fails in passing goes
+// ahead of the calls still queued and the others' answers are taken meanwhile; a stop decided
+// by its first attempt still counts for it, and for no other call of the set.
+TEST_F(TradingApiCheck, SetOfCallsTakesEachAnswerOnceAndRetriesGoAhead)
 {
+    const QByteArray stopAndBusy = failure({{"17", "Item invalid."}, {"931", "Busy."}});
+    const QByteArray warning = tradingAnswer("Warning", {{"10", "Something odd.", "Warning"}});
+    const QHash<QString, QByteArray> firstAnswer = {{"A", stopAndBusy},
+                                                    {"B", kGood},
+                                                    {"C", failure({{"10007", "Internal error."}})},
+                                                    {"D", warning},
+                                                    {"E", kGood}};
     QStringList sent;
-    channels->script = [&sent](const clsDLfile& rec) {
+    channels->script = [&](const clsDLfile& rec) {
         sent << rec.ArticleNo + QString::number(rec.APIRetries);
         FakeTransferChannels::Answer a;
-        a.body = rec.ArticleNo == QStringLiteral("A") && rec.APIRetries == 0 ? failure({{"931", "Busy."}}) : kGood;
+        a.body = rec.APIRetries > 0 ? (rec.ArticleNo == QStringLiteral("A") ? warning : kGood)
+                                    : firstAnswer.value(rec.ArticleNo);
         return a;
     };
-    QStringList keys = {f_APIrequest(kInput, kCall, 77, 1193, QStringLiteral("A"), kCommand, 0),
-                        f_APIrequest(kInput, kCall, 77, 1193, QStringLiteral("B"), kCommand, 0)};
+    AnswerSet calls;
+    for (const char* no : {"A", "B", "C", "D", "E"})
+        calls.add(f_APIrequest(kInput, kCall, 77, 1193, QString::fromLatin1(no), kCommand, 0));
     QStringList answered;
+    QList<qint16> statuses;
     XmlDocument doc;
     qint16 status = -1;
     QString articleNo, commandString;
-    for (int i = 0; i < 2; ++i) {
-        s_WaitForAnyAPIresponse(keys, doc, status, kFolder, articleNo, commandString);
-        EXPECT_EQ(status, WAIT_OK);
+    for (int i = 0; i < 5; ++i) {
+        s_WaitForAnyAPIresponse(calls, doc, status, kFolder, articleNo, commandString);
         answered << articleNo;
+        statuses << status;
     }
-    EXPECT_EQ(answered, (QStringList{"A", "B"}));
-    EXPECT_EQ(sent, (QStringList{"A0", "B0", "A1"}));
-    EXPECT_TRUE(keys.isEmpty());
-    s_WaitForAnyAPIresponse(keys, doc, status, kFolder, articleNo, commandString);
+    EXPECT_EQ(answered, (QStringList{"B", "A", "D", "C", "E"}));
+    EXPECT_EQ(statuses, (QList<qint16>{WAIT_OK, WAIT_ERROR, WAIT_OK, WAIT_OK, WAIT_OK}));
+    // Each new attempt is the next call sent once the channel is free.
+    EXPECT_EQ(sent, (QStringList{"A0", "B0", "A1", "C0", "D0", "C1", "E0"}));
+    EXPECT_TRUE(calls.isEmpty());
+    s_WaitForAnyAPIresponse(calls, doc, status, kFolder, articleNo, commandString);
     EXPECT_EQ(status, WAIT_NOKEY);
     EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
-    EXPECT_EQ(g_ErrorPool->Count(), 0);
+    EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+    // The article entry of A's first attempt, then the warnings of A's second attempt and of D.
+    ASSERT_EQ(g_ErrorPool->Count(), 3);
+    EXPECT_EQ(g_ErrorPool->Item(1)->ErrorArticleNo(), "A");
+    EXPECT_EQ(g_ErrorPool->Item(2)->ErrorArticleNo(), "A");
+    EXPECT_EQ(g_ErrorPool->Item(3)->ErrorArticleNo(), "D");
 }
