@@ -289,8 +289,9 @@ void frmMain::Form_Load()
     setCentralWidget(central);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
-    // button is enabled.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    // button is enabled. Shift held with either changes nothing.
+    auto* f1 = new QShortcut(this);
+    f1->setKeys({QKeySequence(Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1)});
     f1->setObjectName(QStringLiteral("keyF1"));
     connect(f1, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
 
@@ -309,6 +310,8 @@ void frmMain::Form_Load()
 
     // Until the settings place it: a size that fits the smallest screens it runs on.
     resize(800, 600);
+    // The window opens ready for a search text.
+    searchPanel->ComboSearchText->setFocus();
 }
 
 void frmMain::buildSearchPanel()
@@ -519,7 +522,7 @@ void frmMain::buildMainToolbar()
     }
     QAction* stop = stopButton();
     stop->setEnabled(false);
-    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::SHIFT | Qt::Key_Escape)});
     stop->setShortcutContext(Qt::WindowShortcut);
 }
 
@@ -841,14 +844,11 @@ void frmMain::s_ListWatchedItems()
 void frmMain::s_SetFlexListControlItems()
 {
     try {
-        const ListToolbarState state =
-            f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(), g_Watch->ItemCount());
+        const ListToolbarState state = f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(),
+                                                          g_Watch->ItemCount(), g_WaitLevel);
         for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it)
-            if (QAction* a = listButton(it.key()))
+            if (QAction* a = listButton(it.key()) ? listButton(it.key()) : mainButton(it.key()))
                 a->setEnabled(it.value());
-        for (const char* key : {"mask_load", "mask_save", "mask_reset", "wizard", "settings", "help", "info", "tray"})
-            if (QAction* a = mainButton(QString::fromLatin1(key)))
-                a->setEnabled(true);
         panel(QStringLiteral("listed"))->setText(state.listedText);
         panel(QStringLiteral("watched"))->setText(state.watchedText);
     } catch (const std::exception& ex) {

@@ -170,15 +170,23 @@ TEST_F(PicturesTest, LoaderRequestsTheRowsInViewOnce)
     EXPECT_TRUE(queuedPictures().contains(QStringLiteral("1066|")));
 }
 
-TEST_F(PicturesTest, LoaderLeavesTheStopFlagAndHiddenColumnAlone)
+TEST_F(PicturesTest, LoaderKeepsTheStopOfARunningOperationAndSkipsAHiddenColumn)
 {
     fill(20);
     showRows(16);
+    // Inside the busy state the stop belongs to the running search: it stays, nothing goes out.
+    g_WaitLevel = 1;
     g_UserCancel = true;
     EXPECT_EQ(s_LoadVisibleThumbnails(*grid), 0);
     EXPECT_TRUE(g_UserCancel);
     EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbNone);
-    g_UserCancel = false;
+    // The same stop left over once the program is idle holds nothing back.
+    g_WaitLevel = 0;
+    EXPECT_EQ(s_LoadVisibleThumbnails(*grid), 16);
+    EXPECT_FALSE(g_UserCancel);
+    EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbRequested);
+    s_STOPAllInetTranfer(false);
+    EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbNone);
 
     grid->setGridColVisible(g_ColThumb, false);
     delayTimer.start();
