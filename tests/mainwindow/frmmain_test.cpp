@@ -42,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -422,13 +423,25 @@ TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(pumpUntil([&] { return main.isActiveWindow(); }, 5000));
 
-    g_UserCancel = false;
-    QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_FALSE(g_UserCancel);
+    // Shift held with Esc or F1 changes nothing.
+    auto* f1 = main.findChild<QShortcut*>(QStringLiteral("keyF1"));
+    ASSERT_NE(f1, nullptr);
+    int helpPages = 0;
+    QObject::connect(f1, &QShortcut::activated, &main, [&] { ++helpPages; });
+    for (const Qt::KeyboardModifiers shift : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        g_UserCancel = false;
+        s_SetStopButton(false);
+        QTest::keyClick(&main, Qt::Key_Escape, shift);
+        EXPECT_FALSE(g_UserCancel) << int(shift);
 
-    s_SetStopButton(true);
-    QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_TRUE(g_UserCancel);
+        s_SetStopButton(true);
+        QTest::keyClick(&main, Qt::Key_Escape, shift);
+        EXPECT_TRUE(g_UserCancel) << int(shift);
+
+        const int before = helpPages;
+        QTest::keyClick(&main, Qt::Key_F1, shift);
+        EXPECT_EQ(helpPages, before + 1) << int(shift);
+    }
 }
 
 TEST_F(FrmMainTest, BusyStateSwitchesTheWindow)
