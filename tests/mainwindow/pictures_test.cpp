@@ -239,6 +239,33 @@ TEST_F(PicturesTest, ArrivingPicturesFillTheRowsAndAStopResetsThePendingOnes)
     EXPECT_EQ(queuedPictures().size(), 14);
 }
 
+TEST_F(PicturesTest, ThumbnailCellShowsTheWholePictureScaledIntoTheCell)
+{
+    fill(2);
+    showRows(2);
+    // Left half red, right half blue, as high as a row: stored as it arrived.
+    QImage picture(160, kRowHeight, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 80; x < 160; ++x)
+            picture.setPixelColor(x, y, Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ASSERT_TRUE(s_StoreArrivedThumbnail(*grid->resultModel(), QStringLiteral("1001"), bytes));
+    // The column at its default width, narrower than this picture.
+    const int width = grid->columnWidth(g_ColThumb - 1);
+    ASSERT_LT(width, 80);  // drawn unscaled, the cell would show only red
+    ASSERT_GE(width, 40);  // a 4:3 thumbnail of the default row height fits
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    const QImage shown = grid->viewport()->grab().toImage();
+    const int y = cell.top() + kRowHeight / 2;
+    EXPECT_EQ(shown.pixelColor(cell.left() + 3, y), QColor(Qt::red));
+    // The right half of the picture is in the cell too, squeezed into its right half.
+    EXPECT_EQ(shown.pixelColor(cell.left() + width - 4, y), QColor(Qt::blue));
+}
+
 TEST_F(PicturesTest, HoverOpensThePreviewOnlyOverTheThumbnail)
 {
     fill(5);
