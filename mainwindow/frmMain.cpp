@@ -257,6 +257,7 @@ void frmMain::Form_Load()
     m_thumbLoader = new ThumbnailLoader(iGrid, Timer_ThumbLoadScrollDelay, this);
     m_preview = new PicturePreview(iGrid, Timer_XXLpic, this);
     m_pictures = std::make_unique<PictureCallbacks>(iGrid, m_preview);
+    iGrid->useTooltips(m_cellTip.get(), m_headerTip.get());
     connect(Timer_ThumbLoadScrollDelay, &QTimer::timeout, m_thumbLoader, &ThumbnailLoader::s_LoadVisibleThumbnails);
     connect(Timer_XXLpic, &QTimer::timeout, m_preview, &PicturePreview::Timer_XXLpic_Timer);
     connect(Timer_Reminder, &QTimer::timeout, this, [this] { s_CheckReminder(iGrid->resultModel()); });
@@ -1124,6 +1125,8 @@ void frmMain::useGlobalViewOptions()
         m_headerTip->setVisibleTime(5000);
         m_headerTip->setStyle(0);
     }
+    // The tips take their timing when they are created on the grid.
+    iGrid->useTooltips(m_cellTip.get(), m_headerTip.get());
 }
 
 // The result grid's part.

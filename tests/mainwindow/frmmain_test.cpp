@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QHeaderView>
 #include <QTableView>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -510,7 +511,36 @@ TEST_F(FrmMainTest, ViewOptionsSetTheTooltipTiming)
         EXPECT_EQ(main.headerTooltip()->VisibleTime(), 5000);
         EXPECT_EQ(main.cellTooltip()->Style(), 0);
         EXPECT_EQ(main.headerTooltip()->Style(), 0);
+        // The timing is that of the tips the grid shows: over its cells and its headers.
+        EXPECT_EQ(main.cellTooltip()->parentWindow(), main.iGrid->viewport());
+        EXPECT_EQ(main.cellTooltip()->liveDelayTime(), fast ? 0 : 500);
+        EXPECT_EQ(main.cellTooltip()->liveVisibleTime(), fast ? 10000 : 5000);
+        EXPECT_EQ(main.headerTooltip()->parentWindow(), main.iGrid->horizontalHeader()->viewport());
+        EXPECT_EQ(main.headerTooltip()->liveDelayTime(), 500);
+        EXPECT_EQ(main.headerTooltip()->liveVisibleTime(), 5000);
     }
+
+    // With the fast tips a cell's tip is there as soon as the mouse rests on the cell.
+    g_FastTooltips = true;
+    main.UseGlobalViewOptions();
+    ResultModel* model = main.iGrid->resultModel();
+    model->setRowCount(1);
+    tArticle a;
+    a.ArticleNo = QStringLiteral("1001");
+    a.PayPal = true;
+    model->s_DisplayArticleDataInGrid(1, a);
+    main.iGrid->setGridColVisible(g_ColPayPal, true);
+    main.show();
+    QApplication::processEvents();
+    const QRect cell = main.iGrid->visualRect(model->index(0, g_ColPayPal - 1));
+    ASSERT_TRUE(main.iGrid->viewport()->rect().contains(cell.center()));
+    QTest::mouseMove(main.iGrid->viewport(), cell.center() - QPoint(1, 0));
+    QTest::mouseMove(main.iGrid->viewport(), cell.center());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(main.cellTooltip()->tipWindow(), nullptr);
+    EXPECT_TRUE(main.cellTooltip()->tipWindow()->isVisible());
+    EXPECT_EQ(main.cellTooltip()->tipWindow()->text(), QStringLiteral("PayPal akzeptiert"));
 }
 
 TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
