@@ -66,6 +66,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -84,6 +85,9 @@ namespace {
 QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
+
+// The room the two link labels take right of the search form.
+constexpr int kLinksRoom = 290;
 
 // The toolbars' shading, from the top colour to the bottom one.
 const QString kToolbarStyle = QStringLiteral(
@@ -360,6 +364,11 @@ void frmMain::buildSearchPanel()
     searchPanel->resize(searchPanel->sizeHint());
     picSteuerung->setMinimumHeight(qMax(184, searchPanel->sizeHint().height()));
     picSteuerung->setMaximumHeight(picSteuerung->minimumHeight());
+    // The window is never narrower than the form, so every control of it stays in reach; a
+    // screen narrower than that sets the limit.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : searchPanel->minimumSizeHint().width();
+    picSteuerung->setMinimumWidth(qMin(searchPanel->minimumSizeHint().width(), room));
     m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
 
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
@@ -382,7 +391,7 @@ void frmMain::layoutSearchPanel()
     int formWidth = 0;
     if (searchPanel) {
         // The form leaves the right end to the two link labels as far as its controls allow.
-        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290));
+        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - kLinksRoom));
         searchPanel->setGeometry(0, 0, formWidth, h);
     }
     lblSponsorFrame->move(w - 150, 136);
@@ -1048,7 +1057,12 @@ void frmMain::setFlexListControlItems()
 
 ScreenMetrics frmMain::screenMetrics() const
 {
-    return f_CurrentScreenMetrics();
+    ScreenMetrics m = f_CurrentScreenMetrics();
+    // The whole search form with the two links beside it, and both toolbars without buttons
+    // hidden behind their extension arrow.
+    m.wantedWidth = qMax(searchPanel->minimumSizeHint().width() + kLinksRoom,
+                         qMax(TB->sizeHint().width(), TBmain->sizeHint().width()));
+    return m;
 }
 
 void frmMain::applyMainPlacement(const MainPlacement& placement)

@@ -259,17 +259,23 @@ void SearchPanel::buildControls()
     grid->addWidget(txtPLZ, 3, 5);
     grid->addWidget(lblEndet, 4, 0);
     grid->addWidget(ComboEndet, 4, 1);
-    const QList<std::pair<QCheckBox*, QLabel*>> boxes = {
-        {chkPayPal, lblChkPayPal},           {chkShipFree, lblShipFree},         {chkIncludeShipping, lblchkIncludeShipping},
-        {chkSearchInDesc, lblChkSearchInDesc}, {chkTippFehler, lblChkTippFehler}, {chkRabattsuche, lblChkRabattsuche},
-        {chkNachtsuche, lblNachtsuche}};
-    auto* boxRow = new QHBoxLayout;
-    for (const auto& [chk, lbl] : boxes) {
-        boxRow->addWidget(chk);
-        boxRow->addWidget(lbl);
-    }
-    boxRow->addStretch(1);
-    grid->addLayout(boxRow, 5, 0, 1, 6);
+    // The three special searches beside "Endet", the filters in the last line: in one line
+    // the boxes would make the mask wider than a window of the usual first size.
+    const auto boxLine = [](const QList<std::pair<QCheckBox*, QLabel*>>& boxes) {
+        auto* line = new QHBoxLayout;
+        for (const auto& [chk, lbl] : boxes) {
+            line->addWidget(chk);
+            line->addWidget(lbl);
+        }
+        line->addStretch(1);
+        return line;
+    };
+    grid->addLayout(boxLine({{chkTippFehler, lblChkTippFehler}, {chkRabattsuche, lblChkRabattsuche},
+                             {chkNachtsuche, lblNachtsuche}}),
+                    4, 2, 1, 4);
+    grid->addLayout(boxLine({{chkPayPal, lblChkPayPal}, {chkShipFree, lblShipFree},
+                             {chkIncludeShipping, lblchkIncludeShipping}, {chkSearchInDesc, lblChkSearchInDesc}}),
+                    5, 0, 1, 6);
 
     connect(imgSearch, &QToolButton::clicked, this, &SearchPanel::searchRequested);
     connect(picClear, &QToolButton::clicked, this, [this] { ComboSearchText->setEditText(QString()); });

@@ -635,7 +635,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     main->showNormal();
     main->move(123, 45);
-    main->resize(640, 420);
+    main->resize(720, 420);
     main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow(), nullptr);
@@ -657,7 +657,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_left")), QString::number(qRound(123 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_top")), QString::number(qRound(45 * ty)));
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(640 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(720 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_height")), QString::number(qRound(420 * ty)));
 
     // The next start restores it.
@@ -667,7 +667,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(main->pos(), QPoint(123, 45));
-    EXPECT_EQ(main->size(), QSize(640, 420));
+    EXPECT_EQ(main->size(), QSize(720, 420));
 }
 
 TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)
@@ -753,6 +753,51 @@ TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
         EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
                   c.normal) << c.screen.width();
     }
+}
+
+TEST_F(FrmMainTest, FirstStartAndSmallestSizeKeepTheWholeSearchFormInReach)
+{
+    frmMain main;
+    // A first start on a common screen: no stored placement.
+    ScreenMetrics screen = main.screenMetrics();
+    screen.screenPixels = QSize(1280, 1024);
+    screen.availablePixels = {QRect(0, 0, 1280, 1024)};
+    main.applyMainPlacement(f_MainPlacementFromINI(QString(), QString(), QString(), QString(), QString(), screen));
+    main.show();
+    QApplication::processEvents();
+    EXPECT_GT(main.width(), 800);
+    EXPECT_LE(main.width(), 1280);
+
+    // Every control of the form lies inside the search panel, which lies inside the window.
+    const auto formInReach = [&main](const char* size) {
+        const QRect panel = main.picSteuerung->rect();
+        EXPECT_LE(main.picSteuerung->width(), main.width()) << size;
+        for (QWidget* w : main.searchPanel->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(main.searchPanel) || w->parentWidget() != main.searchPanel)
+                continue;
+            const QRect r(w->mapTo(main.picSteuerung, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel.contains(r)) << size << ": " << w->objectName().toStdString();
+        }
+    };
+    formInReach("first start");
+    // The two links beside the form and every button of both toolbars, none behind the arrow.
+    for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.lblSponsorFrame)}) {
+        EXPECT_TRUE(link->isVisible()) << link->objectName().toStdString();
+        EXPECT_TRUE(main.picSteuerung->rect().contains(link->geometry())) << link->objectName().toStdString();
+    }
+    for (QToolBar* bar : {main.TBmain, main.TB}) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || a->objectName() == QLatin1String("placeholder"))
+                continue;
+            EXPECT_TRUE(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+        }
+    }
+
+    // As narrow as the window goes: the form is still whole.
+    main.resize(1, main.height());
+    QApplication::processEvents();
+    EXPECT_GE(main.width(), main.searchPanel->minimumSizeHint().width());
+    formInReach("smallest");
 }
 
 TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)
