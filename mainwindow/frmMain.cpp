@@ -60,6 +60,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
@@ -270,8 +271,15 @@ void frmMain::Form_Load()
     // 4. The status bar panels.
     buildStatusBar();
 
-    // 5., 6. picSteuerung and the link labels have no border; the search form's combo boxes
-    //    come with the form.
+    // 5. picSteuerung and the link labels are drawn without a border; the three text boxes of
+    //    the form lose theirs.
+    for (QLineEdit* box : {searchPanel->txtPriceMin, searchPanel->txtPriceMax, searchPanel->txtPLZ})
+        box->setFrame(false);
+    // 6. The nine combo boxes show without their frame.
+    for (QComboBox* combo : {searchPanel->ComboKategorie, searchPanel->ComboGebote, searchPanel->ComboDistance,
+                             searchPanel->ComboEndet, searchPanel->ComboBuyType, searchPanel->ComboSearchText,
+                             searchPanel->ComboBusinessType, searchPanel->ComboCondition, searchPanel->ComboLocation})
+        ComboBorderless(combo, false, 2);
     connectGrid();
     connectSearchPanel();
     installSearchRunHooks();

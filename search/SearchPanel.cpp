@@ -114,7 +114,52 @@ qint32 checkValue(const QCheckBox* chk)
     }
 }
 
+// Keeps a combo cut to its inside while its size changes.
+class ComboClip : public QObject {
+public:
+    ComboClip(QComboBox* combo, int deflate) : QObject(combo), m_combo(combo), m_deflate(deflate)
+    {
+        setObjectName(QStringLiteral("ComboClip"));
+        combo->installEventFilter(this);
+        apply();
+    }
+    void setDeflate(int deflate)
+    {
+        m_deflate = deflate;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_combo && event->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() { m_combo->setMask(QRegion(m_combo->rect().adjusted(m_deflate, m_deflate, -m_deflate, -m_deflate))); }
+
+    QComboBox* m_combo;
+    int m_deflate;
+};
+
 } // namespace
+
+void ComboBorderless(QComboBox* Combo, bool Border, qint32 Deflate)
+{
+    if (!Combo)
+        return;
+    auto* clip = dynamic_cast<ComboClip*>(Combo->findChild<QObject*>(QStringLiteral("ComboClip"), Qt::FindDirectChildrenOnly));
+    if (Border) {
+        delete clip;
+        Combo->clearMask();
+    } else if (clip) {
+        clip->setDeflate(qMax(0, Deflate));
+    } else {
+        new ComboClip(Combo, qMax(0, Deflate));
+    }
+}
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 {

@@ -800,6 +800,32 @@ TEST_F(FrmMainTest, FirstStartAndSmallestSizeKeepTheWholeSearchFormInReach)
     formInReach("smallest");
 }
 
+TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
+{
+    frmMain main;
+    main.resize(1000, 700);
+    main.show();
+    QApplication::processEvents();
+    SearchPanel* form = main.searchPanel;
+    for (QLineEdit* box : {form->txtPriceMin, form->txtPriceMax, form->txtPLZ})
+        EXPECT_FALSE(box->hasFrame()) << box->objectName().toStdString();
+    const QList<QComboBox*> combos = {form->ComboKategorie, form->ComboGebote, form->ComboDistance,
+                                      form->ComboEndet, form->ComboBuyType, form->ComboSearchText,
+                                      form->ComboBusinessType, form->ComboCondition, form->ComboLocation};
+    const auto inside = [](const QComboBox* c) { return QRegion(c->rect().adjusted(2, 2, -2, -2)); };
+    for (QComboBox* combo : combos)
+        EXPECT_EQ(combo->mask(), inside(combo)) << combo->objectName().toStdString();
+    // The cut follows the size: a wider window gives the search text more room, cut the same.
+    const int before = form->ComboSearchText->width();
+    main.resize(1200, 700);
+    QApplication::processEvents();
+    ASSERT_GT(form->ComboSearchText->width(), before);
+    EXPECT_EQ(form->ComboSearchText->mask(), inside(form->ComboSearchText));
+    // With the border asked back, the whole box shows again.
+    ComboBorderless(form->ComboGebote, true, 0);
+    EXPECT_TRUE(form->ComboGebote->mask().isEmpty());
+}
+
 TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)
 {
     Clock::setFixedUtc(QDateTime(QDate(2026, 12, 12), QTime(14, 0), Qt::UTC));
