@@ -9,6 +9,7 @@
 #include "model/ResultModel.h"
 #include "model/ResultRow.h"
 #include "support/EventPump.h"
+#include "support/PictureBytes.h"
 #include "support/LoopbackServer.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
@@ -32,15 +33,25 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-TEST(FrmMainTransfer, WindowRunsTransfersAndItsStopButtonStopsThem)
+namespace {
+
+// An empty queue, no stop request, a data folder of the test's own, direct connections.
+void freshTransferState(const QString& dataFolder)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    g_DataPath = dir.path() + QStringLiteral("/");
+    g_DataPath = dataFolder + QStringLiteral("/");
     g_DLbuffer.resetForTests();
     g_InetTimeout = 30;
     g_UseProxy = false;
     g_UserCancel = false;
+}
+
+} // namespace
+
+TEST(FrmMainTransfer, WindowRunsTransfersAndItsStopButtonStopsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    freshTransferState(dir.path());
     LoopbackServer server;
     server.setDefault(LoopbackResponse::hang());
 
@@ -88,12 +99,8 @@ TEST(FrmMainTransfer, DoubleClickOnTheStatusBarOpensTheMonitorWhichShowsTheChann
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    g_DataPath = dir.path() + QStringLiteral("/");
+    freshTransferState(dir.path());
     g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
-    g_DLbuffer.resetForTests();
-    g_InetTimeout = 30;
-    g_UseProxy = false;
-    g_UserCancel = false;
     LoopbackServer server;
     server.setDefault(LoopbackResponse::hang());
 
@@ -158,17 +165,6 @@ TEST(FrmMainTransfer, DoubleClickOnTheStatusBarOpensTheMonitorWhichShowsTheChann
 
 namespace {
 
-QByteArray pngPicture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Turns the mouse wheel over the grid by whole notches (negative: down).
 void wheel(ResultGrid* grid, int notches)
 {
@@ -184,16 +180,12 @@ TEST(FrmMainTransfer, AfterAStopWhileIdleScrollingLoadsThumbnailsAndThePreviewGe
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    g_DataPath = dir.path() + QStringLiteral("/");
-    g_DLbuffer.resetForTests();
-    g_InetTimeout = 30;
-    g_UseProxy = false;
-    g_UserCancel = false;
+    freshTransferState(dir.path());
     g_WaitLevel = 0;
     g_GridRowHeight = 30;
     g_LoadXXLPic = true;
     LoopbackServer server;
-    server.setDefault(LoopbackResponse::ok(pngPicture(40, 30), "image/png"));
+    server.setDefault(LoopbackResponse::ok(pngBytes(40, 30), "image/png"));
 
     auto* main = new frmMain;
     ResultGrid* grid = main->iGrid;
@@ -246,7 +238,7 @@ TEST(FrmMainTransfer, AfterAStopWhileIdleScrollingLoadsThumbnailsAndThePreviewGe
         QTest::keyClick(main, Qt::Key_Escape);
         EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
         EXPECT_EQ(model->row(stopped).thumbState, kThumbNone);
-        server.setDefault(LoopbackResponse::ok(pngPicture(400, 300), "image/png"));
+        server.setDefault(LoopbackResponse::ok(pngBytes(400, 300), "image/png"));
     };
 
     // Scrolling on asks for the stopped pictures again, and they come.

@@ -110,6 +110,19 @@ protected:
         return mainWindow();
     }
 
+    // The program started and a search for text run through the window, its rows selected.
+    frmMain* startWithSelectedRows(const QString& text)
+    {
+        frmMain* main = start();
+        if (!main)
+            return nullptr;
+        main->show();
+        main->searchPanel->ComboSearchText->setEditText(text);
+        main->searchPanel->imgSearch->click();
+        main->iGrid->s_SelectAllGridRows();
+        return main;
+    }
+
     // The server's thread answers from the catalogue until the server is gone: the catalogue
     // is made first and goes last.
     DemoCatalogue catalogue{Clock::now().toUTC()};
@@ -256,13 +269,9 @@ TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
 
 TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
 {
-    frmMain* main = start();
+    frmMain* main = startWithSelectedRows(QStringLiteral("lego"));
     ASSERT_NE(main, nullptr);
-    main->show();
-    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
-    main->searchPanel->imgSearch->click();
     ASSERT_GT(main->iGrid->resultModel()->rowCountAll(), 1);
-    main->iGrid->s_SelectAllGridRows();
 
     // GetItem is taken and never answered; the window closes while the refresh waits.
     server.script(kTradingPath, {LoopbackResponse::hang()});
@@ -280,6 +289,8 @@ TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
     server.stop();
 }
 
+namespace {
+
 // Every toolbar button but "stop", by key, that is enabled now.
 std::string enabledButtonsBesidesStop(frmMain* main)
 {
@@ -292,17 +303,15 @@ std::string enabledButtonsBesidesStop(frmMain* main)
     return on.join(QLatin1Char(',')).toStdString();
 }
 
+} // namespace
+
 TEST_F(WindowSearch, StopDuringARefreshLeavesTheToolbarsOffUntilTheBusyStateEnds)
 {
-    frmMain* main = start();
+    frmMain* main = startWithSelectedRows(QStringLiteral("lego"));
     ASSERT_NE(main, nullptr);
-    main->show();
-    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
-    main->searchPanel->imgSearch->click();
     ResultModel* model = main->iGrid->resultModel();
     const int rows = model->rowCountAll();
     ASSERT_GT(rows, 1);
-    main->iGrid->s_SelectAllGridRows();
     ASSERT_TRUE(main->listButton(QStringLiteral("delete"))->isEnabled());
 
     // The first GetItem fails (an entry in the event log, which the refresh shows at its

@@ -12,6 +12,7 @@
 #include "model/thumbnails.h"
 #include "platform/clock.h"
 #include "support/EventPump.h"
+#include "support/PictureBytes.h"
 #include "support/TransferFixture.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
@@ -30,13 +31,7 @@ constexpr int kRowHeight = 30;
 
 QByteArray pictureBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(width, height);
 }
 
 class PicturesTest : public TransferFixture {
@@ -249,11 +244,7 @@ TEST_F(PicturesTest, ThumbnailCellShowsTheWholePictureScaledIntoTheCell)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 80; x < 160; ++x)
             picture.setPixelColor(x, y, Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    ASSERT_TRUE(s_StoreArrivedThumbnail(*grid->resultModel(), QStringLiteral("1001"), bytes));
+    ASSERT_TRUE(s_StoreArrivedThumbnail(*grid->resultModel(), QStringLiteral("1001"), pngBytes(picture)));
     // The column at its default width, narrower than this picture.
     const int width = grid->columnWidth(g_ColThumb - 1);
     ASSERT_LT(width, 80);  // drawn unscaled, the cell would show only red
