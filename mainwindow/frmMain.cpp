@@ -864,9 +864,14 @@ void frmMain::s_SetFlexListControlItems()
     try {
         const ListToolbarState state = f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(),
                                                           g_Watch->ItemCount(), g_WaitLevel);
-        for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it)
-            if (QAction* a = listButton(it.key()) ? listButton(it.key()) : mainButton(it.key()))
+        // The list buttons and the main toolbar's buttons but "stop".
+        for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it) {
+            QAction* a = listButton(it.key());
+            if (!a)
+                a = mainButton(it.key());
+            if (a)
                 a->setEnabled(it.value());
+        }
         panel(QStringLiteral("listed"))->setText(state.listedText);
         panel(QStringLiteral("watched"))->setText(state.watchedText);
     } catch (const std::exception& ex) {
