@@ -145,7 +145,10 @@ void TooltipBalloon::paintEvent(QPaintEvent*)
         p.drawRect(body);
     }
 
-    QRect inner = body.toRect().adjusted(kPad, kPad, -kPad, -kPad);
+    // The room bodySize measured the text for, in whole pixels: the half-pixel outline must
+    // not take a pixel from it, or the last word wraps into a line the window cuts off.
+    const int top = m_balloon ? kStem : 0;
+    QRect inner(kPad, top + kPad, width() - 2 * kPad, height() - top - 2 * kPad);
     p.setPen(fore);
     if (!m_title.isEmpty() || m_icon != 0) {
         QFont bold = font();

@@ -14,6 +14,9 @@ struct ScreenMetrics {
     double twipsPerPixelY = 15.0;
     QSize screenPixels;              // the whole primary screen
     QList<QRect> availablePixels;    // every screen's available area; the first is the primary
+    // The width (pixels) the main window needs to show all of its controls; 0 for no wish.
+    // A first start opens that wide where the screen allows, never narrower than 800.
+    int wantedWidth = 0;
 };
 
 // Main window state (0 normal, 1 minimised, 2 maximised) and its restored rectangle in twips.

@@ -144,7 +144,9 @@ MainPlacement f_MainPlacementFromINI(const QString& state, const QString& width,
     } else {
         p.state = screenW > 800 ? 0 : 2;
     }
-    p.width = f_IsNonNegativeLong(width) ? f_ToLong(width) : (screenW > 800 ? 800 * tx : (screenW - 100) * tx);
+    const int roomW = screen.availablePixels.isEmpty() ? screenW : screen.availablePixels.first().width();
+    const int firstW = qMax(800, qMin(screen.wantedWidth, roomW));
+    p.width = f_IsNonNegativeLong(width) ? f_ToLong(width) : (screenW > 800 ? firstW * tx : (screenW - 100) * tx);
     p.height = f_IsNonNegativeLong(height) ? f_ToLong(height) : (screenH > 600 ? 600 * ty : (screenH - 100) * ty);
     p.top = f_IsLong(top) ? f_ToLong(top) : screenH * ty / 2 - p.height / 2;
     p.left = f_IsLong(left) ? f_ToLong(left) : screenW * tx / 2 - p.width / 2;

@@ -44,7 +44,9 @@ bool f_ReadProgramSettings();
 QStringList s_WriteProgramSettings();
 
 // Where the main window opens, from the [screen] values as stored (empty when missing). A
-// position that lies off every available area is moved back into the primary one.
+// position that lies off every available area is moved back into the primary one. Without a
+// stored width, a screen wider than 800 pixels gives the window's wanted width as far as the
+// primary screen's available area allows, but at least 800.
 MainPlacement f_MainPlacementFromINI(const QString& state, const QString& width, const QString& height,
                                      const QString& top, const QString& left, const ScreenMetrics& screen);
 // The metrics of the running program's screens.

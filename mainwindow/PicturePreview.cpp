@@ -2,6 +2,7 @@
 
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmThumbView.h"
+#include "model/BusyState.h"
 #include "model/frmThumbnail.h"
 #include "model/picturepreview.h"
 #include "model/thumbnails.h"
@@ -54,8 +55,12 @@ void PicturePreview::Timer_XXLpic_Timer()
 
 void PicturePreview::pictureRequested(const QString& articleNo, const QString& thumbURL)
 {
-    if (!thumbURL.isEmpty())
-        f_RequestLargePicture(thumbURL, articleNo);
+    if (thumbURL.isEmpty())
+        return;
+    // The preview opens only over the idle grid; a stop pressed before must not keep its
+    // picture from going out.
+    s_ClearStopWhenIdle();
+    f_RequestLargePicture(thumbURL, articleNo);
 }
 
 bool PicturePreview::showArrivedPicture(const QString& articleNo, const QString& commandString,

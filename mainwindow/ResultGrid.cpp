@@ -1,5 +1,7 @@
 #include "mainwindow/ResultGrid.h"
 
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/ResultGridDelegate.h"
@@ -12,13 +14,12 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolTip>
 
 ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
@@ -429,29 +430,93 @@ QString ResultGrid::cellTooltipText(int row, int column) const
     return fontMetrics().horizontalAdvance(text) > rect.width() - margin ? text : QString();
 }
 
+void ResultGrid::useTooltips(CTooltip* cellTip, CTooltip* headerTip)
+{
+    m_cellTip = cellTip;
+    m_headerTip = headerTip;
+    QWidget* header = horizontalHeader()->viewport();
+    header->removeEventFilter(this);
+    header->installEventFilter(this);
+    m_tipCell = QPoint(-1, -1);
+    m_tipSection = -1;
+    m_cellTipShown = false;
+    for (const auto& [tip, tool] : {std::pair<CTooltip*, QWidget*>{cellTip, viewport()}, {headerTip, header}}) {
+        if (!tip)
+            continue;
+        tip->setIcon(TTI_NONE);
+        tip->setTitle(QString());
+        tip->setTipText(QString());
+        tip->Create(tool);
+    }
+}
+
+void ResultGrid::cellTipFor(const QModelIndex& index)
+{
+    const QPoint cell = index.isValid() ? QPoint(index.column(), index.row()) : QPoint(-1, -1);
+    if (cell == m_tipCell)
+        return;
+    m_tipCell = cell;
+    // The tip of the cell left ends; it also stops the large-picture timer.
+    if (m_cellTipShown)
+        emit largePictureTimerStopRequested();
+    const QString text = index.isValid() ? cellTooltipText(index.row() + 1, index.column() + 1) : QString();
+    m_cellTipShown = !text.isEmpty();
+    if (m_cellTip) {
+        m_cellTip->setTipText(QString());
+        m_cellTip->setTipText(text);
+    }
+}
+
+void ResultGrid::headerTipFor(int section)
+{
+    if (section == m_tipSection)
+        return;
+    m_tipSection = section;
+    if (!m_headerTip)
+        return;
+    m_headerTip->setTipText(QString());
+    // The header text, or the word of a column that shows only a picture.
+    if (section >= 0)
+        m_headerTip->setTipText(m_model->headerData(section, Qt::Horizontal, Qt::ToolTipRole).toString());
+}
+
 bool ResultGrid::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = indexAt(help->pos());
-        const QString tip = index.isValid() ? cellTooltipText(index.row() + 1, index.column() + 1) : QString();
-        if (tip.isEmpty()) {
-            if (m_cellTipShown)
-                emit largePictureTimerStopRequested();
-            m_cellTipShown = false;
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            m_cellTipShown = true;
-            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
-        }
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        // The cell tip shows the tips, on its own timing.
         return true;
-    }
-    if (event->type() == QEvent::Leave && m_cellTipShown) {
-        m_cellTipShown = false;
-        emit largePictureTimerStopRequested();
+    case QEvent::MouseMove:
+        cellTipFor(indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        break;
+    case QEvent::Leave:
+        cellTipFor(QModelIndex());
+        break;
+    default:
+        break;
     }
     return QTableView::viewportEvent(event);
+}
+
+bool ResultGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    QHeaderView* header = horizontalHeader();
+    if (watched == header->viewport()) {
+        switch (event->type()) {
+        case QEvent::ToolTip:
+            // The header tip shows the tips, on its own timing.
+            return true;
+        case QEvent::MouseMove:
+            headerTipFor(header->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            break;
+        case QEvent::Leave:
+            headerTipFor(-1);
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void ResultGrid::contextMenuEvent(QContextMenuEvent* event)

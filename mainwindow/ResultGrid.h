@@ -6,10 +6,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 #include <QTime>
 
+class CTooltip;
 class QAction;
 class QMenu;
 class QTimer;
@@ -68,6 +70,11 @@ public:
     // The tooltip of a cell (rows and columns from 1): the column's table text, or the whole
     // shown text when the cell cuts it; empty for none.
     QString cellTooltipText(int row, int column) const;
+    // The main window's two tips become the grid's: the cell tip over the cells, the header
+    // tip over the column headers, each with its own delay and visible time. A tip takes its
+    // timing when it is created, so this is called again after the timing changed. Without
+    // them the grid shows no tips.
+    void useTooltips(CTooltip* cellTip, CTooltip* headerTip);
     // "Spalte ausblenden" on the column in the tag.
     void hideTaggedColumn();
 
@@ -102,6 +109,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -121,5 +129,12 @@ private:
     QString m_tag;
     QHash<int, int> m_hiddenWidths;  // logical column -> width before it was hidden
     qint64 m_lastCountdownSecond = -1;
+    // The cell and the header section the tips were last set for ((-1, -1) and -1: none).
+    void cellTipFor(const QModelIndex& index);
+    void headerTipFor(int section);
+    QPointer<CTooltip> m_cellTip;
+    QPointer<CTooltip> m_headerTip;
+    QPoint m_tipCell{-1, -1};
+    int m_tipSection = -1;
     bool m_cellTipShown = false;
 };

@@ -39,9 +39,13 @@ void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QImage picture = f_RowThumbnail(*row);
     if (picture.isNull())
         return;
+    // The whole picture, scaled into the room the cell gives it (never enlarged).
     const int w = std::min(picture.width(), option.rect.width());
     const int h = std::min(picture.height(), std::min(option.rect.height(), int(g_GridRowHeight)));
-    painter->drawImage(option.rect.topLeft(), picture, QRect(0, 0, w, h));
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRect(option.rect.topLeft(), QSize(w, h)), picture);
+    painter->restore();
 }
 
 QSize ResultGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,6 +1,7 @@
 #include "mainwindow/ThumbnailLoader.h"
 
 #include "mainwindow/ResultGrid.h"
+#include "model/BusyState.h"
 #include "model/thumbnails.h"
 
 #include <QScrollBar>
@@ -8,6 +9,7 @@
 
 int s_LoadVisibleThumbnails(ResultGrid& grid)
 {
+    s_ClearStopWhenIdle();
     ResultModel* model = grid.resultModel();
     if (!model || model->rowCountAll() < 1)
         return 0;

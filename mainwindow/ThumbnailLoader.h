@@ -13,8 +13,9 @@ class QTimer;
 class ResultGrid;
 
 // Requests the pictures of the rows in view of the grid (see f_RequestVisibleThumbnails) and
-// returns how many transfers were queued. The stop flag is left alone: while it is set,
-// nothing is queued and the rows stay ready for the next run.
+// returns how many transfers were queued. A stop pressed while the program was idle is
+// dropped first (s_ClearStopWhenIdle); the stop of a running search or refresh is kept, and
+// while it is set nothing is queued and the rows stay ready for the next run.
 int s_LoadVisibleThumbnails(ResultGrid& grid);
 
 class ThumbnailLoader : public QObject {

@@ -19,7 +19,10 @@ frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
 {
     setObjectName(QStringLiteral("frmInputNote"));
     setWindowTitle(QStringLiteral("Notiz"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Only the title and the close box: without the customise hint the window manager adds
+    // minimise and maximise buttons to every dialog.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
 
     lblText = new QLabel(QStringLiteral("Bitte gib hier eine Notiz zu den ausgewählten Artikeln ein:"), this);

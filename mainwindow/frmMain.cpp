@@ -60,12 +60,14 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -84,6 +86,9 @@ namespace {
 QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
+
+// The room the two link labels take right of the search form.
+constexpr int kLinksRoom = 290;
 
 // The toolbars' shading, from the top colour to the bottom one.
 const QString kToolbarStyle = QStringLiteral(
@@ -257,6 +262,7 @@ void frmMain::Form_Load()
     m_thumbLoader = new ThumbnailLoader(iGrid, Timer_ThumbLoadScrollDelay, this);
     m_preview = new PicturePreview(iGrid, Timer_XXLpic, this);
     m_pictures = std::make_unique<PictureCallbacks>(iGrid, m_preview);
+    iGrid->useTooltips(m_cellTip.get(), m_headerTip.get());
     connect(Timer_ThumbLoadScrollDelay, &QTimer::timeout, m_thumbLoader, &ThumbnailLoader::s_LoadVisibleThumbnails);
     connect(Timer_XXLpic, &QTimer::timeout, m_preview, &PicturePreview::Timer_XXLpic_Timer);
     connect(Timer_Reminder, &QTimer::timeout, this, [this] { s_CheckReminder(iGrid->resultModel()); });
@@ -265,8 +271,15 @@ void frmMain::Form_Load()
     // 4. The status bar panels.
     buildStatusBar();
 
-    // 5., 6. picSteuerung and the link labels have no border; the search form's combo boxes
-    //    come with the form.
+    // 5. picSteuerung and the link labels are drawn without a border; the three text boxes of
+    //    the form lose theirs.
+    for (QLineEdit* box : {searchPanel->txtPriceMin, searchPanel->txtPriceMax, searchPanel->txtPLZ})
+        box->setFrame(false);
+    // 6. The nine combo boxes show without their frame.
+    for (QComboBox* combo : {searchPanel->ComboKategorie, searchPanel->ComboGebote, searchPanel->ComboDistance,
+                             searchPanel->ComboEndet, searchPanel->ComboBuyType, searchPanel->ComboSearchText,
+                             searchPanel->ComboBusinessType, searchPanel->ComboCondition, searchPanel->ComboLocation})
+        ComboBorderless(combo, false, 2);
     connectGrid();
     connectSearchPanel();
     installSearchRunHooks();
@@ -289,8 +302,9 @@ void frmMain::Form_Load()
     setCentralWidget(central);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
-    // button is enabled.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    // button is enabled. Shift held with either changes nothing.
+    auto* f1 = new QShortcut(this);
+    f1->setKeys({QKeySequence(Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1)});
     f1->setObjectName(QStringLiteral("keyF1"));
     connect(f1, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
 
@@ -309,6 +323,8 @@ void frmMain::Form_Load()
 
     // Until the settings place it: a size that fits the smallest screens it runs on.
     resize(800, 600);
+    // The window opens ready for a search text.
+    searchPanel->ComboSearchText->setFocus();
 }
 
 void frmMain::buildSearchPanel()
@@ -356,6 +372,11 @@ void frmMain::buildSearchPanel()
     searchPanel->resize(searchPanel->sizeHint());
     picSteuerung->setMinimumHeight(qMax(184, searchPanel->sizeHint().height()));
     picSteuerung->setMaximumHeight(picSteuerung->minimumHeight());
+    // The window is never narrower than the form, so every control of it stays in reach; a
+    // screen narrower than that sets the limit.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : searchPanel->minimumSizeHint().width();
+    picSteuerung->setMinimumWidth(qMin(searchPanel->minimumSizeHint().width(), room));
     m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
 
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
@@ -378,7 +399,7 @@ void frmMain::layoutSearchPanel()
     int formWidth = 0;
     if (searchPanel) {
         // The form leaves the right end to the two link labels as far as its controls allow.
-        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - 290));
+        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - kLinksRoom));
         searchPanel->setGeometry(0, 0, formWidth, h);
     }
     lblSponsorFrame->move(w - 150, 136);
@@ -519,7 +540,7 @@ void frmMain::buildMainToolbar()
     }
     QAction* stop = stopButton();
     stop->setEnabled(false);
-    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::SHIFT | Qt::Key_Escape)});
     stop->setShortcutContext(Qt::WindowShortcut);
 }
 
@@ -841,14 +862,16 @@ void frmMain::s_ListWatchedItems()
 void frmMain::s_SetFlexListControlItems()
 {
     try {
-        const ListToolbarState state =
-            f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(), g_Watch->ItemCount());
-        for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it)
-            if (QAction* a = listButton(it.key()))
+        const ListToolbarState state = f_ListToolbarState(iGrid->f_GetSelectedRowCount(), iGrid->resultModel()->rowCountAll(),
+                                                          g_Watch->ItemCount(), g_WaitLevel);
+        // The list buttons and the main toolbar's buttons but "stop".
+        for (auto it = state.enabled.cbegin(); it != state.enabled.cend(); ++it) {
+            QAction* a = listButton(it.key());
+            if (!a)
+                a = mainButton(it.key());
+            if (a)
                 a->setEnabled(it.value());
-        for (const char* key : {"mask_load", "mask_save", "mask_reset", "wizard", "settings", "help", "info", "tray"})
-            if (QAction* a = mainButton(QString::fromLatin1(key)))
-                a->setEnabled(true);
+        }
         panel(QStringLiteral("listed"))->setText(state.listedText);
         panel(QStringLiteral("watched"))->setText(state.watchedText);
     } catch (const std::exception& ex) {
@@ -1047,7 +1070,12 @@ void frmMain::setFlexListControlItems()
 
 ScreenMetrics frmMain::screenMetrics() const
 {
-    return f_CurrentScreenMetrics();
+    ScreenMetrics m = f_CurrentScreenMetrics();
+    // The whole search form with the two links beside it, and both toolbars without buttons
+    // hidden behind their extension arrow.
+    m.wantedWidth = qMax(searchPanel->minimumSizeHint().width() + kLinksRoom,
+                         qMax(TB->sizeHint().width(), TBmain->sizeHint().width()));
+    return m;
 }
 
 void frmMain::applyMainPlacement(const MainPlacement& placement)
@@ -1124,6 +1152,8 @@ void frmMain::useGlobalViewOptions()
         m_headerTip->setVisibleTime(5000);
         m_headerTip->setStyle(0);
     }
+    // The tips take their timing when they are created on the grid.
+    iGrid->useTooltips(m_cellTip.get(), m_headerTip.get());
 }
 
 // The result grid's part.

@@ -30,8 +30,10 @@ QRect screenArea(const QWidget* w)
 } // namespace
 
 frmTextSearch::frmTextSearch(ResultGrid* grid, QWidget* owner)
-    : QWidget(owner ? owner->window() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                                                     | Qt::WindowCloseButtonHint)
+    // Only the title and the close box: without the customise hint the window manager adds
+    // minimise and maximise buttons to every dialog.
+    : QWidget(owner ? owner->window() : nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                                                     | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_grid(grid)
 {
     setObjectName(QStringLiteral("frmTextSearch"));

@@ -43,9 +43,10 @@ void installMainWindowHooks()
             main->show();
     };
     hooks.loadCategoryWindow = [] {
-        frmCategory* cat = loadCategoryWindow(mainWindow());
-        cat->show();
-        cat->hide();
+        // Loaded only: showing it, even for a moment, maps it on the screen, and the window
+        // manager's focus may then stay with the hidden window, so that the main window
+        // takes no keys until another window has been opened and closed.
+        loadCategoryWindow(mainWindow());
     };
     hooks.stopMainTimers = [] {
         if (frmMain* main = mainWindow())

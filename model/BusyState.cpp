@@ -116,6 +116,12 @@ void s_SetStopButton(bool enable)
         g_UserCancel = false;
 }
 
+void s_ClearStopWhenIdle()
+{
+    if (g_WaitLevel <= 0)
+        g_UserCancel = false;
+}
+
 void s_ShowStatusText(const QString& text)
 {
     g_statusText = text;

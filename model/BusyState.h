@@ -47,6 +47,11 @@ void s_WaitStatus(bool enter, bool stopEnabled);
 void s_SetFrameControlStatus(bool enable, bool stopEnabled);
 // The stop button; switching it off also clears g_UserCancel.
 void s_SetStopButton(bool enable);
+// A stop pressed while no long operation runs has ended the transfers it found and has no
+// loop left to tell: outside the busy state the request is dropped, so that what is asked
+// for afterwards (thumbnails, the large picture) goes out again. Inside the busy state it
+// stays for the running operation, whose loops have yet to see it.
+void s_ClearStopWhenIdle();
 // The text of the status panel. No repaint: callers in long loops pump messages themselves.
 void s_ShowStatusText(const QString& text);
 // The text last put into the status panel (every status text goes through s_ShowStatusText).

@@ -18,7 +18,8 @@ const std::array<ResultColumn, kResultColumnCount>& columns()
         {"discount", QStringLiteral("Rabatt"), nullptr, 50, A::Right, QStringLiteral("\\-0\\%;;\"\""), K::Number, {}},
         {"watch", {}, "watch_head", 28, A::Default, kFlag, K::Flag, QStringLiteral("Beobachten")},
         {"picture", {}, "picture_head", 28, A::Default, kFlag, K::Flag, QStringLiteral("Bild")},
-        {"thumb", {}, "thumb_head", 38, A::Default, {}, K::Number, QStringLiteral("Bildvorschau")},
+        // Room for a thumbnail of the default row height in the usual 4:3 or 3:2 shape.
+        {"thumb", {}, "thumb_head", 48, A::Default, {}, K::Number, QStringLiteral("Bildvorschau")},
         {"paypal", {}, "paypal_head", 28, A::Default, kFlag, K::Flag, QStringLiteral("PayPal")},
         {"bestoffer", {}, "bestoffer_head", 28, A::Default, kFlag, K::Flag, QStringLiteral("Preisvorschlag")},
         {"auctiontype", {}, "auctiontype_head", 28, A::Default, kFlag, K::Number, QStringLiteral("Auktionstyp")},

@@ -24,16 +24,17 @@ HideColumnDecision f_HideColumnDecision(const QString& tag, int visibleColumns)
     return visibleColumns > 1 ? HideColumnDecision::Hide : HideColumnDecision::LastColumn;
 }
 
-ListToolbarState f_ListToolbarState(int selectedRows, int rows, int watchedRecords)
+ListToolbarState f_ListToolbarState(int selectedRows, int rows, int watchedRecords, int busyLevel)
 {
     ListToolbarState s;
+    const bool idle = busyLevel <= 0;
     for (const char* key : {"refresh", "watch", "ebay", "note", "tools", "delete"})
-        s.enabled.insert(QString::fromLatin1(key), selectedRows > 0);
+        s.enabled.insert(QString::fromLatin1(key), idle && selectedRows > 0);
     for (const char* key : {"selectall", "textsearch"})
-        s.enabled.insert(QString::fromLatin1(key), rows > 0);
-    s.enabled.insert(QStringLiteral("watchlist"), watchedRecords > 0);
+        s.enabled.insert(QString::fromLatin1(key), idle && rows > 0);
+    s.enabled.insert(QStringLiteral("watchlist"), idle && watchedRecords > 0);
     for (const char* key : {"mask_load", "mask_save", "mask_reset", "wizard", "settings", "help", "info", "tray"})
-        s.enabled.insert(QString::fromLatin1(key), true);
+        s.enabled.insert(QString::fromLatin1(key), idle);
     s.listedText = QStringLiteral("Liste: %1/%2").arg(selectedRows).arg(rows);
     s.watchedText = QStringLiteral("Merken: %1").arg(watchedRecords);
     return s;

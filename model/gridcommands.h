@@ -37,7 +37,10 @@ struct ListToolbarState {
     QString listedText;   // panel "listed"
     QString watchedText;  // panel "watched"
 };
-ListToolbarState f_ListToolbarState(int selectedRows, int rows, int watchedRecords);
+// busyLevel: g_WaitLevel. Inside the busy state every button of the map stays off, whatever
+// asks for the refresh (a selection change, the stop button): only the stop button may be
+// used then, and the refresh at the end of the busy state sets them.
+ListToolbarState f_ListToolbarState(int selectedRows, int rows, int watchedRecords, int busyLevel = 0);
 
 enum class GridKeyAction { None, SelectAll, Find, Open, Copy, Delete };
 GridKeyAction f_GridKeyAction(int key, Qt::KeyboardModifiers modifiers);

@@ -114,7 +114,52 @@ qint32 checkValue(const QCheckBox* chk)
     }
 }
 
+// Keeps a combo cut to its inside while its size changes.
+class ComboClip : public QObject {
+public:
+    ComboClip(QComboBox* combo, int deflate) : QObject(combo), m_combo(combo), m_deflate(deflate)
+    {
+        setObjectName(QStringLiteral("ComboClip"));
+        combo->installEventFilter(this);
+        apply();
+    }
+    void setDeflate(int deflate)
+    {
+        m_deflate = deflate;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_combo && event->type() == QEvent::Resize)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() { m_combo->setMask(QRegion(m_combo->rect().adjusted(m_deflate, m_deflate, -m_deflate, -m_deflate))); }
+
+    QComboBox* m_combo;
+    int m_deflate;
+};
+
 } // namespace
+
+void ComboBorderless(QComboBox* Combo, bool Border, qint32 Deflate)
+{
+    if (!Combo)
+        return;
+    auto* clip = dynamic_cast<ComboClip*>(Combo->findChild<QObject*>(QStringLiteral("ComboClip"), Qt::FindDirectChildrenOnly));
+    if (Border) {
+        delete clip;
+        Combo->clearMask();
+    } else if (clip) {
+        clip->setDeflate(qMax(0, Deflate));
+    } else {
+        new ComboClip(Combo, qMax(0, Deflate));
+    }
+}
 
 SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 {
@@ -259,17 +304,23 @@ void SearchPanel::buildControls()
     grid->addWidget(txtPLZ, 3, 5);
     grid->addWidget(lblEndet, 4, 0);
     grid->addWidget(ComboEndet, 4, 1);
-    const QList<std::pair<QCheckBox*, QLabel*>> boxes = {
-        {chkPayPal, lblChkPayPal},           {chkShipFree, lblShipFree},         {chkIncludeShipping, lblchkIncludeShipping},
-        {chkSearchInDesc, lblChkSearchInDesc}, {chkTippFehler, lblChkTippFehler}, {chkRabattsuche, lblChkRabattsuche},
-        {chkNachtsuche, lblNachtsuche}};
-    auto* boxRow = new QHBoxLayout;
-    for (const auto& [chk, lbl] : boxes) {
-        boxRow->addWidget(chk);
-        boxRow->addWidget(lbl);
-    }
-    boxRow->addStretch(1);
-    grid->addLayout(boxRow, 5, 0, 1, 6);
+    // The three special searches beside "Endet", the filters in the last line: in one line
+    // the boxes would make the mask wider than a window of the usual first size.
+    const auto boxLine = [](const QList<std::pair<QCheckBox*, QLabel*>>& boxes) {
+        auto* line = new QHBoxLayout;
+        for (const auto& [chk, lbl] : boxes) {
+            line->addWidget(chk);
+            line->addWidget(lbl);
+        }
+        line->addStretch(1);
+        return line;
+    };
+    grid->addLayout(boxLine({{chkTippFehler, lblChkTippFehler}, {chkRabattsuche, lblChkRabattsuche},
+                             {chkNachtsuche, lblNachtsuche}}),
+                    4, 2, 1, 4);
+    grid->addLayout(boxLine({{chkPayPal, lblChkPayPal}, {chkShipFree, lblShipFree},
+                             {chkIncludeShipping, lblchkIncludeShipping}, {chkSearchInDesc, lblChkSearchInDesc}}),
+                    5, 0, 1, 6);
 
     connect(imgSearch, &QToolButton::clicked, this, &SearchPanel::searchRequested);
     connect(picClear, &QToolButton::clicked, this, [this] { ComboSearchText->setEditText(QString()); });

@@ -121,3 +121,7 @@ private:
 // Fills a combo as the location list: the home site, Germany, Austria, Switzerland,
 // worldwide, a separator line, then every country of the table by name.
 void s_FillCountryCombo(QComboBox* combo);
+
+// Border false: the combo shows only its inside, Deflate pixels in from every edge, so that
+// its frame is cut off (the cut follows the combo's size). Border true: the whole combo again.
+void ComboBorderless(QComboBox* Combo, bool Border, qint32 Deflate);

@@ -188,6 +188,31 @@ TEST(Tooltip, ShowsAfterTheDelayAndHidesAfterTheVisibleTime)
     EXPECT_FALSE(w->isVisible());
 }
 
+TEST(Tooltip, ATextOfOneLineIsShownWhole)
+{
+    // The window is sized for the text; the text must then fit the room it is drawn in, or
+    // its last word wraps into a line below that the window cuts off.
+    const QString text = QStringLiteral("LEGO Creator Expert 10270 Buchhandlung gebraucht");
+    for (const bool balloon : {false, true}) {
+        TooltipBalloon w(balloon);
+        w.setText(text);
+        w.showAt(QPoint(50, 50), false);
+        const QImage shown = w.grab().toImage();
+        const int back = qGray(w.backColor().rgb());
+        // The rightmost pixel of ink, inside the outline.
+        int rightmost = -1;
+        for (int x = 3; x < shown.width() - 3; ++x)
+            for (int y = balloon ? 15 : 3; y < shown.height() - 3; ++y)
+                if (qAbs(qGray(shown.pixel(x, y)) - back) > 80)
+                    rightmost = qMax(rightmost, x);
+        // Drawn whole, the ink ends within the last letter of the text's width.
+        const QFontMetrics fm(w.font());
+        const int textEnd = 8 + fm.horizontalAdvance(text);
+        EXPECT_GT(rightmost, textEnd - fm.horizontalAdvance(QStringLiteral("ht"))) << (balloon ? "balloon" : "plain");
+        w.hide();
+    }
+}
+
 TEST(Tooltip, CenteredTipSitsBelowTheMiddleOfTheTool)
 {
     QWidget tool;

@@ -183,10 +183,40 @@ TEST_F(Settings, MissingFileGivesTheDefaults)
     EXPECT_EQ(window.fontSizeSeen, 8);
 }
 
+TEST_F(Settings, FirstStartOpensAsWideAsTheWindowWantsWhereTheScreenAllows)
+{
+    const struct {
+        int screenWidth;
+        int wanted;
+        int width;  // pixels
+    } cases[] = {
+        {1024, 0, 800},     // no wish: the classic size
+        {1024, 700, 800},   // never narrower than that
+        {1280, 960, 960},
+        {1024, 1100, 1024}, // no wider than the available area
+    };
+    for (const auto& c : cases) {
+        window.metrics.screenPixels = QSize(c.screenWidth, 768);
+        window.metrics.availablePixels = {QRect(0, 0, c.screenWidth, 738)};
+        window.metrics.wantedWidth = c.wanted;
+        f_ReadProgramSettings();
+        EXPECT_EQ(window.applied.state, 0) << c.wanted;
+        EXPECT_DOUBLE_EQ(window.applied.width, c.width * 15.0) << c.wanted;
+        // Still centred.
+        EXPECT_DOUBLE_EQ(window.applied.left, c.screenWidth * 15.0 / 2 - c.width * 15.0 / 2) << c.wanted;
+    }
+    // A stored width is kept whatever the window wishes.
+    window.metrics.wantedWidth = 960;
+    ini(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("12000"));
+    f_ReadProgramSettings();
+    EXPECT_DOUBLE_EQ(window.applied.width, 12000.0);
+}
+
 TEST_F(Settings, SmallScreenOpensMaximised)
 {
     window.metrics.screenPixels = QSize(800, 600);
     window.metrics.availablePixels = {QRect(0, 0, 800, 570)};
+    window.metrics.wantedWidth = 960;
     f_ReadProgramSettings();
     EXPECT_EQ(window.applied.state, 2);
     EXPECT_DOUBLE_EQ(window.applied.width, 700 * 15.0);

@@ -262,6 +262,28 @@ TEST_F(Actions, NoteDialogAnswers)
     }
 }
 
+TEST_F(Actions, FindAndNoteDialogsAskForTitleAndCloseBoxOnly)
+{
+    fillGrid(grid, 1, [](tArticle&, int) {});
+    Qt::WindowFlags noteFlags;
+    whenNoteDialog([&](frmInputNote* d) {
+        noteFlags = d->windowFlags();
+        d->cmdCancel->click();
+    });
+    frmInputNote::f_InputMultilineText(&owner, QString());
+    frmTextSearch* find = frmTextSearch::s_OpenTextSearchWindow(&grid, &owner);
+    ASSERT_NE(find, nullptr);
+    const Qt::WindowFlags findFlags = find->windowFlags();
+    find->close();
+    flushDeferredDeletes();
+    for (const Qt::WindowFlags flags : {noteFlags, findFlags}) {
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        // Without the customise hint the window system picks the buttons itself.
+        EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    }
+}
+
 TEST_F(Actions, EditMemoCancelLeavesNotesOkWritesAllSelectedRows)
 {
     fillGrid(grid, 3, [](tArticle& a, int r) { a.Memo = QStringLiteral("n") + QString::number(r); });

@@ -42,6 +42,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QHeaderView>
 #include <QTableView>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -422,13 +424,25 @@ TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(pumpUntil([&] { return main.isActiveWindow(); }, 5000));
 
-    g_UserCancel = false;
-    QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_FALSE(g_UserCancel);
+    // Shift held with Esc or F1 changes nothing.
+    auto* f1 = main.findChild<QShortcut*>(QStringLiteral("keyF1"));
+    ASSERT_NE(f1, nullptr);
+    int helpPages = 0;
+    QObject::connect(f1, &QShortcut::activated, &main, [&] { ++helpPages; });
+    for (const Qt::KeyboardModifiers shift : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        g_UserCancel = false;
+        s_SetStopButton(false);
+        QTest::keyClick(&main, Qt::Key_Escape, shift);
+        EXPECT_FALSE(g_UserCancel) << int(shift);
 
-    s_SetStopButton(true);
-    QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_TRUE(g_UserCancel);
+        s_SetStopButton(true);
+        QTest::keyClick(&main, Qt::Key_Escape, shift);
+        EXPECT_TRUE(g_UserCancel) << int(shift);
+
+        const int before = helpPages;
+        QTest::keyClick(&main, Qt::Key_F1, shift);
+        EXPECT_EQ(helpPages, before + 1) << int(shift);
+    }
 }
 
 TEST_F(FrmMainTest, BusyStateSwitchesTheWindow)
@@ -497,7 +511,36 @@ TEST_F(FrmMainTest, ViewOptionsSetTheTooltipTiming)
         EXPECT_EQ(main.headerTooltip()->VisibleTime(), 5000);
         EXPECT_EQ(main.cellTooltip()->Style(), 0);
         EXPECT_EQ(main.headerTooltip()->Style(), 0);
+        // The timing is that of the tips the grid shows: over its cells and its headers.
+        EXPECT_EQ(main.cellTooltip()->parentWindow(), main.iGrid->viewport());
+        EXPECT_EQ(main.cellTooltip()->liveDelayTime(), fast ? 0 : 500);
+        EXPECT_EQ(main.cellTooltip()->liveVisibleTime(), fast ? 10000 : 5000);
+        EXPECT_EQ(main.headerTooltip()->parentWindow(), main.iGrid->horizontalHeader()->viewport());
+        EXPECT_EQ(main.headerTooltip()->liveDelayTime(), 500);
+        EXPECT_EQ(main.headerTooltip()->liveVisibleTime(), 5000);
     }
+
+    // With the fast tips a cell's tip is there as soon as the mouse rests on the cell.
+    g_FastTooltips = true;
+    main.UseGlobalViewOptions();
+    ResultModel* model = main.iGrid->resultModel();
+    model->setRowCount(1);
+    tArticle a;
+    a.ArticleNo = QStringLiteral("1001");
+    a.PayPal = true;
+    model->s_DisplayArticleDataInGrid(1, a);
+    main.iGrid->setGridColVisible(g_ColPayPal, true);
+    main.show();
+    QApplication::processEvents();
+    const QRect cell = main.iGrid->visualRect(model->index(0, g_ColPayPal - 1));
+    ASSERT_TRUE(main.iGrid->viewport()->rect().contains(cell.center()));
+    QTest::mouseMove(main.iGrid->viewport(), cell.center() - QPoint(1, 0));
+    QTest::mouseMove(main.iGrid->viewport(), cell.center());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(main.cellTooltip()->tipWindow(), nullptr);
+    EXPECT_TRUE(main.cellTooltip()->tipWindow()->isVisible());
+    EXPECT_EQ(main.cellTooltip()->tipWindow()->text(), QStringLiteral("PayPal akzeptiert"));
 }
 
 TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
@@ -592,7 +635,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     main->showNormal();
     main->move(123, 45);
-    main->resize(640, 420);
+    main->resize(720, 420);
     main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow(), nullptr);
@@ -614,7 +657,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_left")), QString::number(qRound(123 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_top")), QString::number(qRound(45 * ty)));
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(640 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(720 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_height")), QString::number(qRound(420 * ty)));
 
     // The next start restores it.
@@ -624,7 +667,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(main->pos(), QPoint(123, 45));
-    EXPECT_EQ(main->size(), QSize(640, 420));
+    EXPECT_EQ(main->size(), QSize(720, 420));
 }
 
 TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)
@@ -710,6 +753,77 @@ TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)
         EXPECT_EQ(QRect(qRound(back.left / tx), qRound(back.top / ty), qRound(back.width / tx), qRound(back.height / ty)),
                   c.normal) << c.screen.width();
     }
+}
+
+TEST_F(FrmMainTest, FirstStartAndSmallestSizeKeepTheWholeSearchFormInReach)
+{
+    frmMain main;
+    // A first start on a common screen: no stored placement.
+    ScreenMetrics screen = main.screenMetrics();
+    screen.screenPixels = QSize(1280, 1024);
+    screen.availablePixels = {QRect(0, 0, 1280, 1024)};
+    main.applyMainPlacement(f_MainPlacementFromINI(QString(), QString(), QString(), QString(), QString(), screen));
+    main.show();
+    QApplication::processEvents();
+    EXPECT_GT(main.width(), 800);
+    EXPECT_LE(main.width(), 1280);
+
+    // Every control of the form lies inside the search panel, which lies inside the window.
+    const auto formInReach = [&main](const char* size) {
+        const QRect panel = main.picSteuerung->rect();
+        EXPECT_LE(main.picSteuerung->width(), main.width()) << size;
+        for (QWidget* w : main.searchPanel->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(main.searchPanel) || w->parentWidget() != main.searchPanel)
+                continue;
+            const QRect r(w->mapTo(main.picSteuerung, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel.contains(r)) << size << ": " << w->objectName().toStdString();
+        }
+    };
+    formInReach("first start");
+    // The two links beside the form and every button of both toolbars, none behind the arrow.
+    for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.lblSponsorFrame)}) {
+        EXPECT_TRUE(link->isVisible()) << link->objectName().toStdString();
+        EXPECT_TRUE(main.picSteuerung->rect().contains(link->geometry())) << link->objectName().toStdString();
+    }
+    for (QToolBar* bar : {main.TBmain, main.TB}) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || a->objectName() == QLatin1String("placeholder"))
+                continue;
+            EXPECT_TRUE(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible()) << a->objectName().toStdString();
+        }
+    }
+
+    // As narrow as the window goes: the form is still whole.
+    main.resize(1, main.height());
+    QApplication::processEvents();
+    EXPECT_GE(main.width(), main.searchPanel->minimumSizeHint().width());
+    formInReach("smallest");
+}
+
+TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
+{
+    frmMain main;
+    main.resize(1000, 700);
+    main.show();
+    QApplication::processEvents();
+    SearchPanel* form = main.searchPanel;
+    for (QLineEdit* box : {form->txtPriceMin, form->txtPriceMax, form->txtPLZ})
+        EXPECT_FALSE(box->hasFrame()) << box->objectName().toStdString();
+    const QList<QComboBox*> combos = {form->ComboKategorie, form->ComboGebote, form->ComboDistance,
+                                      form->ComboEndet, form->ComboBuyType, form->ComboSearchText,
+                                      form->ComboBusinessType, form->ComboCondition, form->ComboLocation};
+    const auto inside = [](const QComboBox* c) { return QRegion(c->rect().adjusted(2, 2, -2, -2)); };
+    for (QComboBox* combo : combos)
+        EXPECT_EQ(combo->mask(), inside(combo)) << combo->objectName().toStdString();
+    // The cut follows the size: a wider window gives the search text more room, cut the same.
+    const int before = form->ComboSearchText->width();
+    main.resize(1200, 700);
+    QApplication::processEvents();
+    ASSERT_GT(form->ComboSearchText->width(), before);
+    EXPECT_EQ(form->ComboSearchText->mask(), inside(form->ComboSearchText));
+    // With the border asked back, the whole box shows again.
+    ComboBorderless(form->ComboGebote, true, 0);
+    EXPECT_TRUE(form->ComboGebote->mask().isEmpty());
 }
 
 TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)

@@ -4,7 +4,12 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/ResultGrid.h"
+#include "mainwindow/frmThumbView.h"
+#include "model/ResultModel.h"
+#include "model/ResultRow.h"
 #include "support/EventPump.h"
+#include "support/PictureBytes.h"
 #include "support/LoopbackServer.h"
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
@@ -17,6 +22,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QLabel>
@@ -24,15 +33,25 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-TEST(FrmMainTransfer, WindowRunsTransfersAndItsStopButtonStopsThem)
+namespace {
+
+// An empty queue, no stop request, a data folder of the test's own, direct connections.
+void freshTransferState(const QString& dataFolder)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    g_DataPath = dir.path() + QStringLiteral("/");
+    g_DataPath = dataFolder + QStringLiteral("/");
     g_DLbuffer.resetForTests();
     g_InetTimeout = 30;
     g_UseProxy = false;
     g_UserCancel = false;
+}
+
+} // namespace
+
+TEST(FrmMainTransfer, WindowRunsTransfersAndItsStopButtonStopsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    freshTransferState(dir.path());
     LoopbackServer server;
     server.setDefault(LoopbackResponse::hang());
 
@@ -80,12 +99,8 @@ TEST(FrmMainTransfer, DoubleClickOnTheStatusBarOpensTheMonitorWhichShowsTheChann
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    g_DataPath = dir.path() + QStringLiteral("/");
+    freshTransferState(dir.path());
     g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
-    g_DLbuffer.resetForTests();
-    g_InetTimeout = 30;
-    g_UseProxy = false;
-    g_UserCancel = false;
     LoopbackServer server;
     server.setDefault(LoopbackResponse::hang());
 
@@ -141,6 +156,114 @@ TEST(FrmMainTransfer, DoubleClickOnTheStatusBarOpensTheMonitorWhichShowsTheChann
     first->close();
     flushDeferredDeletes();
     EXPECT_EQ(frmMonitor::instance(), nullptr);
+    delete main;
+    pumpFor(50);
+    flushDeferredDeletes();
+    g_UserCancel = false;
+    g_DLbuffer.resetForTests();
+}
+
+namespace {
+
+// Turns the mouse wheel over the grid by whole notches (negative: down).
+void wheel(ResultGrid* grid, int notches)
+{
+    const QPointF at(grid->viewport()->width() / 2, grid->viewport()->height() / 2);
+    QWheelEvent ev(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &ev);
+}
+
+} // namespace
+
+TEST(FrmMainTransfer, AfterAStopWhileIdleScrollingLoadsThumbnailsAndThePreviewGetsItsPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    freshTransferState(dir.path());
+    g_WaitLevel = 0;
+    g_GridRowHeight = 30;
+    g_LoadXXLPic = true;
+    LoopbackServer server;
+    server.setDefault(LoopbackResponse::ok(pngBytes(40, 30), "image/png"));
+
+    auto* main = new frmMain;
+    ResultGrid* grid = main->iGrid;
+    ResultModel* model = grid->resultModel();
+    model->setRowCount(60);
+    for (int r = 1; r <= 60; ++r) {
+        tArticle a;
+        a.ArticleNo = QString::number(1000 + r);
+        a.ArticleName = QStringLiteral("Artikel %1").arg(r);
+        a.PictureKind = 2;
+        a.ThumbURL = server.url(QStringLiteral("/pic/%1.png").arg(r));
+        model->s_DisplayArticleDataInGrid(r, a);
+    }
+    main->resize(1000, 700);
+    main->show();
+    QApplication::setActiveWindow(main);
+    ASSERT_TRUE(pumpUntil([&] { return main->isActiveWindow(); }, 5000));
+    const auto inView = [&] {
+        QList<int> rows;
+        for (int r = grid->rowAt(0); r >= 0 && r <= grid->rowAt(grid->viewport()->height() - 1); ++r)
+            rows << r + 1;
+        return rows;
+    };
+    const auto allLoaded = [&](const QList<int>& rows) {
+        for (int r : rows)
+            if (model->row(r).thumbState != kThumbLoaded || !model->row(r).a.HasThumbData)
+                return false;
+        return true;
+    };
+
+    // The rows in view get their pictures once the view has settled.
+    main->Timer_ThumbLoadScrollDelay->start();
+    const QList<int> first = inView();
+    ASSERT_GT(first.size(), 4);
+    ASSERT_TRUE(pumpUntil([&] { return allLoaded(first); }, 20000));
+
+    // The next rows' pictures are taken by the server and not answered; Esc stops them. Returns
+    // the rows then in view and the one whose request was stopped.
+    const auto scrollAndStop = [&](QList<int>& rows, int& stopped) {
+        server.setDefault(LoopbackResponse::hang());
+        const int before = server.requestCount();
+        const QList<int> was = inView();
+        wheel(grid, -1);
+        rows = inView();
+        ASSERT_NE(rows, was);
+        stopped = rows.last();
+        EXPECT_EQ(model->row(stopped).thumbState, kThumbRequested);
+        ASSERT_TRUE(pumpUntil([&] { return server.requestCount() > before; }, 20000));
+        ASSERT_TRUE(main->stopButton()->isEnabled());
+        QTest::keyClick(main, Qt::Key_Escape);
+        EXPECT_EQ(g_DLbuffer->CountBuffer(), 0);
+        EXPECT_EQ(model->row(stopped).thumbState, kThumbNone);
+        server.setDefault(LoopbackResponse::ok(pngBytes(400, 300), "image/png"));
+    };
+
+    // Scrolling on asks for the stopped pictures again, and they come.
+    QList<int> second;
+    int stopped = 0;
+    scrollAndStop(second, stopped);
+    wheel(grid, -1);
+    const QList<int> third = inView();
+    ASSERT_TRUE(third.contains(stopped));
+    ASSERT_TRUE(pumpUntil([&] { return allLoaded(third); }, 20000));
+
+    // After another stop, the preview over a drawn thumbnail still gets its large picture.
+    QList<int> fourth;
+    scrollAndStop(fourth, stopped);
+    const int shown = fourth.first();
+    ASSERT_EQ(model->row(shown).thumbState, kThumbLoaded);
+    const QRect cell = grid->visualRect(model->index(shown - 1, g_ColThumb - 1));
+    QTest::mouseMove(grid->viewport(), cell.topLeft() + QPoint(5, cell.height() / 2));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() != nullptr; }, 5000));
+    frmThumbView* view = frmThumbView::loaded();
+    ASSERT_TRUE(pumpUntil([&] { return !frmThumbView::loaded() || !view->showsLoadingPicture(); }, 20000));
+    ASSERT_EQ(frmThumbView::loaded(), view);
+    EXPECT_FALSE(view->showsLoadingPicture());
+    view->close();
+
     delete main;
     pumpFor(50);
     flushDeferredDeletes();

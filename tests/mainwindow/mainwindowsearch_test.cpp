@@ -49,6 +49,9 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTest>
+#include <QToolBar>
+#include <QAction>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -105,6 +108,19 @@ protected:
         if (Main(QString()) != MainStatus::Running)
             return nullptr;
         return mainWindow();
+    }
+
+    // The program started and a search for text run through the window, its rows selected.
+    frmMain* startWithSelectedRows(const QString& text)
+    {
+        frmMain* main = start();
+        if (!main)
+            return nullptr;
+        main->show();
+        main->searchPanel->ComboSearchText->setEditText(text);
+        main->searchPanel->imgSearch->click();
+        main->iGrid->s_SelectAllGridRows();
+        return main;
     }
 
     // The server's thread answers from the catalogue until the server is gone: the catalogue
@@ -253,13 +269,9 @@ TEST_F(WindowSearch, ClosingDuringAStalledSearchLeavesTheFilesAndTheWindowSound)
 
 TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
 {
-    frmMain* main = start();
+    frmMain* main = startWithSelectedRows(QStringLiteral("lego"));
     ASSERT_NE(main, nullptr);
-    main->show();
-    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
-    main->searchPanel->imgSearch->click();
     ASSERT_GT(main->iGrid->resultModel()->rowCountAll(), 1);
-    main->iGrid->s_SelectAllGridRows();
 
     // GetItem is taken and never answered; the window closes while the refresh waits.
     server.script(kTradingPath, {LoopbackResponse::hang()});
@@ -274,6 +286,95 @@ TEST_F(WindowSearch, ClosingDuringAStalledRefreshFinishesTheClosing)
     ASSERT_TRUE(pumpUntil([&] { return !window || window->closingFinished(); }, 20000));
     EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("watch.dat")));
     delete window.data();
+    server.stop();
+}
+
+namespace {
+
+// Every toolbar button but "stop", by key, that is enabled now.
+std::string enabledButtonsBesidesStop(frmMain* main)
+{
+    QStringList on;
+    for (QToolBar* bar : {main->TBmain, main->TB})
+        for (QAction* a : bar->actions())
+            if (!a->objectName().isEmpty() && a->objectName() != QLatin1String("stop") && a->isEnabled()
+                && !a->isSeparator())
+                on << a->objectName();
+    return on.join(QLatin1Char(',')).toStdString();
+}
+
+} // namespace
+
+TEST_F(WindowSearch, StopDuringARefreshLeavesTheToolbarsOffUntilTheBusyStateEnds)
+{
+    frmMain* main = startWithSelectedRows(QStringLiteral("lego"));
+    ASSERT_NE(main, nullptr);
+    ResultModel* model = main->iGrid->resultModel();
+    const int rows = model->rowCountAll();
+    ASSERT_GT(rows, 1);
+    ASSERT_TRUE(main->listButton(QStringLiteral("delete"))->isEnabled());
+
+    // The first GetItem fails (an entry in the event log, which the refresh shows at its
+    // end), the next is taken and never answered: the refresh waits until the user stops it.
+    const QByteArray failure =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GetItemResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+        "<Ack>Failure</Ack><Errors><ShortMessage>Item not found.</ShortMessage><LongMessage>Item not found.</LongMessage>"
+        "<ErrorCode>17</ErrorCode><SeverityCode>Error</SeverityCode></Errors></GetItemResponse>";
+    server.script(kTradingPath, {LoopbackResponse::ok(failure, "text/xml"), LoopbackResponse::hang()});
+    std::string onWhileWaiting, onAfterStop, onWhileLogShown;
+    bool stopUsable = false, logSeen = false;
+    int rowsAfterDelete = -1;
+    const auto tryToDelete = [&] {
+        QTest::mouseClick(main->TB->widgetForAction(main->listButton(QStringLiteral("delete"))), Qt::LeftButton);
+        QTest::keyClick(main->iGrid, Qt::Key_Delete);
+        QTest::mouseClick(main->TBmain->widgetForAction(main->mainButton(QStringLiteral("mask_reset"))), Qt::LeftButton);
+        rowsAfterDelete = model->rowCountAll();
+    };
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (stopUsable || server.requestsFor(kTradingPath).size() < 2 || g_WaitLevel == 0)
+            return;
+        stopUsable = main->stopButton()->isEnabled();
+        onWhileWaiting = enabledButtonsBesidesStop(main);
+        // The user presses "Stop" and then tries the list's buttons and keys at once.
+        QTest::mouseClick(main->TBmain->widgetForAction(main->stopButton()), Qt::LeftButton);
+        onAfterStop = enabledButtonsBesidesStop(main);
+        if (g_WaitLevel > 0)
+            tryToDelete();
+    });
+    // Should the refresh end with its event log, the window is looked at while it is shown.
+    QTimer logWatcher;
+    logWatcher.setInterval(5);
+    QObject::connect(&logWatcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmErrorLog") && w->isVisible() && !logSeen) {
+                logSeen = true;
+                EXPECT_GT(g_WaitLevel, 0);
+                onWhileLogShown = enabledButtonsBesidesStop(main);
+                tryToDelete();
+                w->close();
+            }
+    });
+    watcher.start();
+    logWatcher.start();
+    QTest::mouseClick(main->TB->widgetForAction(main->listButton(QStringLiteral("refresh"))), Qt::LeftButton);
+    watcher.stop();
+    logWatcher.stop();
+
+    EXPECT_TRUE(stopUsable);
+    EXPECT_EQ(onWhileWaiting, "");
+    EXPECT_EQ(onAfterStop, "");
+    EXPECT_EQ(onWhileLogShown, "");
+    EXPECT_TRUE(logSeen);
+    EXPECT_EQ(rowsAfterDelete, rows);
+    EXPECT_EQ(model->rowCountAll(), rows);
+    // The end of the busy state sets the buttons by the list again.
+    EXPECT_EQ(g_WaitLevel, 0);
+    EXPECT_TRUE(main->mainButton(QStringLiteral("mask_load"))->isEnabled());
+    EXPECT_TRUE(main->mainButton(QStringLiteral("settings"))->isEnabled());
+    EXPECT_TRUE(main->listButton(QStringLiteral("delete"))->isEnabled());
+    EXPECT_FALSE(main->stopButton()->isEnabled());
     server.stop();
 }
 

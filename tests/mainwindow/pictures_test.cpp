@@ -12,6 +12,7 @@
 #include "model/thumbnails.h"
 #include "platform/clock.h"
 #include "support/EventPump.h"
+#include "support/PictureBytes.h"
 #include "support/TransferFixture.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
@@ -30,13 +31,7 @@ constexpr int kRowHeight = 30;
 
 QByteArray pictureBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pngBytes(width, height);
 }
 
 class PicturesTest : public TransferFixture {
@@ -170,15 +165,23 @@ TEST_F(PicturesTest, LoaderRequestsTheRowsInViewOnce)
     EXPECT_TRUE(queuedPictures().contains(QStringLiteral("1066|")));
 }
 
-TEST_F(PicturesTest, LoaderLeavesTheStopFlagAndHiddenColumnAlone)
+TEST_F(PicturesTest, LoaderKeepsTheStopOfARunningOperationAndSkipsAHiddenColumn)
 {
     fill(20);
     showRows(16);
+    // Inside the busy state the stop belongs to the running search: it stays, nothing goes out.
+    g_WaitLevel = 1;
     g_UserCancel = true;
     EXPECT_EQ(s_LoadVisibleThumbnails(*grid), 0);
     EXPECT_TRUE(g_UserCancel);
     EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbNone);
-    g_UserCancel = false;
+    // The same stop left over once the program is idle holds nothing back.
+    g_WaitLevel = 0;
+    EXPECT_EQ(s_LoadVisibleThumbnails(*grid), 16);
+    EXPECT_FALSE(g_UserCancel);
+    EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbRequested);
+    s_STOPAllInetTranfer(false);
+    EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbNone);
 
     grid->setGridColVisible(g_ColThumb, false);
     delayTimer.start();
@@ -229,6 +232,29 @@ TEST_F(PicturesTest, ArrivingPicturesFillTheRowsAndAStopResetsThePendingOnes)
     // The next run asks for them again.
     loader->s_LoadVisibleThumbnails();
     EXPECT_EQ(queuedPictures().size(), 14);
+}
+
+TEST_F(PicturesTest, ThumbnailCellShowsTheWholePictureScaledIntoTheCell)
+{
+    fill(2);
+    showRows(2);
+    // Left half red, right half blue, as high as a row: stored as it arrived.
+    QImage picture(160, kRowHeight, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 80; x < 160; ++x)
+            picture.setPixelColor(x, y, Qt::blue);
+    ASSERT_TRUE(s_StoreArrivedThumbnail(*grid->resultModel(), QStringLiteral("1001"), pngBytes(picture)));
+    // The column at its default width, narrower than this picture.
+    const int width = grid->columnWidth(g_ColThumb - 1);
+    ASSERT_LT(width, 80);  // drawn unscaled, the cell would show only red
+    ASSERT_GE(width, 40);  // a 4:3 thumbnail of the default row height fits
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    const QImage shown = grid->viewport()->grab().toImage();
+    const int y = cell.top() + kRowHeight / 2;
+    EXPECT_EQ(shown.pixelColor(cell.left() + 3, y), QColor(Qt::red));
+    // The right half of the picture is in the cell too, squeezed into its right half.
+    EXPECT_EQ(shown.pixelColor(cell.left() + width - 4, y), QColor(Qt::blue));
 }
 
 TEST_F(PicturesTest, HoverOpensThePreviewOnlyOverTheThumbnail)

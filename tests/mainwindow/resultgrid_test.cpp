@@ -1,11 +1,14 @@
 // The result grid window: keys, menus, column hiding, the remaining-time refresh of the rows
 // in view, and the signals through which the main window runs the article actions.
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "common/datetime.h"
 #include "mainwindow/ResultGrid.h"
 #include "model/resultcells.h"
 #include "platform/clock.h"
+#include "support/EventPump.h"
 #include "support/RecordingMessageService.h"
 
 #include <QAction>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -264,11 +268,48 @@ TEST_F(ResultGridTest, CellTooltipsShowTheirTableTextOrTheCutText)
     EXPECT_EQ(grid->cellTooltipText(1, g_ColPayPal), QStringLiteral("PayPal akzeptiert"));
     EXPECT_EQ(grid->cellTooltipText(2, g_ColPayPal), QString());
 
-    // The view shows it when the mouse rests on the cell.
-    const QRect cell = grid->visualRect(m->index(0, g_ColArticleName - 1));
-    QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
-    QApplication::sendEvent(grid->viewport(), &help);
-    EXPECT_EQ(QToolTip::text(), a.ArticleName);
+    // The view shows it through the cell tip when the mouse rests on the cell, and the next
+    // cell's text when the mouse moves on; Qt's own tip never shows.
+    CTooltip cellTip, headerTip;
+    cellTip.setDelayTime(0);
+    headerTip.setDelayTime(0);
+    grid->useTooltips(&cellTip, &headerTip);
+    const struct {
+        int row;
+        int column;
+        QString tip;  // empty: none shows
+    } cases[] = {
+        {1, g_ColArticleName, a.ArticleName},
+        {1, g_ColPayPal, QStringLiteral("PayPal akzeptiert")},
+        {2, g_ColArticleName, QString()},
+        {1, g_ColArticleName, a.ArticleName},
+    };
+    for (const auto& c : cases) {
+        const QRect cell = grid->visualRect(m->index(c.row - 1, c.column - 1));
+        QTest::mouseMove(grid->viewport(), cell.center() - QPoint(2, 0));
+        QTest::mouseMove(grid->viewport(), cell.center());
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        if (c.tip.isEmpty()) {
+            QApplication::processEvents();
+            EXPECT_TRUE(!cellTip.tipWindow() || !cellTip.tipWindow()->isVisible()) << c.row << "/" << c.column;
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return cellTip.tipWindow() && cellTip.tipWindow()->isVisible(); }, 2000))
+                << c.row << "/" << c.column;
+            EXPECT_EQ(cellTip.tipWindow()->text(), c.tip);
+        }
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
+    // The header tip over the column headers: the header text, or the word of a picture column.
+    for (const int column : {g_ColArticleName, g_ColPayPal}) {
+        QHeaderView* header = grid->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2, header->height() / 2);
+        QTest::mouseMove(header->viewport(), at - QPoint(2, 0));
+        QTest::mouseMove(header->viewport(), at);
+        ASSERT_TRUE(pumpUntil([&] { return headerTip.tipWindow() && headerTip.tipWindow()->isVisible(); }, 2000));
+        EXPECT_EQ(headerTip.tipWindow()->text(), f_ResultColumnTitle(column));
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "search/SearchPanel.h"
 #include "search/frmCategory.h"
 #include "support/FileBytes.h"
 #include "support/FreshProgram.h"
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QComboBox>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
@@ -255,6 +258,26 @@ TEST_F(StartupTest, StartRunsEveryStepInOrderAndLeavesTheCategoryWindowHidden)
     EXPECT_TRUE(cat->isWindow());
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
     EXPECT_TRUE(m_ends.isEmpty());
+}
+
+TEST_F(StartupTest, AfterStartUpTheSearchTextTakesTheTypedKeys)
+{
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    frmMain* main = mainWindow();
+    ASSERT_NE(main, nullptr);
+    QCoreApplication::processEvents();
+    // The hidden category window was loaded but never put on the screen: a window mapped and
+    // unmapped at once can keep the window manager's focus, and the main window then takes
+    // no key until a dialog has been opened and closed.
+    ASSERT_NE(categoryWindow(), nullptr);
+    EXPECT_EQ(categoryWindow()->windowHandle(), nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), main);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), main);
+    // What the user types goes where the keyboard is: into the search text.
+    QTest::keyClicks(focus, QStringLiteral("lego"));
+    EXPECT_EQ(main->searchPanel->ComboSearchText->currentText(), QStringLiteral("lego"));
 }
 
 TEST_F(StartupTest, WatchListTextIsHandedToTheStore)

@@ -66,6 +66,15 @@ TEST(GridCommands, ListToolbarState)
         EXPECT_TRUE(some.enabled.value(QString::fromLatin1(key))) << key;
     EXPECT_EQ(some.listedText, QStringLiteral("Liste: 3/250"));
     EXPECT_EQ(some.watchedText, QStringLiteral("Merken: 4"));
+
+    // Inside the busy state (nested too) nothing is switched on; the counters still count.
+    for (int level : {1, 2}) {
+        const ListToolbarState busy = f_ListToolbarState(3, 250, 4, level);
+        EXPECT_EQ(busy.enabled.size(), some.enabled.size());
+        for (auto it = busy.enabled.cbegin(); it != busy.enabled.cend(); ++it)
+            EXPECT_FALSE(it.value()) << it.key().toStdString() << " at level " << level;
+        EXPECT_EQ(busy.listedText, QStringLiteral("Liste: 3/250"));
+    }
 }
 
 TEST(GridCommands, KeysWithTheirExactModifiers)

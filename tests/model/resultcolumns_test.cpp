@@ -41,7 +41,7 @@ TEST(ResultColumns, HeadersPicturesWidthsAlignmentAndFormats)
     const Case cases[] = {
         {g_ColDiscount, "Rabatt", nullptr, 50, ColumnAlign::Right, "\\-0\\%;;\"\"", ColumnKind::Number},
         {g_ColWatch, "", "watch_head", 28, ColumnAlign::Default, "\"\";\"\"", ColumnKind::Flag},
-        {g_ColThumb, "", "thumb_head", 38, ColumnAlign::Default, "", ColumnKind::Number},
+        {g_ColThumb, "", "thumb_head", 48, ColumnAlign::Default, "", ColumnKind::Number},
         {g_ColBinEnabled, "", "sk_head", 28, ColumnAlign::Default, "\"\";\"\"", ColumnKind::Flag},
         {g_ColArticleName, "Artikelname", nullptr, 300, ColumnAlign::Left, "", ColumnKind::FreeText},
         {g_ColCurrency, "Währung", nullptr, 40, ColumnAlign::Right, "", ColumnKind::Lookup},
