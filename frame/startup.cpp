@@ -158,6 +158,12 @@ void s_EndEventLoop()
     QCoreApplication::quit();
 }
 
+void s_EndProcessAfterClosing()
+{
+    programInstanceLock().release();
+    endProcess(0);
+}
+
 MainStatus Main(const QString& commandLine)
 {
     // Errors of every step go to the program's handler, whose Cancel ends the program.

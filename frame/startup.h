@@ -51,6 +51,11 @@ void s_DefineGlobalPaths();
 // closing ends the program; no window closing on its own does.
 void s_EndEventLoop();
 
+// For a closing whose files are written but which waits on a loop that never returns: the
+// instance lock is freed and the process ends at once, without releasing anything that the
+// loops still on the stack would touch when they return.
+void s_EndProcessAfterClosing();
+
 // SIGTERM or SIGHUP arrived (the handler of platform/endsignals.h, installed by Main): the
 // same closing as the main window's close box, from wherever the program is. A signal while
 // the program is already closing starts nothing; one during start-up is acted on when

@@ -40,7 +40,6 @@
 #include "model/searchcheck.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
@@ -1311,12 +1310,12 @@ void frmMain::finishClosingWhenUnwound()
             finishClosing();
             return;
         }
-        if (m_unwinding.hasExpired(kUnwindLimitMs)) {
+        if (!m_unwindGivenUp && m_unwinding.hasExpired(kUnwindLimitMs)) {
             // Something waits for a loop that does not return. The files are written, so
-            // the process ends here rather than live on without a window.
-            finishClosing();
-            endProcess(0);
-            return;
+            // the process ends here rather than live on without a window. Nothing is released
+            // first: the loops still on the stack would use it when they return.
+            m_unwindGivenUp = true;
+            s_EndProcessAfterClosing();
         }
         // A command that went on after its dialog was cancelled may have opened another.
         s_CancelWaitingDialogs();

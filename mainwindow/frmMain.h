@@ -249,6 +249,8 @@ private:
     bool m_deleteWhenFinished = false;
     // How long the closing has waited for running loops; past the limit the process ends.
     QElapsedTimer m_unwinding;
+    // The unwinding took too long once and the process was asked to end.
+    bool m_unwindGivenUp = false;
     static constexpr qint64 kUnwindLimitMs = 5000;
 };
 
