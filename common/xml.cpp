@@ -1,9 +1,11 @@
 #include "common/xml.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
-#include <string>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -204,6 +206,39 @@ bool isXmlChar(quint32 u)
 {
     return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
         || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// The position of the first byte that starts a character XML forbids: a control character
+// other than tab and line ends, or U+FFFE/U+FFFF; npos when there is none. Blocks are tested
+// whole first, a test the compiler turns into vector instructions, since a page of answer
+// text has none.
+size_t firstForbiddenByte(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    const auto forbiddenAt = [p, n](size_t i) {
+        const unsigned char c = p[i];
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            || (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE);
+    };
+    constexpr size_t kBlock = 64;
+    size_t block = 0;
+    for (; block + kBlock <= n; block += kBlock) {
+        unsigned char suspect = 0;
+        for (size_t i = 0; i < kBlock; ++i) {
+            const unsigned char c = p[block + i];
+            suspect |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'))
+                | static_cast<unsigned char>(c == 0xEF);
+        }
+        if (suspect)
+            for (size_t i = block; i < block + kBlock; ++i)
+                if (forbiddenAt(i))
+                    return i;
+    }
+    for (size_t i = block; i < n; ++i)
+        if (forbiddenAt(i))
+            return i;
+    return std::string_view::npos;
 }
 
 struct WellFormedScan {
@@ -430,20 +465,68 @@ struct WellFormedScan {
     // characters anywhere in a document, not even written as raw bytes.
     bool characters()
     {
-        for (size_t i = 0; i < s.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                || (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF
-                    && (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE))
-                return fail("An invalid character was found in text content.", i);
-        }
+        const size_t bad = firstForbiddenByte(s);
+        return bad == std::string_view::npos || fail("An invalid character was found in text content.", bad);
+    }
+
+    // The markup of a text that holds nothing but elements, character data and an opening
+    // declaration (no comment, CDATA section, processing instruction or document type
+    // declaration), and no element with a second attribute: every "&" in it outside the
+    // declaration stands in character data or an attribute value, and no attribute can be
+    // named twice, so checking those references is the whole scan. Answers are such texts.
+    // Unset when the text holds more, and the full scan must read it.
+    std::optional<bool> plainMarkup()
+    {
+        const size_t declarationEnd = s.substr(0, 2) == "<?" ? skipPast(2, "?>") : 0;
+        const bool more = anyByte('!', 1, [this](size_t p) { return s[p - 1] == '<'; })
+            || anyByte('?', 1, [this](size_t p) { return p > 1 && s[p - 1] == '<'; })
+            || anyByte('=', declarationEnd, [this](size_t p) { return secondAttribute(p); });
+        if (more)
+            return std::nullopt;
+        for (size_t p = declarationEnd; (p = find('&', p)) != std::string_view::npos;)
+            if (!reference(p))
+                return false;
         return true;
+    }
+
+    size_t find(char c, size_t from) const
+    {
+        if (from >= s.size())
+            return std::string_view::npos;
+        const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+        return hit ? size_t(static_cast<const char*>(hit) - s.data()) : std::string_view::npos;
+    }
+
+    // Whether one of the positions of c from the given one passes the test.
+    template <typename Test>
+    bool anyByte(char c, size_t from, Test test) const
+    {
+        for (size_t p = from; (p = find(c, p)) != std::string_view::npos; ++p)
+            if (test(p))
+                return true;
+        return false;
+    }
+
+    // Whether the "=" at p may follow the name of a second attribute of a tag: a quote,
+    // white space, a name, maybe white space. The parser takes a further attribute only so,
+    // so where no "=" looks like this, no tag has two.
+    bool secondAttribute(size_t p) const
+    {
+        const auto isName = [](char c) { return !isXmlSpace(c) && c != '"' && c != '\'' && c != '=' && c != '<' && c != '>'; };
+        while (p > 0 && isXmlSpace(s[p - 1]))
+            --p;
+        const size_t nameEnd = p;
+        while (p > 0 && isName(s[p - 1]))
+            --p;
+        if (p == nameEnd || p == 0 || !isXmlSpace(s[p - 1]))
+            return false;
+        while (p > 0 && isXmlSpace(s[p - 1]))
+            --p;
+        return p > 0 && (s[p - 1] == '"' || s[p - 1] == '\'');
     }
 
     bool run()
     {
-        if (!characters())
-            return false;
         size_t i = 0;
         while (i < s.size()) {
             const char c = s[i];
@@ -475,9 +558,6 @@ struct WellFormedScan {
     }
 };
 
-// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
-// offset inside a character's byte sequence points at that character, and no position lies
-// past the text's last character.
 // Whether a decoded value holds a character XML forbids (a control character other than tab
 // and line ends, or U+FFFE/U+FFFF), however it was written.
 bool holdsForbiddenCharacter(const char* utf8)
@@ -490,23 +570,31 @@ bool holdsForbiddenCharacter(const char* utf8)
     return false;
 }
 
-// What the parsed tree itself shows to be no well-formed document: a value holding a
-// forbidden character, or an element naming an attribute twice. The text scan finds these
-// where it sees them; this catches any that a declaration it reads differently from the
-// parser would hide. Gives the reason and the node, or "" when the tree is sound.
+// What a node itself shows to be no well-formed document: a value holding a forbidden
+// character, or an element naming an attribute twice. "" when it is sound.
+const char* nodeFault(const pugi::xml_node& n)
+{
+    if (holdsForbiddenCharacter(n.value()))
+        return "Invalid unicode character.";
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        if (holdsForbiddenCharacter(a.value()))
+            return "Invalid unicode character.";
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+            if (std::strcmp(a.name(), b.name()) == 0)
+                return "Duplicate attribute.";
+    }
+    return "";
+}
+
+// The first node of the tree that shows a fault. The text scan finds these where it sees
+// them; this catches any that a declaration it reads differently from the parser would
+// hide. Gives the reason and the node, or "" when the tree is sound.
 const char* treeFault(const pugi::xml_node& root, pugi::xml_node& at)
 {
     for (pugi::xml_node n = root.first_child(); n;) {
         at = n;
-        if (holdsForbiddenCharacter(n.value()))
-            return "Invalid unicode character.";
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-            if (holdsForbiddenCharacter(a.value()))
-                return "Invalid unicode character.";
-            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                if (std::strcmp(a.name(), b.name()) == 0)
-                    return "Duplicate attribute.";
-        }
+        if (const char* fault = nodeFault(n); *fault)
+            return fault;
         if (n.first_child()) {
             n = n.first_child();
             continue;
@@ -520,13 +608,40 @@ const char* treeFault(const pugi::xml_node& root, pugi::xml_node& at)
     return "";
 }
 
-qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
+// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
+// offset inside a character's byte sequence points at that character, and no position lies
+// past the text's last character.
+qint64 characterPosition(std::string_view utf8, qint64 offset, qsizetype textSize)
 {
-    offset = qBound<qint64>(0, offset, utf8.size());
-    while (offset > 0 && offset < utf8.size() && (static_cast<unsigned char>(utf8.at(offset)) & 0xC0) == 0x80)
+    offset = qBound<qint64>(0, offset, qint64(utf8.size()));
+    while (offset > 0 && offset < qint64(utf8.size()) && (static_cast<unsigned char>(utf8[size_t(offset)]) & 0xC0) == 0x80)
         --offset;
-    const qint64 position = QString::fromUtf8(utf8.constData(), offset).size() + 1;
+    const qint64 position = QString::fromUtf8(utf8.data(), offset).size() + 1;
     return textSize > 0 ? qMin<qint64>(position, textSize) : position;
+}
+
+// Buffers up to this size are kept from one load to the next.
+constexpr qsizetype kKeptBufferBytes = 4 * 1024 * 1024;
+
+// The text in UTF-8, byte for byte as QString::toUtf8 writes it, in a buffer kept for the
+// next load: a fresh block of three bytes per character for every page cost more than the
+// parse itself, since the allocator gives such blocks back to the system and has them
+// faulted in again. A text with a lone surrogate (toUtf8 writes "?" for it) or too long for
+// the kept buffer goes through toUtf8 into the fallback.
+std::string_view utf8Of(const QString& text, QByteArray& fallback)
+{
+    thread_local QByteArray kept;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype need = encoder.requiredSpace(text.size());
+    if (need <= kKeptBufferBytes) {
+        if (kept.size() < need)
+            kept.resize(need);
+        const char* end = encoder.appendToBuffer(kept.data(), text);
+        if (!encoder.hasError())
+            return std::string_view(kept.constData(), size_t(end - kept.constData()));
+    }
+    fallback = text.toUtf8();
+    return std::string_view(fallback.constData(), size_t(fallback.size()));
 }
 
 QString withLineEnd(const char* reason)
@@ -675,9 +790,10 @@ bool XmlDocument::loadXML(const QString& text)
     // The text is decoded already, so whatever encoding its declaration names is history:
     // the parser is told UTF-8 and reads exactly the characters of the text. Fragment mode
     // keeps text outside the root, which a document must not have, so it can be refused.
-    const QByteArray utf8 = text.toUtf8();
+    QByteArray fallback;
+    const std::string_view utf8 = utf8Of(text, fallback);
     const pugi::xml_parse_result r = m_doc->load_buffer(
-        utf8.constData(), std::size_t(utf8.size()),
+        utf8.data(), utf8.size(),
         pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
 
     QString reason;
@@ -700,13 +816,26 @@ bool XmlDocument::loadXML(const QString& text)
         if (reason.isEmpty() && roots == 0)
             reason = QStringLiteral("XML document must have a top level element.\r\n");
         if (reason.isEmpty()) {
-            WellFormedScan scan{std::string_view(utf8.constData(), std::size_t(utf8.size())), {}, {}, 0};
-            if (!scan.run()) {
+            WellFormedScan scan{utf8, {}, {}, 0};
+            std::optional<bool> plain;
+            bool sound = scan.characters();
+            if (sound) {
+                plain = scan.plainMarkup();
+                sound = plain ? *plain : scan.run();
+            }
+            if (!sound) {
                 reason = scan.reason + QStringLiteral("\r\n");
                 offset = qint64(scan.at);
             } else {
-                pugi::xml_node bad;
-                if (const char* fault = treeFault(*m_doc, bad); *fault) {
+                // In a plain text the references are checked and no attribute is repeated;
+                // only the declaration, which the scan passes over, is left to the tree.
+                pugi::xml_node bad = m_doc->first_child();
+                const char* fault = "";
+                if (!plain)
+                    fault = treeFault(*m_doc, bad);
+                else if (bad.type() == pugi::node_declaration)
+                    fault = nodeFault(bad);
+                if (*fault) {
                     reason = QString::fromLatin1(fault) + QStringLiteral("\r\n");
                     offset = bad.offset_debug();
                 }

@@ -185,6 +185,14 @@ TEST(Xml, ParsesTheTextWhateverItsDeclarationSays)
         ASSERT_TRUE(doc.loadXML(t)) << t.toStdString();
         EXPECT_EQ(doc.documentElement().text(), QStringLiteral("ä€")) << t.toStdString();
     }
+    // Half of a surrogate pair is no character: it reads as "?", in a short text and in one
+    // too long to convert in place.
+    for (const qsizetype padding : {qsizetype(0), qsizetype(2 * 1024 * 1024)}) {
+        XmlDocument doc;
+        const QString text = QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>") + QString(padding, u' ');
+        ASSERT_TRUE(doc.loadXML(text)) << padding;
+        EXPECT_EQ(doc.documentElement().text(), QStringLiteral("x?y")) << padding;
+    }
 }
 
 TEST(Xml, ElementsByTagNameFollowPathsAnywhere)
