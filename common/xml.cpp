@@ -3,10 +3,13 @@
 #include <QHash>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -53,6 +56,20 @@ void appendText(const pugi::xml_node& root, std::string& out)
             out += n.value();
 }
 
+// Character data of the node and all its descendants; "" for a null node.
+QString nodeText(const pugi::xml_node& node)
+{
+    if (!node)
+        return QString();
+    // Most elements hold a single piece of text; it converts without a copy in between.
+    const pugi::xml_node first = node.first_child();
+    if (node.type() == pugi::node_element && isCharacterData(first.type()) && !first.next_sibling())
+        return fromUtf8(first.value());
+    std::string out;
+    appendText(node, out);
+    return QString::fromStdString(out);
+}
+
 bool isNameStart(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
@@ -61,6 +78,15 @@ bool isNameStart(char c)
 bool isNameChar(char c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// A name's hash for the child index (FNV-1a).
+quint32 nameHash(const char* name)
+{
+    quint32 h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
 }
 
 // "a/b/c" of plain element names (a prefix allowed): such paths are walked directly.
@@ -118,6 +144,7 @@ pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<st
 // compiled XPath query (null for a text that does not compile as a node-set expression).
 struct CompiledPath {
     std::vector<std::string> steps;  // empty for an XPath expression
+    quint32 firstStepHash = 0;      // nameHash of the first step
     std::unique_ptr<pugi::xpath_query> query;
 };
 
@@ -125,15 +152,40 @@ struct CompiledPath {
 // a page, so each is split or compiled once per thread.
 const CompiledPath& compiledPath(const QString& path)
 {
+    // In front of the cache, the paths seen by the address of their characters: the parsers
+    // pass the same literals again and again, and hashing their text each time cost more
+    // than the selection. An entry keeps its text alive, so no other text can come to stand
+    // at that address while it is there. Open addressing, emptied when half full.
+    struct Seen {
+        QString path;
+        std::shared_ptr<const CompiledPath> compiled;
+    };
+    constexpr size_t kSeen = 256;
+    thread_local std::array<Seen, kSeen> seen;
+    thread_local size_t seenCount = 0;
+    size_t at = size_t((quint64(quintptr(path.constData())) * 0x9E3779B97F4A7C15ULL) >> 56) % kSeen;
+    for (; seen[at].compiled; at = (at + 1) % kSeen)
+        if (seen[at].path.constData() == path.constData() && seen[at].path.size() == path.size())
+            return *seen[at].compiled;
+    if (seenCount >= kSeen / 2) {
+        seen.fill(Seen{});
+        seenCount = 0;
+    }
+    Seen& slot = seen[at];
+    ++seenCount;
+
     thread_local QHash<QString, std::shared_ptr<const CompiledPath>> cache;
     const auto found = cache.constFind(path);
-    if (found != cache.cend())
+    if (found != cache.cend()) {
+        slot = Seen{path, found.value()};
         return *found.value();
+    }
     auto compiled = std::make_shared<CompiledPath>();
     const std::string utf8 = path.toStdString();
     std::vector<std::string_view> steps;
     if (splitChildPath(utf8, steps)) {
         compiled->steps.assign(steps.begin(), steps.end());
+        compiled->firstStepHash = nameHash(compiled->steps.front().c_str());
     } else {
         try {
             auto q = std::make_unique<pugi::xpath_query>(utf8.c_str());
@@ -146,6 +198,7 @@ const CompiledPath& compiledPath(const QString& path)
     // Only a new text clears the cache, and no caller holds an entry across the next lookup.
     if (cache.size() > 512)
         cache.clear();
+    slot = Seen{path, compiled};
     return **cache.insert(path, std::move(compiled));
 }
 
@@ -680,15 +733,7 @@ QString XmlNode::text() const
 {
     if (m_attr)
         return fromUtf8(m_attr.value());
-    if (!m_node)
-        return QString();
-    // Most elements hold a single piece of text; it converts without a copy in between.
-    const pugi::xml_node first = m_node.first_child();
-    if (m_node.type() == pugi::node_element && isCharacterData(first.type()) && !first.next_sibling())
-        return fromUtf8(first.value());
-    std::string out;
-    appendText(m_node, out);
-    return QString::fromStdString(out);
+    return nodeText(m_node);
 }
 
 XmlNodeList XmlNode::selectNodes(const QString& path) const
@@ -760,6 +805,84 @@ XmlNode XmlNodeList::item(qint32 index) const
 
 // ---------------------------------------------------------------------------------------------
 
+XmlChildIndex::XmlChildIndex(const XmlNode& node) : m_node(node)
+{
+    std::fill(std::begin(m_slots), std::end(m_slots), -1);
+    qint32 last[kSlots] = {};
+    for (pugi::xml_node c = m_node.m_node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        const char* name = c.name();
+        const size_t slot = nameHash(name) % kSlots;
+        const qint32 at = qint32(m_children.size());
+        m_children.push_back(Child{name, c, -1});
+        if (m_slots[slot] < 0)
+            m_slots[slot] = at;
+        else
+            m_children[last[slot]].next = at;
+        last[slot] = at;
+    }
+}
+
+pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, quint32 firstStepHash) const
+{
+    const char* name = steps.front().c_str();
+    for (qint32 i = m_slots[firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
+        const Child& c = m_children[i];
+        if (std::strcmp(c.name, name) != 0)
+            continue;
+        if (steps.size() == 1)
+            return c.node;
+        if (const pugi::xml_node found = firstOnChildPath(c.node, steps, 1))
+            return found;
+    }
+    return pugi::xml_node();
+}
+
+XmlNode XmlChildIndex::selectSingleNode(const QString& path) const
+{
+    if (!m_node.m_node || path.isEmpty())
+        return XmlNode();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectSingleNode(path);
+    const pugi::xml_node found = firstNode(compiled.steps, compiled.firstStepHash);
+    return found ? XmlNode(m_node.m_doc, found) : XmlNode();
+}
+
+QString XmlChildIndex::text(const QString& path) const
+{
+    if (!m_node.m_node || path.isEmpty())
+        return QString();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectSingleNode(path).text();
+    return nodeText(firstNode(compiled.steps, compiled.firstStepHash));
+}
+
+XmlNodeList XmlChildIndex::selectNodes(const QString& path) const
+{
+    if (!m_node.m_node || path.isEmpty())
+        return XmlNodeList();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectNodes(path);
+    std::vector<pugi::xpath_node> out;
+    const char* name = compiled.steps.front().c_str();
+    for (qint32 i = m_slots[compiled.firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
+        const Child& c = m_children[i];
+        if (std::strcmp(c.name, name) != 0)
+            continue;
+        if (compiled.steps.size() == 1)
+            out.emplace_back(c.node);
+        else
+            collectChildPath(c.node, compiled.steps, 1, out);
+    }
+    return XmlNodeList(m_node.m_doc, std::move(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+
 XmlNamedNodeMap::XmlNamedNodeMap(DocPtr doc, pugi::xml_node element) : m_doc(std::move(doc)), m_element(element) {}
 
 qint32 XmlNamedNodeMap::length() const
@@ -774,7 +897,16 @@ XmlNode XmlNamedNodeMap::getNamedItem(const QString& name) const
 {
     if (!m_element)
         return XmlNode();
-    const pugi::xml_attribute a = m_element.attribute(name.toUtf8().constData());
+    // Attribute names are short and ASCII; such a name is converted on the stack.
+    char ascii[64];
+    const bool onStack = name.size() < qsizetype(sizeof ascii)
+        && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; });
+    if (onStack) {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            ascii[i] = char(name.at(i).unicode());
+        ascii[name.size()] = '\0';
+    }
+    const pugi::xml_attribute a = m_element.attribute(onStack ? ascii : name.toUtf8().constData());
     return a ? XmlNode(m_doc, a) : XmlNode();
 }
 
@@ -786,6 +918,7 @@ bool XmlDocument::loadXML(const QString& text)
 {
     // A fresh document each time: nodes handed out earlier keep the old one alive.
     m_doc = std::make_shared<pugi::xml_document>();
+    m_elements.reset();
     m_error = XmlParseError();
     // The text is decoded already, so whatever encoding its declaration names is history:
     // the parser is told UTF-8 and reads exactly the characters of the text. Fragment mode
@@ -862,6 +995,25 @@ XmlNode XmlDocument::documentElement() const
     return XmlNode(m_doc, m_doc->document_element());
 }
 
+// The elements of a loaded document by name, each name's in document order. The names are
+// views of the document's own strings, which live as long as the document does.
+struct XmlElementIndex {
+    std::unordered_map<std::string_view, std::vector<pugi::xml_node>> byName;
+};
+
+const XmlElementIndex& XmlDocument::elementIndex() const
+{
+    if (!m_elements) {
+        auto index = std::make_shared<XmlElementIndex>();
+        const pugi::xml_node root = *m_doc;
+        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
+            if (n.type() == pugi::node_element)
+                index->byName[n.name()].push_back(n);
+        m_elements = std::move(index);
+    }
+    return *m_elements;
+}
+
 XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
 {
     std::vector<pugi::xpath_node> out;
@@ -874,11 +1026,8 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
     const auto matches = [](const std::string& name, const pugi::xml_node& n) {
         return n.type() == pugi::node_element && (name == "*" || name == n.name());
     };
-    // Document order; an element qualifies when it and its ancestors spell the path backwards.
-    const pugi::xml_node root = *m_doc;
-    for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root)) {
-        if (!matches(names.back(), n))
-            continue;
+    // An element ending the path qualifies when its ancestors spell the rest backwards.
+    const auto take = [&](const pugi::xml_node& n) {
         pugi::xml_node a = n.parent();
         size_t i = names.size() - 1;
         while (i > 0 && matches(names[i - 1], a)) {
@@ -887,6 +1036,18 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
         }
         if (i == 0)
             out.emplace_back(n);
+    };
+    // Document order either way.
+    if (names.back() == "*") {
+        const pugi::xml_node root = *m_doc;
+        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
+            if (matches(names.back(), n))
+                take(n);
+    } else {
+        const auto& byName = elementIndex().byName;
+        if (const auto found = byName.find(names.back()); found != byName.end())
+            for (const pugi::xml_node& n : found->second)
+                take(n);
     }
     return XmlNodeList(m_doc, std::move(out));
 }
