@@ -80,6 +80,16 @@ bool isNameChar(char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
 }
 
+// Whether two element names are the same; names are short, so a plain loop beats a call.
+bool sameName(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // A name's hash for the child index (FNV-1a).
 quint32 nameHash(const char* name)
 {
@@ -829,7 +839,7 @@ pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, q
     const char* name = steps.front().c_str();
     for (qint32 i = m_slots[firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
         const Child& c = m_children[i];
-        if (std::strcmp(c.name, name) != 0)
+        if (!sameName(c.name, name))
             continue;
         if (steps.size() == 1)
             return c.node;
@@ -871,7 +881,7 @@ XmlNodeList XmlChildIndex::selectNodes(const QString& path) const
     const char* name = compiled.steps.front().c_str();
     for (qint32 i = m_slots[compiled.firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
         const Child& c = m_children[i];
-        if (std::strcmp(c.name, name) != 0)
+        if (!sameName(c.name, name))
             continue;
         if (compiled.steps.size() == 1)
             out.emplace_back(c.node);
