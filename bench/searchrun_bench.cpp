@@ -163,43 +163,6 @@ void BM_FindingSearch100Pages(benchmark::State& state)
 }
 BENCHMARK(BM_FindingSearch100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Loading one page of 100 articles and writing them into prepared rows, as the run does.
-void BM_ParseAndFillPage(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    g_DataPath = dir.path() + QStringLiteral("/");
-    g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
-    LoopbackServer server;
-    if (!installModule(server)) {
-        state.SkipWithError("no module");
-        return;
-    }
-    const QString text = QString::fromUtf8(findingPage(1));
-    ResultModel grid;
-    FindingResultGrid g;
-    g.isListed = [&grid](const QString& no) { return grid.f_GetRowByKey(no) > 0; };
-    g.writeRow = [&grid](const tArticle& a, qint32 row) {
-        grid.s_DisplayArticleDataInGrid(row, a);
-        return true;
-    };
-    g.showListed = [](qint32, qint32) {};
-    for (auto _ : state) {
-        grid.clear();
-        grid.setRedraw(false);
-        grid.setRowCount(kPerPage);
-        XmlDocument doc;
-        if (!doc.loadXML(text)) {
-            state.SkipWithError("page does not parse");
-            return;
-        }
-        qint32 hits = 0;
-        s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["peak_rss_mb"] = peakMegabytes();
-}
-BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond);
-
 // What the parse and fill compare with: the parser library over the page's bytes, each item's
 // fields read in one pass over its elements into a plain record.
 struct PlainItem {
@@ -287,26 +250,77 @@ void readPlainItem(const pugi::xml_node& item, PlainItem& r)
     }
 }
 
-void BM_PlainWalkPage(benchmark::State& state)
+// The plain walk over a page: the items in plain records.
+bool plainWalk(const QByteArray& page, std::vector<PlainItem>& rows)
 {
-    const QByteArray page = findingPage(1);
-    std::vector<PlainItem> rows;
+    rows.clear();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(page.constData(), std::size_t(page.size())))
+        return false;
+    const pugi::xml_node result = doc.child("findItemsAdvancedResponse").child("searchResult");
+    for (pugi::xml_node item = result.child("item"); item; item = item.next_sibling("item")) {
+        rows.emplace_back();
+        readPlainItem(item, rows.back());
+    }
+    return true;
+}
+
+// Loading one page of 100 articles and writing them into prepared rows, as the run does, and
+// in turn with it, so that both meet the same load of the machine, the plain walk over the
+// same page. The time is that of the load and fill; the counters give the plain walk's and
+// the ratio of the two, all in CPU time of the thread.
+void BM_ParseAndFillPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    g_DataPath = dir.path() + QStringLiteral("/");
+    g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
+    LoopbackServer server;
+    if (!installModule(server)) {
+        state.SkipWithError("no module");
+        return;
+    }
+    const QByteArray bytes = findingPage(1);
+    const QString text = QString::fromUtf8(bytes);
+    ResultModel grid;
+    FindingResultGrid g;
+    g.isListed = [&grid](const QString& no) { return grid.f_GetRowByKey(no) > 0; };
+    g.writeRow = [&grid](const tArticle& a, qint32 row) {
+        grid.s_DisplayArticleDataInGrid(row, a);
+        return true;
+    };
+    g.showListed = [](qint32, qint32) {};
+    std::vector<PlainItem> plainRows;
+    double fillSeconds = 0;
+    double plainSeconds = 0;
     for (auto _ : state) {
-        rows.clear();
-        pugi::xml_document doc;
-        if (!doc.load_buffer(page.constData(), std::size_t(page.size()))) {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        grid.clear();
+        grid.setRedraw(false);
+        grid.setRowCount(kPerPage);
+        XmlDocument doc;
+        if (!doc.loadXML(text)) {
             state.SkipWithError("page does not parse");
             return;
         }
-        const pugi::xml_node result = doc.child("findItemsAdvancedResponse").child("searchResult");
-        for (pugi::xml_node item = result.child("item"); item; item = item.next_sibling("item")) {
-            rows.emplace_back();
-            readPlainItem(item, rows.back());
+        qint32 hits = 0;
+        s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
+        benchmark::DoNotOptimize(hits);
+        const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (!plainWalk(bytes, plainRows) || plainRows.size() != size_t(kPerPage)) {
+            state.SkipWithError("plain walk found no page");
+            return;
         }
-        benchmark::DoNotOptimize(rows.data());
+        benchmark::DoNotOptimize(plainRows.data());
+        const double t2 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        state.SetIterationTime(t1 - t0);
+        fillSeconds += t1 - t0;
+        plainSeconds += t2 - t1;
     }
+    state.counters["plain_walk_ms"] = plainSeconds * 1000.0 / double(state.iterations());
+    state.counters["ratio_to_plain_walk"] = plainSeconds > 0 ? fillSeconds / plainSeconds : 0;
+    state.counters["peak_rss_mb"] = peakMegabytes();
 }
-BENCHMARK(BM_PlainWalkPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

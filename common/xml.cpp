@@ -59,12 +59,14 @@ void appendText(const pugi::xml_node& root, std::string& out)
 // Character data of the node and all its descendants; "" for a null node.
 QString nodeText(const pugi::xml_node& node)
 {
+    // Most elements hold a single piece of text; it converts without a copy in between. (Only
+    // elements have character data for children once a document is loaded; every call below
+    // goes into the parser library, and answers ask this thousands of times a page.)
+    const pugi::xml_node first = node.first_child();
+    if (isCharacterData(first.type()) && !first.next_sibling())
+        return fromUtf8(first.value());
     if (!node)
         return QString();
-    // Most elements hold a single piece of text; it converts without a copy in between.
-    const pugi::xml_node first = node.first_child();
-    if (node.type() == pugi::node_element && isCharacterData(first.type()) && !first.next_sibling())
-        return fromUtf8(first.value());
     std::string out;
     appendText(node, out);
     return QString::fromStdString(out);
@@ -819,8 +821,12 @@ XmlChildIndex::XmlChildIndex(const XmlNode& node) : m_node(node)
 {
     std::fill(std::begin(m_slots), std::end(m_slots), -1);
     qint32 last[kSlots] = {};
-    for (pugi::xml_node c = m_node.m_node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element)
+    // The type tells the end of the children too: one call less per child into the library.
+    for (pugi::xml_node c = m_node.m_node.first_child();; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_null)
+            break;
+        if (type != pugi::node_element)
             continue;
         const char* name = c.name();
         const size_t slot = nameHash(name) % kSlots;
@@ -834,45 +840,55 @@ XmlChildIndex::XmlChildIndex(const XmlNode& node) : m_node(node)
     }
 }
 
-pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, quint32 firstStepHash) const
+pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const
 {
     const char* name = steps.front().c_str();
     for (qint32 i = m_slots[firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
         const Child& c = m_children[i];
         if (!sameName(c.name, name))
             continue;
-        if (steps.size() == 1)
+        if (steps.size() == 1) {
+            found = true;
             return c.node;
-        if (const pugi::xml_node found = firstOnChildPath(c.node, steps, 1))
-            return found;
+        }
+        if (const pugi::xml_node below = firstOnChildPath(c.node, steps, 1)) {
+            found = true;
+            return below;
+        }
     }
+    found = false;
     return pugi::xml_node();
 }
 
+// A null node has no children, and its own selection answers the rest, so neither asks
+// whether the node is null: every such question is a call into the parser library.
 XmlNode XmlChildIndex::selectSingleNode(const QString& path) const
 {
-    if (!m_node.m_node || path.isEmpty())
+    if (path.isEmpty())
         return XmlNode();
     const CompiledPath& compiled = compiledPath(path);
     if (compiled.steps.empty())
         return m_node.selectSingleNode(path);
-    const pugi::xml_node found = firstNode(compiled.steps, compiled.firstStepHash);
-    return found ? XmlNode(m_node.m_doc, found) : XmlNode();
+    bool found = false;
+    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
+    return found ? XmlNode(m_node.m_doc, node) : XmlNode();
 }
 
 QString XmlChildIndex::text(const QString& path) const
 {
-    if (!m_node.m_node || path.isEmpty())
+    if (path.isEmpty())
         return QString();
     const CompiledPath& compiled = compiledPath(path);
     if (compiled.steps.empty())
         return m_node.selectSingleNode(path).text();
-    return nodeText(firstNode(compiled.steps, compiled.firstStepHash));
+    bool found = false;
+    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
+    return found ? nodeText(node) : QString();
 }
 
 XmlNodeList XmlChildIndex::selectNodes(const QString& path) const
 {
-    if (!m_node.m_node || path.isEmpty())
+    if (path.isEmpty())
         return XmlNodeList();
     const CompiledPath& compiled = compiledPath(path);
     if (compiled.steps.empty())

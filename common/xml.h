@@ -114,8 +114,9 @@ private:
     };
     static constexpr size_t kSlots = 64;
 
-    // The first node that a child path, split into its names, reaches.
-    pugi::xml_node firstNode(const std::vector<std::string>& steps, quint32 firstStepHash) const;
+    // The first node that a child path, split into its names, reaches; found tells whether
+    // there is one.
+    pugi::xml_node firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const;
 
     XmlNode m_node;
     QVarLengthArray<Child, 48> m_children;
