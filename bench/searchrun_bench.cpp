@@ -1,8 +1,10 @@
 // A Finding search of 100 pages with 100 articles each (10,000 rows) against the loopback
 // server, through the real queue, channels, answer checks, parser and result model. Reports
 // the wall time of the whole run, the CPU the program's thread spends per page (transfers,
-// checks, parsing, rows), and apart from that the CPU per page of parsing an answer and
-// filling the model alone, and the peak resident memory of the process.
+// checks, parsing, rows), and apart from that the CPU per page of loading an answer and
+// filling the model alone, beside a plain walk of the parser library over the same page that
+// reads the same fields into strings, numbers and local times, and the peak resident memory
+// of the process.
 #include "common/cp1252.h"
 #include "common/xml.h"
 #include "core/clsCountryPool.h"
@@ -25,15 +27,20 @@
 #include "transfer/clsDLbuffer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,7 +163,112 @@ void BM_FindingSearch100Pages(benchmark::State& state)
 }
 BENCHMARK(BM_FindingSearch100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Parsing one page of 100 articles and writing them into prepared rows, as the run does.
+// What the parse and fill compare with: the parser library over the page's bytes, each item's
+// fields read in one pass over its elements into a plain record.
+struct PlainItem {
+    QString itemId, title, globalId, currency, country, listingType, subtitle, shippingType, picture, postalCode,
+        seller, conditionId, conditionName;
+    double price = 0, converted = 0, buyItNow = 0, shipping = 0, percent = 0;
+    qint32 bids = 0, feedback = 0, category1 = 0, category2 = 0;
+    QDateTime start, end;
+    bool payPal = false, bestOffer = false, buyItNowAvailable = false;
+};
+
+bool is(const pugi::xml_node& n, const char* name)
+{
+    return std::strcmp(n.name(), name) == 0;
+}
+
+QString text(const pugi::xml_node& n)
+{
+    return QString::fromUtf8(n.child_value());
+}
+
+// "2026-12-01T10:00:00.000Z" as local time.
+QDateTime localTime(const char* s)
+{
+    const auto field = [s](int at, int digits) {
+        int v = 0;
+        for (int i = 0; i < digits; ++i)
+            v = v * 10 + (s[at + i] - '0');
+        return v;
+    };
+    if (std::strlen(s) < 19)
+        return QDateTime();
+    return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
+                     Qt::UTC)
+        .toLocalTime();
+}
+
+void readPlainItem(const pugi::xml_node& item, PlainItem& r)
+{
+    for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
+        if (is(c, "itemId")) {
+            r.itemId = text(c);
+        } else if (is(c, "title")) {
+            r.title = text(c);
+        } else if (is(c, "globalId")) {
+            r.globalId = text(c);
+        } else if (is(c, "subtitle")) {
+            r.subtitle = text(c);
+        } else if (is(c, "country")) {
+            r.country = text(c);
+        } else if (is(c, "postalCode")) {
+            r.postalCode = text(c);
+        } else if (is(c, "galleryURL") || is(c, "galleryPlusPictureURL")) {
+            r.picture = text(c);
+        } else if (is(c, "paymentMethod")) {
+            r.payPal = r.payPal || std::strcmp(c.child_value(), "PayPal") == 0;
+        } else if (is(c, "primaryCategory")) {
+            r.category1 = std::atoi(c.child_value("categoryId"));
+        } else if (is(c, "secondaryCategory")) {
+            r.category2 = std::atoi(c.child_value("categoryId"));
+        } else if (is(c, "sellerInfo")) {
+            r.seller = QString::fromUtf8(c.child_value("sellerUserName"));
+            r.feedback = std::atoi(c.child_value("feedbackScore"));
+            r.percent = std::strtod(c.child_value("positiveFeedbackPercent"), nullptr);
+        } else if (is(c, "shippingInfo")) {
+            r.shipping = std::strtod(c.child_value("shippingServiceCost"), nullptr);
+            r.shippingType = QString::fromUtf8(c.child_value("shippingType"));
+        } else if (is(c, "sellingStatus")) {
+            const pugi::xml_node price = c.child("currentPrice");
+            r.price = std::strtod(price.child_value(), nullptr);
+            r.currency = QString::fromUtf8(price.attribute("currencyId").value());
+            r.converted = std::strtod(c.child_value("convertedCurrentPrice"), nullptr);
+            r.bids = std::atoi(c.child_value("bidCount"));
+        } else if (is(c, "listingInfo")) {
+            r.start = localTime(c.child_value("startTime"));
+            r.end = localTime(c.child_value("endTime"));
+            r.buyItNow = std::strtod(c.child_value("buyItNowPrice"), nullptr);
+            r.listingType = QString::fromUtf8(c.child_value("listingType"));
+            r.buyItNowAvailable = std::strcmp(c.child_value("buyItNowAvailable"), "true") == 0;
+            r.bestOffer = std::strcmp(c.child_value("bestOfferEnabled"), "true") == 0;
+        } else if (is(c, "condition")) {
+            r.conditionId = QString::fromUtf8(c.child_value("conditionId"));
+            r.conditionName = QString::fromUtf8(c.child_value("conditionDisplayName"));
+        }
+    }
+}
+
+// The plain walk over a page: the items in plain records.
+bool plainWalk(const QByteArray& page, std::vector<PlainItem>& rows)
+{
+    rows.clear();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(page.constData(), std::size_t(page.size())))
+        return false;
+    const pugi::xml_node result = doc.child("findItemsAdvancedResponse").child("searchResult");
+    for (pugi::xml_node item = result.child("item"); item; item = item.next_sibling("item")) {
+        rows.emplace_back();
+        readPlainItem(item, rows.back());
+    }
+    return true;
+}
+
+// Loading one page of 100 articles and writing them into prepared rows, as the run does, and
+// in turn with it, so that both meet the same load of the machine, the plain walk over the
+// same page. The time is that of the load and fill; the counters give the plain walk's and
+// the ratio of the two, all in CPU time of the thread.
 void BM_ParseAndFillPage(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -167,11 +279,8 @@ void BM_ParseAndFillPage(benchmark::State& state)
         state.SkipWithError("no module");
         return;
     }
-    XmlDocument doc;
-    if (!doc.loadXML(QString::fromUtf8(findingPage(1)))) {
-        state.SkipWithError("page does not parse");
-        return;
-    }
+    const QByteArray bytes = findingPage(1);
+    const QString text = QString::fromUtf8(bytes);
     ResultModel grid;
     FindingResultGrid g;
     g.isListed = [&grid](const QString& no) { return grid.f_GetRowByKey(no) > 0; };
@@ -180,17 +289,38 @@ void BM_ParseAndFillPage(benchmark::State& state)
         return true;
     };
     g.showListed = [](qint32, qint32) {};
+    std::vector<PlainItem> plainRows;
+    double fillSeconds = 0;
+    double plainSeconds = 0;
     for (auto _ : state) {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         grid.clear();
         grid.setRedraw(false);
         grid.setRowCount(kPerPage);
+        XmlDocument doc;
+        if (!doc.loadXML(text)) {
+            state.SkipWithError("page does not parse");
+            return;
+        }
         qint32 hits = 0;
         s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
         benchmark::DoNotOptimize(hits);
+        const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (!plainWalk(bytes, plainRows) || plainRows.size() != size_t(kPerPage)) {
+            state.SkipWithError("plain walk found no page");
+            return;
+        }
+        benchmark::DoNotOptimize(plainRows.data());
+        const double t2 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        state.SetIterationTime(t1 - t0);
+        fillSeconds += t1 - t0;
+        plainSeconds += t2 - t1;
     }
+    state.counters["plain_walk_ms"] = plainSeconds * 1000.0 / double(state.iterations());
+    state.counters["ratio_to_plain_walk"] = plainSeconds > 0 ? fillSeconds / plainSeconds : 0;
     state.counters["peak_rss_mb"] = peakMegabytes();
 }
-BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

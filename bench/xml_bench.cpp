@@ -1,9 +1,13 @@
 // Parsing one page of a Finding API search answer (about 170 KB) and reading every
-// item's values the way the result parser does.
+// item's values the way the result parser does. Beside the layer's load stands pugixml's own
+// load of the same page, so the cost of the layer's checks shows as the ratio of the two.
 #include "common/xml.h"
 #include "common/xmlgetters.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdlib>
 
 namespace {
 
@@ -81,6 +85,21 @@ void BM_LoadAnswerPage(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAnswerPage)->Unit(benchmark::kMicrosecond);
 
+// The parser library alone on the page's UTF-8 bytes, with its default options.
+void BM_LoadAnswerPagePugixml(benchmark::State& state)
+{
+    const QByteArray utf8 = page().toUtf8();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+            state.SkipWithError("page does not parse");
+        benchmark::DoNotOptimize(doc.document_element().empty());
+    }
+    state.counters["KB"] = double(utf8.size()) / 1024.0;
+    state.SetBytesProcessed(state.iterations() * utf8.size());
+}
+BENCHMARK(BM_LoadAnswerPagePugixml)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadAndReadAnswerPage(benchmark::State& state)
 {
     static const QString paths[] = {
@@ -109,4 +128,17 @@ BENCHMARK(BM_LoadAndReadAnswerPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // A running program has long freed a large block or two (answer texts, pictures), which
+    // raises the allocator's thresholds for handing memory back to the system; a fresh bench
+    // process has not, and would time the page faults of that give-back instead of the loads.
+    // One large block freed puts both loads in the running program's state.
+    void* block = std::malloc(8 * 1024 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -37,9 +37,15 @@ QByteArray encode(const QString& text)
     QByteArray out;
     out.resize(text.size());
     char* p = out.data();
+    // Answers run to hundreds of kilobytes, nearly all of them ASCII: those go straight.
     for (QChar c : text) {
-        const int b = code(c);
-        *p++ = char(b < 0 ? '?' : b);
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else {
+            const int b = code(c);
+            *p++ = char(b < 0 ? '?' : b);
+        }
     }
     return out;
 }
@@ -47,9 +53,11 @@ QByteArray encode(const QString& text)
 QString decode(const QByteArray& bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
-    QChar* p = out.data();
-    for (char b : bytes)
-        *p++ = toChar(static_cast<unsigned char>(b));
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *p++ = u >= 0x80 && u < 0xA0 ? kHigh[u - 0x80] : char16_t(u);
+    }
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 double g_PCTimeDiff = 0.0;
@@ -95,7 +96,7 @@ std::optional<qint16> toInt16(double value)
 // The six parsed fields of a stamp, checked as the normalising date and time constructors
 // would: any field they would carry over (31 February, month 13, hour 24) or a year outside
 // the date range (two-digit years are taken as 19xx/20xx there) makes it no time at all.
-std::optional<DateValue> buildChecked(const QStringView (&pieces)[6], const QString& procName)
+std::optional<QDateTime> checkedStamp(const QStringView (&pieces)[6], const QString& procName)
 {
     int fields[6];
     for (int k = 0; k < 6; ++k) {
@@ -113,7 +114,15 @@ std::optional<DateValue> buildChecked(const QStringView (&pieces)[6], const QStr
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     // Carried as UTC so that a local wall-clock gap does not void a valid stamp.
-    return datevalue::fromDateTime(QDateTime(date, time, Qt::UTC));
+    return QDateTime(date, time, Qt::UTC);
+}
+
+std::optional<DateValue> buildChecked(const QStringView (&pieces)[6], const QString& procName)
+{
+    const std::optional<QDateTime> stamp = checkedStamp(pieces, procName);
+    if (!stamp)
+        return std::nullopt;
+    return datevalue::fromDateTime(*stamp);
 }
 
 // The range of the date type: 1 January 100 to 31 December 9999. Anything else (NaN, a
@@ -214,14 +223,38 @@ bool f_IsSummerTime(DateValue t)
     return start <= t && t <= end;
 }
 
+namespace {
+
+// The local time of an instant given in UTC fields (of a date value in range).
+DateValue localOf(const QDateTime& utcTime)
+{
+    // The C library's local time is what Qt's conversion gives too; Qt first has the zone
+    // file looked at again, a system call per conversion that a page of articles with three
+    // stamps each cannot afford. The zone the C library holds is the one in force: every
+    // other local time the program takes refreshes it.
+    const qint64 ms = utcTime.toMSecsSinceEpoch();
+    if (ms >= 0) {
+        const time_t seconds = time_t(ms / 1000);
+        tm fields{};
+        if (localtime_r(&seconds, &fields)) {
+            const QDate date(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+            const QTime time(fields.tm_hour, fields.tm_min, fields.tm_sec, int(ms % 1000));
+            if (date.isValid() && time.isValid())
+                return datevalue::fromDateTime(QDateTime(date, time, Qt::UTC));
+        }
+    }
+    return datevalue::fromDateTime(utcTime.toLocalTime());
+}
+
+} // namespace
+
 DateValue f_UTCToLocal(DateValue utc)
 {
     if (!inDateRange(utc))
         return utc;
     // The fields read as UTC, so that a time that does not exist locally (the spring gap) is
     // still the UTC time it names.
-    const QDateTime local = datevalue::toUtcDateTime(utc).toLocalTime();
-    return datevalue::fromDateTime(local);
+    return localOf(datevalue::toUtcDateTime(utc));
 }
 
 QString f_GetUTCISODateTime(DateValue local)
@@ -245,10 +278,10 @@ std::optional<DateValue> f_GetAPIDateTime(const QString& text)
 {
     const QStringView t(text);
     const QStringView pieces[6] = {t.mid(0, 4), t.mid(5, 2), t.mid(8, 2), t.mid(11, 2), t.mid(14, 2), t.mid(17, 2)};
-    const std::optional<DateValue> utc = buildChecked(pieces, QStringLiteral("f_GetAPIDateTime"));
+    const std::optional<QDateTime> utc = checkedStamp(pieces, QStringLiteral("f_GetAPIDateTime"));
     if (!utc)
         return std::nullopt;
-    return f_UTCToLocal(*utc);
+    return localOf(*utc);
 }
 
 QString f_FormatDuration(qint32 seconds)

@@ -232,12 +232,22 @@ double f_AnswerNumber(const QString& text)
     const qsizetype end = answerNumberEnd(text, i);
     if (end == i)
         return 0.0;
-    const std::string run = text.mid(signAt, end - signAt).toStdString();
-    const char* first = run.c_str();
+    // The run is ASCII; a short one is copied on the stack, as every price and count is.
+    const qsizetype length = end - signAt;
+    char small[64];
+    std::string large;
+    char* run = small;
+    if (length > qsizetype(sizeof small)) {
+        large.resize(size_t(length));
+        run = large.data();
+    }
+    for (qsizetype k = 0; k < length; ++k)
+        run[k] = char(text.at(signAt + k).unicode());
+    const char* first = run;
     if (*first == '+')
         ++first;
     double value = 0.0;
-    const std::from_chars_result r = std::from_chars(first, run.c_str() + run.size(), value);
+    const std::from_chars_result r = std::from_chars(first, run + length, value);
     if (r.ec == std::errc::result_out_of_range)
         return 0.0;
     return value == 0.0 ? 0.0 : value;  // no "-0"

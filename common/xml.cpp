@@ -1,10 +1,15 @@
 #include "common/xml.h"
 
 #include <QHash>
+#include <QStringEncoder>
 
-#include <string>
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -51,6 +56,22 @@ void appendText(const pugi::xml_node& root, std::string& out)
             out += n.value();
 }
 
+// Character data of the node and all its descendants; "" for a null node.
+QString nodeText(const pugi::xml_node& node)
+{
+    // Most elements hold a single piece of text; it converts without a copy in between. (Only
+    // elements have character data for children once a document is loaded; every call below
+    // goes into the parser library, and answers ask this thousands of times a page.)
+    const pugi::xml_node first = node.first_child();
+    if (isCharacterData(first.type()) && !first.next_sibling())
+        return fromUtf8(first.value());
+    if (!node)
+        return QString();
+    std::string out;
+    appendText(node, out);
+    return QString::fromStdString(out);
+}
+
 bool isNameStart(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
@@ -59,6 +80,25 @@ bool isNameStart(char c)
 bool isNameChar(char c)
 {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// Whether two element names are the same; names are short, so a plain loop beats a call.
+bool sameName(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// A name's hash for the child index (FNV-1a).
+quint32 nameHash(const char* name)
+{
+    quint32 h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        h = (h ^ *p) * 16777619u;
+    return h;
 }
 
 // "a/b/c" of plain element names (a prefix allowed): such paths are walked directly.
@@ -116,6 +156,7 @@ pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<st
 // compiled XPath query (null for a text that does not compile as a node-set expression).
 struct CompiledPath {
     std::vector<std::string> steps;  // empty for an XPath expression
+    quint32 firstStepHash = 0;      // nameHash of the first step
     std::unique_ptr<pugi::xpath_query> query;
 };
 
@@ -123,15 +164,40 @@ struct CompiledPath {
 // a page, so each is split or compiled once per thread.
 const CompiledPath& compiledPath(const QString& path)
 {
+    // In front of the cache, the paths seen by the address of their characters: the parsers
+    // pass the same literals again and again, and hashing their text each time cost more
+    // than the selection. An entry keeps its text alive, so no other text can come to stand
+    // at that address while it is there. Open addressing, emptied when half full.
+    struct Seen {
+        QString path;
+        std::shared_ptr<const CompiledPath> compiled;
+    };
+    constexpr size_t kSeen = 256;
+    thread_local std::array<Seen, kSeen> seen;
+    thread_local size_t seenCount = 0;
+    size_t at = size_t((quint64(quintptr(path.constData())) * 0x9E3779B97F4A7C15ULL) >> 56) % kSeen;
+    for (; seen[at].compiled; at = (at + 1) % kSeen)
+        if (seen[at].path.constData() == path.constData() && seen[at].path.size() == path.size())
+            return *seen[at].compiled;
+    if (seenCount >= kSeen / 2) {
+        seen.fill(Seen{});
+        seenCount = 0;
+    }
+    Seen& slot = seen[at];
+    ++seenCount;
+
     thread_local QHash<QString, std::shared_ptr<const CompiledPath>> cache;
     const auto found = cache.constFind(path);
-    if (found != cache.cend())
+    if (found != cache.cend()) {
+        slot = Seen{path, found.value()};
         return *found.value();
+    }
     auto compiled = std::make_shared<CompiledPath>();
     const std::string utf8 = path.toStdString();
     std::vector<std::string_view> steps;
     if (splitChildPath(utf8, steps)) {
         compiled->steps.assign(steps.begin(), steps.end());
+        compiled->firstStepHash = nameHash(compiled->steps.front().c_str());
     } else {
         try {
             auto q = std::make_unique<pugi::xpath_query>(utf8.c_str());
@@ -144,6 +210,7 @@ const CompiledPath& compiledPath(const QString& path)
     // Only a new text clears the cache, and no caller holds an entry across the next lookup.
     if (cache.size() > 512)
         cache.clear();
+    slot = Seen{path, compiled};
     return **cache.insert(path, std::move(compiled));
 }
 
@@ -204,6 +271,39 @@ bool isXmlChar(quint32 u)
 {
     return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
         || (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// The position of the first byte that starts a character XML forbids: a control character
+// other than tab and line ends, or U+FFFE/U+FFFF; npos when there is none. Blocks are tested
+// whole first, a test the compiler turns into vector instructions, since a page of answer
+// text has none.
+size_t firstForbiddenByte(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    const auto forbiddenAt = [p, n](size_t i) {
+        const unsigned char c = p[i];
+        return (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            || (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE);
+    };
+    constexpr size_t kBlock = 64;
+    size_t block = 0;
+    for (; block + kBlock <= n; block += kBlock) {
+        unsigned char suspect = 0;
+        for (size_t i = 0; i < kBlock; ++i) {
+            const unsigned char c = p[block + i];
+            suspect |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'))
+                | static_cast<unsigned char>(c == 0xEF);
+        }
+        if (suspect)
+            for (size_t i = block; i < block + kBlock; ++i)
+                if (forbiddenAt(i))
+                    return i;
+    }
+    for (size_t i = block; i < n; ++i)
+        if (forbiddenAt(i))
+            return i;
+    return std::string_view::npos;
 }
 
 struct WellFormedScan {
@@ -430,20 +530,68 @@ struct WellFormedScan {
     // characters anywhere in a document, not even written as raw bytes.
     bool characters()
     {
-        for (size_t i = 0; i < s.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                || (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF
-                    && (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE))
-                return fail("An invalid character was found in text content.", i);
-        }
+        const size_t bad = firstForbiddenByte(s);
+        return bad == std::string_view::npos || fail("An invalid character was found in text content.", bad);
+    }
+
+    // The markup of a text that holds nothing but elements, character data and an opening
+    // declaration (no comment, CDATA section, processing instruction or document type
+    // declaration), and no element with a second attribute: every "&" in it outside the
+    // declaration stands in character data or an attribute value, and no attribute can be
+    // named twice, so checking those references is the whole scan. Answers are such texts.
+    // Unset when the text holds more, and the full scan must read it.
+    std::optional<bool> plainMarkup()
+    {
+        const size_t declarationEnd = s.substr(0, 2) == "<?" ? skipPast(2, "?>") : 0;
+        const bool more = anyByte('!', 1, [this](size_t p) { return s[p - 1] == '<'; })
+            || anyByte('?', 1, [this](size_t p) { return p > 1 && s[p - 1] == '<'; })
+            || anyByte('=', declarationEnd, [this](size_t p) { return secondAttribute(p); });
+        if (more)
+            return std::nullopt;
+        for (size_t p = declarationEnd; (p = find('&', p)) != std::string_view::npos;)
+            if (!reference(p))
+                return false;
         return true;
+    }
+
+    size_t find(char c, size_t from) const
+    {
+        if (from >= s.size())
+            return std::string_view::npos;
+        const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+        return hit ? size_t(static_cast<const char*>(hit) - s.data()) : std::string_view::npos;
+    }
+
+    // Whether one of the positions of c from the given one passes the test.
+    template <typename Test>
+    bool anyByte(char c, size_t from, Test test) const
+    {
+        for (size_t p = from; (p = find(c, p)) != std::string_view::npos; ++p)
+            if (test(p))
+                return true;
+        return false;
+    }
+
+    // Whether the "=" at p may follow the name of a second attribute of a tag: a quote,
+    // white space, a name, maybe white space. The parser takes a further attribute only so,
+    // so where no "=" looks like this, no tag has two.
+    bool secondAttribute(size_t p) const
+    {
+        const auto isName = [](char c) { return !isXmlSpace(c) && c != '"' && c != '\'' && c != '=' && c != '<' && c != '>'; };
+        while (p > 0 && isXmlSpace(s[p - 1]))
+            --p;
+        const size_t nameEnd = p;
+        while (p > 0 && isName(s[p - 1]))
+            --p;
+        if (p == nameEnd || p == 0 || !isXmlSpace(s[p - 1]))
+            return false;
+        while (p > 0 && isXmlSpace(s[p - 1]))
+            --p;
+        return p > 0 && (s[p - 1] == '"' || s[p - 1] == '\'');
     }
 
     bool run()
     {
-        if (!characters())
-            return false;
         size_t i = 0;
         while (i < s.size()) {
             const char c = s[i];
@@ -475,9 +623,6 @@ struct WellFormedScan {
     }
 };
 
-// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
-// offset inside a character's byte sequence points at that character, and no position lies
-// past the text's last character.
 // Whether a decoded value holds a character XML forbids (a control character other than tab
 // and line ends, or U+FFFE/U+FFFF), however it was written.
 bool holdsForbiddenCharacter(const char* utf8)
@@ -490,23 +635,31 @@ bool holdsForbiddenCharacter(const char* utf8)
     return false;
 }
 
-// What the parsed tree itself shows to be no well-formed document: a value holding a
-// forbidden character, or an element naming an attribute twice. The text scan finds these
-// where it sees them; this catches any that a declaration it reads differently from the
-// parser would hide. Gives the reason and the node, or "" when the tree is sound.
+// What a node itself shows to be no well-formed document: a value holding a forbidden
+// character, or an element naming an attribute twice. "" when it is sound.
+const char* nodeFault(const pugi::xml_node& n)
+{
+    if (holdsForbiddenCharacter(n.value()))
+        return "Invalid unicode character.";
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        if (holdsForbiddenCharacter(a.value()))
+            return "Invalid unicode character.";
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+            if (std::strcmp(a.name(), b.name()) == 0)
+                return "Duplicate attribute.";
+    }
+    return "";
+}
+
+// The first node of the tree that shows a fault. The text scan finds these where it sees
+// them; this catches any that a declaration it reads differently from the parser would
+// hide. Gives the reason and the node, or "" when the tree is sound.
 const char* treeFault(const pugi::xml_node& root, pugi::xml_node& at)
 {
     for (pugi::xml_node n = root.first_child(); n;) {
         at = n;
-        if (holdsForbiddenCharacter(n.value()))
-            return "Invalid unicode character.";
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-            if (holdsForbiddenCharacter(a.value()))
-                return "Invalid unicode character.";
-            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
-                if (std::strcmp(a.name(), b.name()) == 0)
-                    return "Duplicate attribute.";
-        }
+        if (const char* fault = nodeFault(n); *fault)
+            return fault;
         if (n.first_child()) {
             n = n.first_child();
             continue;
@@ -520,13 +673,40 @@ const char* treeFault(const pugi::xml_node& root, pugi::xml_node& at)
     return "";
 }
 
-qint64 characterPosition(const QByteArray& utf8, qint64 offset, qsizetype textSize)
+// The 1-based position in the text of the character at a byte offset of its UTF-8 form. An
+// offset inside a character's byte sequence points at that character, and no position lies
+// past the text's last character.
+qint64 characterPosition(std::string_view utf8, qint64 offset, qsizetype textSize)
 {
-    offset = qBound<qint64>(0, offset, utf8.size());
-    while (offset > 0 && offset < utf8.size() && (static_cast<unsigned char>(utf8.at(offset)) & 0xC0) == 0x80)
+    offset = qBound<qint64>(0, offset, qint64(utf8.size()));
+    while (offset > 0 && offset < qint64(utf8.size()) && (static_cast<unsigned char>(utf8[size_t(offset)]) & 0xC0) == 0x80)
         --offset;
-    const qint64 position = QString::fromUtf8(utf8.constData(), offset).size() + 1;
+    const qint64 position = QString::fromUtf8(utf8.data(), offset).size() + 1;
     return textSize > 0 ? qMin<qint64>(position, textSize) : position;
+}
+
+// Buffers up to this size are kept from one load to the next.
+constexpr qsizetype kKeptBufferBytes = 4 * 1024 * 1024;
+
+// The text in UTF-8, byte for byte as QString::toUtf8 writes it, in a buffer kept for the
+// next load: a fresh block of three bytes per character for every page cost more than the
+// parse itself, since the allocator gives such blocks back to the system and has them
+// faulted in again. A text with a lone surrogate (toUtf8 writes "?" for it) or too long for
+// the kept buffer goes through toUtf8 into the fallback.
+std::string_view utf8Of(const QString& text, QByteArray& fallback)
+{
+    thread_local QByteArray kept;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype need = encoder.requiredSpace(text.size());
+    if (need <= kKeptBufferBytes) {
+        if (kept.size() < need)
+            kept.resize(need);
+        const char* end = encoder.appendToBuffer(kept.data(), text);
+        if (!encoder.hasError())
+            return std::string_view(kept.constData(), size_t(end - kept.constData()));
+    }
+    fallback = text.toUtf8();
+    return std::string_view(fallback.constData(), size_t(fallback.size()));
 }
 
 QString withLineEnd(const char* reason)
@@ -565,15 +745,7 @@ QString XmlNode::text() const
 {
     if (m_attr)
         return fromUtf8(m_attr.value());
-    if (!m_node)
-        return QString();
-    // Most elements hold a single piece of text; it converts without a copy in between.
-    const pugi::xml_node first = m_node.first_child();
-    if (m_node.type() == pugi::node_element && isCharacterData(first.type()) && !first.next_sibling())
-        return fromUtf8(first.value());
-    std::string out;
-    appendText(m_node, out);
-    return QString::fromStdString(out);
+    return nodeText(m_node);
 }
 
 XmlNodeList XmlNode::selectNodes(const QString& path) const
@@ -645,6 +817,98 @@ XmlNode XmlNodeList::item(qint32 index) const
 
 // ---------------------------------------------------------------------------------------------
 
+XmlChildIndex::XmlChildIndex(const XmlNode& node) : m_node(node)
+{
+    std::fill(std::begin(m_slots), std::end(m_slots), -1);
+    qint32 last[kSlots] = {};
+    // The type tells the end of the children too: one call less per child into the library.
+    for (pugi::xml_node c = m_node.m_node.first_child();; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_null)
+            break;
+        if (type != pugi::node_element)
+            continue;
+        const char* name = c.name();
+        const size_t slot = nameHash(name) % kSlots;
+        const qint32 at = qint32(m_children.size());
+        m_children.push_back(Child{name, c, -1});
+        if (m_slots[slot] < 0)
+            m_slots[slot] = at;
+        else
+            m_children[last[slot]].next = at;
+        last[slot] = at;
+    }
+}
+
+pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const
+{
+    const char* name = steps.front().c_str();
+    for (qint32 i = m_slots[firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
+        const Child& c = m_children[i];
+        if (!sameName(c.name, name))
+            continue;
+        if (steps.size() == 1) {
+            found = true;
+            return c.node;
+        }
+        if (const pugi::xml_node below = firstOnChildPath(c.node, steps, 1)) {
+            found = true;
+            return below;
+        }
+    }
+    found = false;
+    return pugi::xml_node();
+}
+
+// A null node has no children, and its own selection answers the rest, so neither asks
+// whether the node is null: every such question is a call into the parser library.
+XmlNode XmlChildIndex::selectSingleNode(const QString& path) const
+{
+    if (path.isEmpty())
+        return XmlNode();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectSingleNode(path);
+    bool found = false;
+    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
+    return found ? XmlNode(m_node.m_doc, node) : XmlNode();
+}
+
+QString XmlChildIndex::text(const QString& path) const
+{
+    if (path.isEmpty())
+        return QString();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectSingleNode(path).text();
+    bool found = false;
+    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
+    return found ? nodeText(node) : QString();
+}
+
+XmlNodeList XmlChildIndex::selectNodes(const QString& path) const
+{
+    if (path.isEmpty())
+        return XmlNodeList();
+    const CompiledPath& compiled = compiledPath(path);
+    if (compiled.steps.empty())
+        return m_node.selectNodes(path);
+    std::vector<pugi::xpath_node> out;
+    const char* name = compiled.steps.front().c_str();
+    for (qint32 i = m_slots[compiled.firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
+        const Child& c = m_children[i];
+        if (!sameName(c.name, name))
+            continue;
+        if (compiled.steps.size() == 1)
+            out.emplace_back(c.node);
+        else
+            collectChildPath(c.node, compiled.steps, 1, out);
+    }
+    return XmlNodeList(m_node.m_doc, std::move(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+
 XmlNamedNodeMap::XmlNamedNodeMap(DocPtr doc, pugi::xml_node element) : m_doc(std::move(doc)), m_element(element) {}
 
 qint32 XmlNamedNodeMap::length() const
@@ -659,7 +923,16 @@ XmlNode XmlNamedNodeMap::getNamedItem(const QString& name) const
 {
     if (!m_element)
         return XmlNode();
-    const pugi::xml_attribute a = m_element.attribute(name.toUtf8().constData());
+    // Attribute names are short and ASCII; such a name is converted on the stack.
+    char ascii[64];
+    const bool onStack = name.size() < qsizetype(sizeof ascii)
+        && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() - 1u < 0x7Fu; });
+    if (onStack) {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            ascii[i] = char(name.at(i).unicode());
+        ascii[name.size()] = '\0';
+    }
+    const pugi::xml_attribute a = m_element.attribute(onStack ? ascii : name.toUtf8().constData());
     return a ? XmlNode(m_doc, a) : XmlNode();
 }
 
@@ -671,13 +944,15 @@ bool XmlDocument::loadXML(const QString& text)
 {
     // A fresh document each time: nodes handed out earlier keep the old one alive.
     m_doc = std::make_shared<pugi::xml_document>();
+    m_elements.reset();
     m_error = XmlParseError();
     // The text is decoded already, so whatever encoding its declaration names is history:
     // the parser is told UTF-8 and reads exactly the characters of the text. Fragment mode
     // keeps text outside the root, which a document must not have, so it can be refused.
-    const QByteArray utf8 = text.toUtf8();
+    QByteArray fallback;
+    const std::string_view utf8 = utf8Of(text, fallback);
     const pugi::xml_parse_result r = m_doc->load_buffer(
-        utf8.constData(), std::size_t(utf8.size()),
+        utf8.data(), utf8.size(),
         pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
 
     QString reason;
@@ -700,13 +975,26 @@ bool XmlDocument::loadXML(const QString& text)
         if (reason.isEmpty() && roots == 0)
             reason = QStringLiteral("XML document must have a top level element.\r\n");
         if (reason.isEmpty()) {
-            WellFormedScan scan{std::string_view(utf8.constData(), std::size_t(utf8.size())), {}, {}, 0};
-            if (!scan.run()) {
+            WellFormedScan scan{utf8, {}, {}, 0};
+            std::optional<bool> plain;
+            bool sound = scan.characters();
+            if (sound) {
+                plain = scan.plainMarkup();
+                sound = plain ? *plain : scan.run();
+            }
+            if (!sound) {
                 reason = scan.reason + QStringLiteral("\r\n");
                 offset = qint64(scan.at);
             } else {
-                pugi::xml_node bad;
-                if (const char* fault = treeFault(*m_doc, bad); *fault) {
+                // In a plain text the references are checked and no attribute is repeated;
+                // only the declaration, which the scan passes over, is left to the tree.
+                pugi::xml_node bad = m_doc->first_child();
+                const char* fault = "";
+                if (!plain)
+                    fault = treeFault(*m_doc, bad);
+                else if (bad.type() == pugi::node_declaration)
+                    fault = nodeFault(bad);
+                if (*fault) {
                     reason = QString::fromLatin1(fault) + QStringLiteral("\r\n");
                     offset = bad.offset_debug();
                 }
@@ -733,6 +1021,25 @@ XmlNode XmlDocument::documentElement() const
     return XmlNode(m_doc, m_doc->document_element());
 }
 
+// The elements of a loaded document by name, each name's in document order. The names are
+// views of the document's own strings, which live as long as the document does.
+struct XmlElementIndex {
+    std::unordered_map<std::string_view, std::vector<pugi::xml_node>> byName;
+};
+
+const XmlElementIndex& XmlDocument::elementIndex() const
+{
+    if (!m_elements) {
+        auto index = std::make_shared<XmlElementIndex>();
+        const pugi::xml_node root = *m_doc;
+        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
+            if (n.type() == pugi::node_element)
+                index->byName[n.name()].push_back(n);
+        m_elements = std::move(index);
+    }
+    return *m_elements;
+}
+
 XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
 {
     std::vector<pugi::xpath_node> out;
@@ -745,11 +1052,8 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
     const auto matches = [](const std::string& name, const pugi::xml_node& n) {
         return n.type() == pugi::node_element && (name == "*" || name == n.name());
     };
-    // Document order; an element qualifies when it and its ancestors spell the path backwards.
-    const pugi::xml_node root = *m_doc;
-    for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root)) {
-        if (!matches(names.back(), n))
-            continue;
+    // An element ending the path qualifies when its ancestors spell the rest backwards.
+    const auto take = [&](const pugi::xml_node& n) {
         pugi::xml_node a = n.parent();
         size_t i = names.size() - 1;
         while (i > 0 && matches(names[i - 1], a)) {
@@ -758,6 +1062,18 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
         }
         if (i == 0)
             out.emplace_back(n);
+    };
+    // Document order either way.
+    if (names.back() == "*") {
+        const pugi::xml_node root = *m_doc;
+        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
+            if (matches(names.back(), n))
+                take(n);
+    } else {
+        const auto& byName = elementIndex().byName;
+        if (const auto found = byName.find(names.back()); found != byName.end())
+            for (const pugi::xml_node& n : found->second)
+                take(n);
     }
     return XmlNodeList(m_doc, std::move(out));
 }

@@ -16,15 +16,18 @@
 // Nodes and lists keep their document alive, so they stay valid after the document object is
 // gone or has loaded another text. A null node answers every question with "" or nothing.
 #include <QString>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 
 class XmlNodeList;
 class XmlNamedNodeMap;
+struct XmlElementIndex;
 
 class XmlNode {
 public:
@@ -47,6 +50,7 @@ private:
     friend class XmlDocument;
     friend class XmlNodeList;
     friend class XmlNamedNodeMap;
+    friend class XmlChildIndex;
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_node node);
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_attribute attr);
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, const pugi::xpath_node& node);
@@ -67,6 +71,7 @@ public:
 private:
     friend class XmlNode;
     friend class XmlDocument;
+    friend class XmlChildIndex;
     XmlNodeList(std::shared_ptr<const pugi::xml_document> doc, std::vector<pugi::xpath_node> nodes);
 
     std::shared_ptr<const pugi::xml_document> m_doc;
@@ -87,6 +92,35 @@ private:
 
     std::shared_ptr<const pugi::xml_document> m_doc;
     pugi::xml_node m_element;
+};
+
+// The element children of one node by name, for reading many fields of one record: made in
+// one pass over the children, it answers paths as the node's selectSingleNode and selectNodes
+// do, without searching the children again for every path.
+class XmlChildIndex {
+public:
+    explicit XmlChildIndex(const XmlNode& node);
+
+    XmlNode selectSingleNode(const QString& path) const;
+    XmlNodeList selectNodes(const QString& path) const;
+    // selectSingleNode(path).text(), without a node object in between.
+    QString text(const QString& path) const;
+
+private:
+    struct Child {
+        const char* name;
+        pugi::xml_node node;
+        qint32 next;  // the next child in the same slot, -1 after the last
+    };
+    static constexpr size_t kSlots = 64;
+
+    // The first node that a child path, split into its names, reaches; found tells whether
+    // there is one.
+    pugi::xml_node firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const;
+
+    XmlNode m_node;
+    QVarLengthArray<Child, 48> m_children;
+    qint32 m_slots[kSlots];
 };
 
 struct XmlParseError {
@@ -119,6 +153,11 @@ public:
     QString xml() const;
 
 private:
+    const XmlElementIndex& elementIndex() const;
+
     std::shared_ptr<pugi::xml_document> m_doc;
     XmlParseError m_error;
+    // The document's elements by name: made by the first lookup by name, since the answer
+    // checks ask for several names in turn, and dropped by the next load.
+    mutable std::shared_ptr<const XmlElementIndex> m_elements;
 };

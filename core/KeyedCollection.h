@@ -23,13 +23,21 @@ public:
         }
         m_items.push_back(std::make_unique<T>(std::move(value)));
         m_positions.insert(folded, m_items.size() - 1);
+        m_lastKnown = false;
         return true;
     }
 
     const T* find(const QString& key) const
     {
+        // Lookups come in runs of one key (every article of an answer page names the same
+        // site and currency): the last answer is kept for the exact same text.
+        if (m_lastKnown && key == m_lastKey)
+            return m_lastFound;
         const auto it = m_positions.constFind(key.toCaseFolded());
-        return it == m_positions.constEnd() ? nullptr : m_items[size_t(*it)].get();
+        m_lastFound = it == m_positions.constEnd() ? nullptr : m_items[size_t(*it)].get();
+        m_lastKey = key;
+        m_lastKnown = true;
+        return m_lastFound;
     }
 
     // Position from 1; null outside 1..count().
@@ -46,6 +54,7 @@ public:
     {
         m_items.clear();
         m_positions.clear();
+        m_lastKnown = false;
     }
 
     // What a refused add reports: the platform's "key already in use" error.
@@ -59,4 +68,7 @@ public:
 private:
     std::vector<std::unique_ptr<T>> m_items;
     QHash<QString, qsizetype> m_positions;
+    mutable QString m_lastKey;
+    mutable const T* m_lastFound = nullptr;
+    mutable bool m_lastKnown = false;
 };

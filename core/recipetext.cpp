@@ -691,6 +691,9 @@ qint32 f_FirstVisibleCharPos(const QString& text)
 
 QString f_ReplaceEntitiesByText(const QString& text)
 {
+    // Every step below starts at an "&"; most titles have none.
+    if (!text.contains(u'&'))
+        return text;
     const QLatin1String refStart("&#");
     QString s = canonicalNumericReferences(text);
 

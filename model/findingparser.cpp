@@ -28,19 +28,20 @@ bool sellsAtBuyItNow(qint32 auctionType)
     return auctionType == 2 || auctionType == 3 || auctionType == 6;
 }
 
-// Reads the fields of one item node.
+// Reads the fields of one item node, each the first node its path selects; the item's
+// children are indexed once for the thirty-odd paths.
 class ItemReader {
 public:
     explicit ItemReader(const XmlNode& item)
         : m_item(item)
     {
     }
-    QString text(const QString& path) const { return f_GetXMLNodeTextByIndex(m_item, path, 0); }
+    QString text(const QString& path) const { return m_item.text(path); }
     XmlNode node(const QString& path) const { return m_item.selectSingleNode(path); }
     XmlNodeList nodes(const QString& path) const { return m_item.selectNodes(path); }
 
 private:
-    const XmlNode& m_item;
+    XmlChildIndex m_item;
 };
 
 qint32 conditionCode(const ItemReader& item)

@@ -142,6 +142,9 @@ TEST_F(DateTimeTest, ApiTimeBecomesLocalTimeOfTheMachine)
         {"UTC", "2024-07-15T10:00:00.000Z", "15.07.2024 10:00:00"},
         {"America/New_York", "2024-07-15T10:00:00.000Z", "15.07.2024 06:00:00"},
         {"America/New_York", "2024-01-15T10:00:00.000Z", "15.01.2024 05:00:00"},
+        // Before 1970, and a zone switched back to, still convert.
+        {"Europe/Berlin", "1960-07-15T10:00:00.000Z", "15.07.1960 11:00:00"},
+        {"Europe/Berlin", "2024-07-15T10:00:00.000Z", "15.07.2024 12:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.text);

@@ -151,6 +151,7 @@ TEST(Numbers, AnswerNumbersIgnoreTheUserLocale)
         {"-", 0.0, false, 0},
         {"3000000000", 3e9, false, 0},
         {"1e999", 0.0, false, 0},
+        {"1000000000000000000000000000000000000000000000000000000000000000000000.5", 1e69, false, 0},
     };
     for (const NumberLocale& user : {NumberLocale::german(), NumberLocale::english()}) {
         s_SetUserNumberLocale(user);

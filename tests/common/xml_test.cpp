@@ -185,6 +185,14 @@ TEST(Xml, ParsesTheTextWhateverItsDeclarationSays)
         ASSERT_TRUE(doc.loadXML(t)) << t.toStdString();
         EXPECT_EQ(doc.documentElement().text(), QStringLiteral("ä€")) << t.toStdString();
     }
+    // Half of a surrogate pair is no character: it reads as "?", in a short text and in one
+    // too long to convert in place.
+    for (const qsizetype padding : {qsizetype(0), qsizetype(2 * 1024 * 1024)}) {
+        XmlDocument doc;
+        const QString text = QStringLiteral("<a>x") + QChar(0xD800) + QStringLiteral("y</a>") + QString(padding, u' ');
+        ASSERT_TRUE(doc.loadXML(text)) << padding;
+        EXPECT_EQ(doc.documentElement().text(), QStringLiteral("x?y")) << padding;
+    }
 }
 
 TEST(Xml, ElementsByTagNameFollowPathsAnywhere)
@@ -253,9 +261,14 @@ TEST(Xml, SelectNodesTakesChildPathsRelativeToTheNode)
         {"item[", {}},
         {"", {}},
     };
+    // The node and its child index answer alike.
+    const XmlChildIndex index(r);
     for (const Case& c : cases) {
         EXPECT_EQ(texts(r.selectNodes(c.path)), c.texts) << c.path.toStdString();
         EXPECT_EQ(r.selectSingleNode(c.path).text(), c.texts.value(0)) << c.path.toStdString();
+        EXPECT_EQ(texts(index.selectNodes(c.path)), c.texts) << c.path.toStdString();
+        EXPECT_EQ(index.selectSingleNode(c.path).text(), c.texts.value(0)) << c.path.toStdString();
+        EXPECT_EQ(index.text(c.path), c.texts.value(0)) << c.path.toStdString();
     }
     EXPECT_EQ(texts(doc.selectNodes("r/item/t")), (QStringList{"one", "two"}));
     const XmlNode second = r.selectNodes("item").item(1);
@@ -282,11 +295,38 @@ TEST(Xml, FirstNodeOfAChildPathIsTheFirstInDocumentOrder)
         {"h", "<k>"},
         {"g/y/z", ""},
     };
+    const XmlChildIndex index(r);
     for (const Case& c : cases) {
         EXPECT_EQ(r.selectSingleNode(c.path).text(), c.first) << c.path.toStdString();
         EXPECT_EQ(r.selectNodes(c.path).item(0).text(), c.first) << c.path.toStdString();
+        EXPECT_EQ(index.selectSingleNode(c.path).text(), c.first) << c.path.toStdString();
+        EXPECT_EQ(index.text(c.path), c.first) << c.path.toStdString();
     }
     EXPECT_EQ(texts(r.selectNodes("g/y")), (QStringList{"b", "d", "e"}));
+    EXPECT_EQ(texts(index.selectNodes("g/y")), (QStringList{"b", "d", "e"}));
+}
+
+// More names than the index has slots, each asked for by a path of its own, and then the
+// first ones again: every answer is the one the node gives.
+TEST(Xml, ManyChildNamesAndPathsAnswerAlike)
+{
+    QString text = QStringLiteral("<r>");
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("<n%1>%1</n%1><n%1>again</n%1>").arg(i);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(text + QStringLiteral("</r>")));
+    const XmlNode r = doc.documentElement();
+    const XmlChildIndex index(r);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const QString path = QStringLiteral("n%1").arg(i);
+            EXPECT_EQ(index.text(path), QString::number(i)) << i;
+            EXPECT_EQ(r.selectSingleNode(path).text(), QString::number(i)) << i;
+            EXPECT_EQ(texts(index.selectNodes(path)), (QStringList{QString::number(i), "again"})) << i;
+        }
+    }
+    EXPECT_TRUE(index.selectSingleNode(QStringLiteral("n300")).isNull());
+    EXPECT_TRUE(XmlChildIndex(XmlNode()).selectSingleNode(QStringLiteral("n1")).isNull());
 }
 
 TEST(Xml, TextIsAllDescendantCharacterData)
@@ -308,6 +348,11 @@ TEST(Xml, AttributesByName)
     EXPECT_TRUE(price.attributes().getNamedItem("currencyid").isNull());
     EXPECT_TRUE(price.attributes().getNamedItem("none").isNull());
     EXPECT_EQ(price.attributes().length(), 2);
+    // Names beyond ASCII, and long ones, are found as well.
+    const QString longName = QString(70, u'q');
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<r W\u00e4hrung='EUR' %1='lang'/>").arg(longName)));
+    EXPECT_EQ(doc.documentElement().attributes().getNamedItem(QStringLiteral("W\u00e4hrung")).text(), "EUR");
+    EXPECT_EQ(doc.documentElement().attributes().getNamedItem(longName).text(), "lang");
     EXPECT_TRUE(XmlNode().attributes().getNamedItem("x").isNull());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -147,6 +148,29 @@ TEST(LookupTables, MissingEntriesGiveTheFixedResults)
         for (qint64 index : {qint64(0), qint64(-1), qint64(currencies.GetCount()) + 1})
             EXPECT_EQ(currencies.GetItemByIndex(index), nullptr) << index;
     }
+}
+
+// The same key asked for before the tables are filled, after, and after they are emptied.
+TEST(LookupTables, LookupsFollowFillingAndEmptying)
+{
+    clsSiteIDPool sites;
+    clsCountryPool countries;
+    clsCurrencyPool currencies;
+    const auto ids = [&] {
+        return std::vector<qint64>{sites.GetIDByGlobal(QStringLiteral("EBAY-DE")),
+                                   countries.GetIDByISOCode(QStringLiteral("DE")),
+                                   currencies.GetCurrencyIDByISOCode(QStringLiteral("EUR"))};
+    };
+    EXPECT_EQ(ids(), (std::vector<qint64>{-1, -1, 0}));
+    fillSites(sites);
+    fillCountries(countries);
+    fillCurrencies(currencies);
+    EXPECT_EQ(ids(), (std::vector<qint64>{77, 1, 3}));
+    EXPECT_EQ(ids(), (std::vector<qint64>{77, 1, 3}));
+    sites.Reset();
+    countries.Reset();
+    currencies.Reset();
+    EXPECT_EQ(ids(), (std::vector<qint64>{-1, -1, 0}));
 }
 
 TEST(LookupTables, SiteAddUnderAPresentKeyIsRefusedAtThatStep)
