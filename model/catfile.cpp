@@ -6,6 +6,9 @@
 #include "core/globals.h"
 #include "core/runtimeerror.h"
 
+#include <functional>
+#include <optional>
+
 QString g_MainCatIDList;
 
 namespace {
@@ -63,6 +66,22 @@ std::optional<RawLine> parseLine(const QString& line, qint32& unreadable)
         r.parent = *parent;
     r.name = f.size() > 2 ? f[2] : QString();
     return r;
+}
+
+// Reads cat.dat and hands each readable category line (the header and empty lines left out) to
+// take until take returns false. Gives the number of unreadable lines passed on the way.
+qint32 forEachCatLine(const std::function<bool(const RawLine&)>& take)
+{
+    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    qint32 unreadable = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
+        if (r && !take(*r))
+            break;
+    }
+    return unreadable;
 }
 
 // A damaged file is told once per reading, with the number of lines left out; the good lines
@@ -125,18 +144,13 @@ QString f_SearchCatNameByID(qint32 categoryID)
 {
     if (!f_FileExists(g_CatFile))
         return QString();
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
-    qint32 unreadable = 0;
     QString name;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
-        if (r && r->id == categoryID) {
-            name = r->name;
-            break;
-        }
-    }
+    const qint32 unreadable = forEachCatLine([&](const RawLine& r) {
+        if (r.id != categoryID)
+            return true;
+        name = r.name;
+        return false;
+    });
     reportUnreadable(QStringLiteral("f_SearchCatNameByID"), unreadable);
     return name;
 }
@@ -147,19 +161,14 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         return std::nullopt;
     QList<CatEntry> mains;
     QString list = QStringLiteral(",");
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
-    qint32 unreadable = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
-        if (!r)
-            continue;
-        if (r->parent.value_or(0) != 0)
-            break;
-        mains.append(CatEntry{r->id, 0, r->name});
-        list += QString::number(r->id) + QLatin1Char(',');
-    }
+    // The main categories stand first; the first line with a parent ends them.
+    const qint32 unreadable = forEachCatLine([&](const RawLine& r) {
+        if (r.parent.value_or(0) != 0)
+            return false;
+        mains.append(CatEntry{r.id, 0, r.name});
+        list += QString::number(r.id) + QLatin1Char(',');
+        return true;
+    });
     g_MainCatIDList = list;
     reportUnreadable(QStringLiteral("s_FillCatCombo"), unreadable);
     return mains;
@@ -170,18 +179,12 @@ QList<CatEntry> f_ReadCatFile(qint32* unreadable)
     QList<CatEntry> all;
     if (!f_FileExists(g_CatFile))
         return all;
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
     qint32 previousParent = 0;
-    qint32 skipped = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].isEmpty())
-            continue;
-        const std::optional<RawLine> r = parseLine(lines[i], skipped);
-        if (!r)
-            continue;
-        previousParent = r->parent.value_or(previousParent);
-        all.append(CatEntry{r->id, previousParent, r->name});
-    }
+    const qint32 skipped = forEachCatLine([&](const RawLine& r) {
+        previousParent = r.parent.value_or(previousParent);
+        all.append(CatEntry{r.id, previousParent, r.name});
+        return true;
+    });
     if (unreadable)
         *unreadable += skipped;
     else
