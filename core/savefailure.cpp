@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -21,10 +22,24 @@ QString fileList(const QStringList& files)
 
 QString f_FilesNotSavedText(const QStringList& files, bool withRetry)
 {
+    // Only a file that is there is kept: a first save, or a folder in the file's place, leaves
+    // nothing behind to fall back on.
+    QStringList kept;
+    for (const QString& f : files)
+        if (QFileInfo(f).isFile())
+            kept << f;
+
     const bool one = files.size() == 1;
     QString text = (one ? QStringLiteral("Die Datei ") : QStringLiteral("Die Dateien ")) + fileList(files)
-                   + (one ? QStringLiteral(" konnte nicht gespeichert werden. Die bisherige Datei bleibt erhalten.")
-                          : QStringLiteral(" konnten nicht gespeichert werden. Die bisherigen Dateien bleiben erhalten."));
+                   + (one ? QStringLiteral(" konnte nicht gespeichert werden.")
+                          : QStringLiteral(" konnten nicht gespeichert werden."));
+    if (kept.size() == files.size() && !kept.isEmpty())
+        text += one ? QStringLiteral(" Die bisherige Datei bleibt erhalten.")
+                    : QStringLiteral(" Die bisherigen Dateien bleiben erhalten.");
+    else if (kept.size() == 1)
+        text += QStringLiteral(" Die bisherige Datei ") + fileList(kept) + QStringLiteral(" bleibt erhalten.");
+    else if (kept.size() > 1)
+        text += QStringLiteral(" Die bisherigen Dateien ") + fileList(kept) + QStringLiteral(" bleiben erhalten.");
     if (withRetry)
         text += QStringLiteral("\r\n\r\n\"Wiederholen\" speichert erneut, zum Beispiel nachdem auf dem Datenträger "
                                "Platz geschaffen wurde. \"Abbrechen\" beendet Kobrinta ohne die Änderungen, "

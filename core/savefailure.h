@@ -1,13 +1,13 @@
 #pragma once
 // What the user learns when the program could not write one of its files (the watch list, the
 // settings, the saved searches). The files are replaced whole or not at all, so the box can
-// say that the previous file is still there.
+// say that the previous file is still there, for each file that was there before.
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// The box text for the files that were not written; withRetry adds what the two buttons of
-// the closing's box do.
+// The box text for the files that were not written: it says a previous file is kept only of
+// those that exist; withRetry adds what the two buttons of the closing's box do.
 QString f_FilesNotSavedText(const QStringList& files, bool withRetry);
 
 // An OK box naming the files (nothing for an empty list).

@@ -6,6 +6,8 @@
 #include "core/globals.h"
 #include "core/runtimeerror.h"
 
+#include <QSet>
+
 #include <functional>
 #include <optional>
 
@@ -42,54 +44,63 @@ QStringList fileLines(const QString& text)
     return t.split(QLatin1Char('\n'));
 }
 
-// One category line; the parent stays empty (nullopt) when the field is empty. A line that
-// is no category line is counted in unreadable and skipped.
-struct RawLine {
-    qint32 id = 0;
-    std::optional<qint32> parent;
+// One category line as the walk hands it on: the parent resolved (an empty field is the
+// parent of the line before), the id missing when its field cannot be read.
+struct CatLine {
+    std::optional<qint32> id;
+    qint32 parent = 0;
     QString name;
 };
 
-std::optional<RawLine> parseLine(const QString& line, qint32& unreadable)
-{
-    // A ";" inside a name belongs to the name: only the first two separate fields.
-    const QStringList f = f_SplitText(line, QStringLiteral(";"), 3);
-    const std::optional<qint32> id = f.isEmpty() ? std::nullopt : f_UnmaskCatID(f[0]);
-    const std::optional<qint32> parent = f.size() > 1 ? parseHex(f[1]) : std::optional<qint32>(0);
-    if (!id || !parent) {
-        ++unreadable;
-        return std::nullopt;
-    }
-    RawLine r;
-    r.id = *id;
-    if (f.size() > 1 && !f[1].isEmpty())
-        r.parent = *parent;
-    r.name = f.size() > 2 ? f[2] : QString();
-    return r;
-}
-
-// Reads cat.dat and hands each readable category line (the header and empty lines left out) to
-// take until take returns false. Gives the number of unreadable lines passed on the way.
-qint32 forEachCatLine(const std::function<bool(const RawLine&)>& take)
-{
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+// What a walk over the file found: how many lines it could not use, and which file it read
+// (its path and contents), so that the same damage is told only once.
+struct CatWalk {
     qint32 unreadable = 0;
+    QString file;
+};
+
+// Reads cat.dat and hands each category line (the header and empty lines left out) to take
+// until take returns false. A line whose id is damaged is still handed on when its parent is
+// known, since its parent ends the main block and carries on to the lines after it; it counts
+// as unreadable. A line whose parent cannot be known (a damaged parent field, or an empty one
+// after such a line) is counted and not handed on.
+CatWalk forEachCatLine(const std::function<bool(const CatLine&)>& take)
+{
+    const QString text = f_ReadFile(g_CatFile);
+    const QStringList lines = fileLines(text);
+    CatWalk walk;
+    walk.file = g_CatFile + QLatin1Char('\n') + QString::number(qHash(text));
+    std::optional<qint32> previousParent = 0;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        const std::optional<RawLine> r = parseLine(lines[i], unreadable);
-        if (r && !take(*r))
+        // A ";" inside a name belongs to the name: only the first two separate fields.
+        const QStringList f = f_SplitText(lines[i], QStringLiteral(";"), 3);
+        const QString parentField = f.value(1);
+        previousParent = parentField.isEmpty() ? previousParent : parseHex(parentField);
+        CatLine line;
+        line.id = f_UnmaskCatID(f.value(0));
+        if (!line.id || !previousParent)
+            ++walk.unreadable;
+        if (!previousParent)
+            continue;
+        line.parent = *previousParent;
+        line.name = f.value(2);
+        if (!take(line))
             break;
     }
-    return unreadable;
+    return walk;
 }
 
-// A damaged file is told once per reading, with the number of lines left out; the good lines
-// are used.
-void reportUnreadable(const QString& procName, qint32 unreadable)
+// A damaged file is told once per program run, with the number of lines the reading left out;
+// the good lines are used. Another file, or the same one changed, is told again.
+void reportUnreadable(const QString& procName, const CatWalk& walk)
 {
-    if (unreadable > 0)
-        s_HandleRuntimeError(procName, QString(), rterr::typeMismatch(f_CatFileUnreadableText(unreadable)));
+    static QSet<QString> told;
+    if (walk.unreadable <= 0 || told.contains(walk.file))
+        return;
+    told.insert(walk.file);
+    s_HandleRuntimeError(procName, QString(), rterr::typeMismatch(f_CatFileUnreadableText(walk.unreadable)));
 }
 
 // A line break in a name would end its line in the file and start a false one.
@@ -145,13 +156,13 @@ QString f_SearchCatNameByID(qint32 categoryID)
     if (!f_FileExists(g_CatFile))
         return QString();
     QString name;
-    const qint32 unreadable = forEachCatLine([&](const RawLine& r) {
+    const CatWalk walk = forEachCatLine([&](const CatLine& r) {
         if (r.id != categoryID)
             return true;
         name = r.name;
         return false;
     });
-    reportUnreadable(QStringLiteral("f_SearchCatNameByID"), unreadable);
+    reportUnreadable(QStringLiteral("f_SearchCatNameByID"), walk);
     return name;
 }
 
@@ -161,16 +172,19 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         return std::nullopt;
     QList<CatEntry> mains;
     QString list = QStringLiteral(",");
-    // The main categories stand first; the first line with a parent ends them.
-    const qint32 unreadable = forEachCatLine([&](const RawLine& r) {
-        if (r.parent.value_or(0) != 0)
+    // The main categories stand first; the first line with a parent ends them, whether its id
+    // can be read or not.
+    const CatWalk walk = forEachCatLine([&](const CatLine& r) {
+        if (r.parent != 0)
             return false;
-        mains.append(CatEntry{r.id, 0, r.name});
-        list += QString::number(r.id) + QLatin1Char(',');
+        if (r.id) {
+            mains.append(CatEntry{*r.id, 0, r.name});
+            list += QString::number(*r.id) + QLatin1Char(',');
+        }
         return true;
     });
     g_MainCatIDList = list;
-    reportUnreadable(QStringLiteral("s_FillCatCombo"), unreadable);
+    reportUnreadable(QStringLiteral("s_FillCatCombo"), walk);
     return mains;
 }
 
@@ -179,16 +193,15 @@ QList<CatEntry> f_ReadCatFile(qint32* unreadable)
     QList<CatEntry> all;
     if (!f_FileExists(g_CatFile))
         return all;
-    qint32 previousParent = 0;
-    const qint32 skipped = forEachCatLine([&](const RawLine& r) {
-        previousParent = r.parent.value_or(previousParent);
-        all.append(CatEntry{r.id, previousParent, r.name});
+    const CatWalk walk = forEachCatLine([&](const CatLine& r) {
+        if (r.id)
+            all.append(CatEntry{*r.id, r.parent, r.name});
         return true;
     });
     if (unreadable)
-        *unreadable += skipped;
+        *unreadable += walk.unreadable;
     else
-        reportUnreadable(QStringLiteral("s_ReadCategoryTree"), skipped);
+        reportUnreadable(QStringLiteral("s_ReadCategoryTree"), walk);
     return all;
 }
 

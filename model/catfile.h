@@ -8,8 +8,9 @@
 // before is left empty. The name is everything after the second ";"; a line break in a name
 // is written as a blank.
 //
-// The readers use the good lines of a damaged file and tell the runtime-error handler once per
-// reading how many lines they left out (f_CatFileUnreadableText).
+// The readers use the good lines of a damaged file and tell the runtime-error handler how many
+// lines they left out (f_CatFileUnreadableText), once per program run for the same file. A
+// line whose id is damaged still gives its parent to the lines after it.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -45,7 +46,7 @@ QString f_SearchCatNameByID(qint32 categoryID);
 std::optional<QList<CatEntry>> f_ReadMainCategories();
 // Every category of the file in file order, empty parents resolved; the tree is built
 // from it. A line that is no category line is left out; with unreadable given it is only
-// counted there (the tree builder tells the user once), otherwise reported once.
+// counted there (the tree builder tells the user once), otherwise reported as above.
 QList<CatEntry> f_ReadCatFile(qint32* unreadable = nullptr);
 // True when categoryID > 0 is listed in g_MainCatIDList.
 bool f_IsCatIDInFlagList(qint32 categoryID);

@@ -56,6 +56,14 @@ QString paragraphs(const QStringList& parts)
     return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
+// The five bytes the code page leaves unassigned: the codec carries them as the C1 controls of
+// the same number so that files round-trip, but they stand for no character, and only a paste
+// puts one into a search text.
+bool isUnassignedByte(char32_t u)
+{
+    return u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+}
+
 bool askGoOn(const QString& title, const QStringList& parts)
 {
     return MsgBox(paragraphs(parts), vbOKCancel | vbInformation, title) == vbOK;
@@ -99,10 +107,21 @@ QStringList f_UnsendableCharacters(const QString& text)
     for (const char32_t u : text.toUcs4()) {
         // Characters beyond the first plane have no code, whatever QChar would say of a half.
         const QString c = QString::fromUcs4(&u, 1);
-        if ((u > 0xFFFF || cp1252::code(c.at(0)) < 0) && !found.contains(c))
+        if ((u > 0xFFFF || cp1252::code(c.at(0)) < 0 || isUnassignedByte(u)) && !found.contains(c))
             found.append(c);
     }
     return found;
+}
+
+bool f_WarnUnsendable(const QString& text)
+{
+    const QStringList unsendable = f_UnsendableCharacters(text);
+    if (unsendable.isEmpty())
+        return false;
+    warn(paragraphs({QStringLiteral("Der Suchtext enthält Zeichen, die nicht an eBay übertragen werden können: ")
+                         + unsendable.join(QStringLiteral(" ")),
+                     QStringLiteral("Bitte entferne oder ersetze diese Zeichen.")}));
+    return true;
 }
 
 bool f_HasOverlongSearchTerm(const QString& text)
@@ -186,12 +205,8 @@ bool f_SearchWindowThinking(const SearchFormValues& form)
 
     // The request is Windows-1252: any other character would reach eBay as "?", a search for
     // something else than the user typed.
-    const QStringList unsendable = f_UnsendableCharacters(g_SearchText);
-    if (!unsendable.isEmpty())
-        return warn(paragraphs({QStringLiteral("Der Suchtext enthält Zeichen, die nicht an eBay übertragen werden "
-                                               "können: ")
-                                    + unsendable.join(QStringLiteral(" ")),
-                                QStringLiteral("Bitte entferne oder ersetze diese Zeichen.")}));
+    if (f_WarnUnsendable(g_SearchText))
+        return false;
 
     const bool subcategory = g_SearchCatID != 0 && !f_IsCatIDInFlagList(g_SearchCatID);
     if (g_SearchText.isEmpty() && !subcategory)

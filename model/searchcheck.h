@@ -50,9 +50,11 @@ bool f_SearchWindowThinking(const SearchFormValues& form);
 // postal code), used by the check and the query builder alike: white space of every kind
 // at both ends goes, so a text of tabs counts as empty everywhere.
 QString f_TrimSearchInput(const QString& text);
-// The characters of text that a request cannot carry (no Windows-1252 code), each once, in
-// the order they first appear.
+// The characters of text that a request cannot carry (no Windows-1252 character, the code
+// page's five unassigned bytes included), each once, in the order they first appear.
 QStringList f_UnsendableCharacters(const QString& text);
+// Shows the send check's warning naming those characters; true when text held any.
+bool f_WarnUnsendable(const QString& text);
 // Some blank-separated piece of the text is longer than 98 characters.
 bool f_HasOverlongSearchTerm(const QString& text);
 // A price field as the user types it in the user's number format ("12,99", "1.299,00");

@@ -31,7 +31,8 @@ QString f_StoreSearchMask(const SearchFormValues& form, const QString& key)
         k = store.f_GetFreeKey();
 
     const qint32 categoryID = form.ComboKategorie.selected() ? form.ComboKategorie.itemData : 0;
-    const QString searchText = f_TrimBlanks(form.ComboSearchText);
+    // Trimmed as the check and the query trim it: a text of white space alone is no search text.
+    const QString searchText = f_TrimSearchInput(form.ComboSearchText);
     const QString name = searchText.isEmpty() ? f_SearchCatNameByID(categoryID) : searchText;
     const auto num = [](qint32 n) { return QString::number(n); };
 
@@ -48,9 +49,9 @@ QString f_StoreSearchMask(const SearchFormValues& form, const QString& key)
         num(form.ComboDistance.position),
         num(form.ComboEndet.position),
         num(form.chkPayPal),
-        f_TrimBlanks(form.txtPLZ),
-        f_TrimBlanks(form.txtPriceMin),
-        f_TrimBlanks(form.txtPriceMax),
+        f_TrimSearchInput(form.txtPLZ),
+        f_TrimSearchInput(form.txtPriceMin),
+        f_TrimSearchInput(form.txtPriceMax),
         num(form.chkIncludeShipping),
         num(form.chkSearchInDesc),
         num(form.ComboBusinessType.position),

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/window.h"
 #include "core/runtimeerror.h"
+#include "model/searchcheck.h"
 #include "model/searchsyntax.h"
 #include "model/searchwizard.h"
 
@@ -158,6 +159,12 @@ void frmSearchTextWizard::s_FillANDORNOTSearchFields(const QString& termList)
     txtOR->setText(fields.orText);
 }
 
+QString frmSearchTextWizard::fieldsText() const
+{
+    const QStringList fields = {txtAND->text(), txtNOT->text(), txtOR->text(), orRows().join(QLatin1Char(' '))};
+    return fields.join(QLatin1Char(' '));
+}
+
 QString frmSearchTextWizard::f_ReadANDORNOTSearchFields()
 {
     cmdAddOR_Click();
@@ -190,6 +197,10 @@ QString frmSearchTextWizard::f_SearchTextWizard(QWidget* owner, const QString& s
 {
     QPointer<frmSearchTextWizard> dialog;
     QString result;
+    // The fields hold a text only as far as its characters have a byte in the code page: any
+    // other character would silently fall out of its term, and a "-" before it with it.
+    if (f_WarnUnsendable(searchText))
+        return result;
     try {
         dialog = new frmSearchTextWizard;
         QString termList;
@@ -197,7 +208,8 @@ QString frmSearchTextWizard::f_SearchTextWizard(QWidget* owner, const QString& s
         dialog->s_FillANDORNOTSearchFields(termList);
         // The focus can only go to the field once the window shows.
         QMetaObject::invokeMethod(dialog, [dialog] { if (dialog) s_SafeSetFocus(dialog->txtAND); }, Qt::QueuedConnection);
-        if (dialog->runOwned(owner, true, nullptr) == Accepted && dialog)
+        const auto sendable = [dialog] { return !dialog || !f_WarnUnsendable(dialog->fieldsText()); };
+        if (dialog->runOwned(owner, true, sendable) == Accepted && dialog)
             result = dialog->f_ReadANDORNOTSearchFields();
     } catch (const std::exception& e) {
         if (owner)

@@ -28,6 +28,8 @@ public:
     QStringList orRows() const;
 
 private:
+    // Everything typed into the fields and the list, blank-separated.
+    QString fieldsText() const;
     void Form_Load();
     void cmdAddOR_Click();
     void cmdDelOR_Click();

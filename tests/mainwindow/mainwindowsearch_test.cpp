@@ -547,6 +547,7 @@ TEST_F(WindowSearch, SearchTextsARequestCannotCarryAreRefusedBeforeAnyRequest)
     } cases[] = {
         {"Łódź", "Ł ź"},
         {"lego 😀", "😀"},
+        {"lampe\xc2\x81 \xc2\x9d", "\xc2\x81 \xc2\x9d"},
         {"\t", nullptr},
         {" \t ", nullptr},
     };

@@ -357,10 +357,11 @@ TEST_F(ProgramLife, ClosingTheLastReminderWhileInTheTrayKeepsTheProgramRunning)
 TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAgainAtClosing)
 {
     const QString watchFile = file("watch.dat");
-    const QString notSaved = QStringLiteral(" konnte nicht gespeichert werden. Die bisherige Datei bleibt erhalten.");
+    const QString notSaved = QStringLiteral(" konnte nicht gespeichert werden.");
+    const QString kept = QStringLiteral(" Die bisherige Datei bleibt erhalten.");
 
-    // A folder where the file should be: told after "Merken"; at closing "Wiederholen" until
-    // the folder is gone writes the file.
+    // A folder where the file should be: told after "Merken", with no word of a kept file, as
+    // there is none; at closing "Wiederholen" until the folder is gone writes the file.
     {
         frmMain* main = start();
         ASSERT_NE(main, nullptr);
@@ -384,7 +385,7 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
         m_boxes.onShow = nullptr;
         ASSERT_EQ(m_boxes.boxes.size(), 3);
         for (int i : {1, 2}) {
-            EXPECT_TRUE(m_boxes.boxes[i].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved)) << i;
+            EXPECT_TRUE(m_boxes.boxes[i].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved + QStringLiteral("\r\n"))) << i;
             EXPECT_TRUE(m_boxes.boxes[i].prompt.contains(QStringLiteral("\"Wiederholen\""))) << i;
             EXPECT_EQ(m_boxes.boxes[i].style, vbExclamation | vbRetryCancel) << i;
         }
@@ -408,7 +409,7 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
             return 0;
         });
         ASSERT_EQ(m_boxes.boxes.size(), 1);
-        EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Die Datei ") + watchFile + notSaved);
+        EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Die Datei ") + watchFile + notSaved + kept);
         EXPECT_NE(main->statusPanel()->text(), QStringLiteral("Vorgang abgeschlossen."));
         EXPECT_EQ(readBytes(watchFile), previous);
         typeNote(main, kNote);
@@ -425,7 +426,7 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
                                                                         "Dateien bleiben erhalten.")))
             << m_boxes.boxes[1].prompt.toStdString();
         EXPECT_EQ(m_boxes.boxes[1].style, vbExclamation | vbRetryCancel);
-        EXPECT_TRUE(m_boxes.boxes[2].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved));
+        EXPECT_TRUE(m_boxes.boxes[2].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved + kept));
         EXPECT_EQ(readBytes(watchFile), previous);
         flushDeferredDeletes();
         EXPECT_EQ(mainWindow(), nullptr);

@@ -140,14 +140,18 @@ TEST_F(CatFile, MalformedLineIsReportedAndSkipped)
 }
 
 // Twenty damaged lines among good ones: every reading uses the good lines and tells the user
-// once, with the number of lines it left out, not once per line.
+// once, with the number of lines it left out, not once per line. (Each reading gets a file of
+// its own: the same file is told only once a run.)
 TEST_F(CatFile, ADamagedFileIsToldOncePerReading)
 {
-    QByteArray bytes = "1;01.01.2020\r\n15A;0;Antiquit\xe4ten\r\n";
-    for (int i = 0; i < 20; ++i)
-        bytes += "ZZ" + QByteArray::number(i) + ";0;Kaputt\r\n";
-    bytes += "2B57;0;Auto\r\n3D3;161;Bilder\r\n";
-    writeFixture(bytes);
+    int version = 0;
+    const auto writeDamaged = [&] {
+        QByteArray bytes = QByteArray::number(++version) + ";01.01.2020\r\n15A;0;Antiquit\xe4ten\r\n";
+        for (int i = 0; i < 20; ++i)
+            bytes += "ZZ" + QByteArray::number(i) + ";0;Kaputt\r\n";
+        bytes += "2B57;0;Auto\r\n3D3;161;Bilder\r\n";
+        writeBytes(g_CatFile, bytes);
+    };
     s_ClearCategoryTree();
 
     struct Case {
@@ -171,6 +175,7 @@ TEST_F(CatFile, ADamagedFileIsToldOncePerReading)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reader);
         boxes.boxes.clear();
+        writeDamaged();
         EXPECT_EQ(c.read(), c.expected);
         ASSERT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Kobrinta Laufzeitfehler"));
@@ -179,6 +184,81 @@ TEST_F(CatFile, ADamagedFileIsToldOncePerReading)
     }
     EXPECT_EQ(f_CatFileUnreadableText(20), QStringLiteral("20 unlesbare Zeilen in der Kategoriedatei übersprungen"));
     EXPECT_EQ(f_CatFileUnreadableText(1), QStringLiteral("1 unlesbare Zeile in der Kategoriedatei übersprungen"));
+}
+
+// The same damaged file is told once a run, whichever reader meets it first (the closing's
+// reading of a name included); a file that changed is told again.
+TEST_F(CatFile, TheSameDamagedFileIsToldOnceARun)
+{
+    writeFixture("1;01.01.2020\r\n15A;0;Antiquit\xe4ten\r\nZZ1;0;Kaputt\r\n2B57;0;Auto\r\n3D3;161;Bilder\r\n");
+    s_ClearCategoryTree();
+    ASSERT_TRUE(f_ReadMainCategories().has_value());
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(f_ReadMainCategories()->size(), 2);
+        EXPECT_EQ(f_SearchCatNameByID(1000), QStringLiteral("Bilder"));
+        EXPECT_EQ(f_ReadCatFile().size(), 3);
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1);
+
+    writeFixture("2;01.01.2020\r\n15A;0;Antiquit\xe4ten\r\nZZ1;0;Kaputt\r\n2B57;0;Auto\r\n3D3;161;Bilder\r\n");
+    EXPECT_EQ(f_SearchCatNameByID(1000), QStringLiteral("Bilder"));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[1].prompt.contains(f_CatFileUnreadableText(1)));
+    EXPECT_EQ(f_ReadMainCategories()->size(), 2);
+    EXPECT_EQ(boxes.boxes.size(), 2);
+}
+
+// The first subcategory line with a damaged id: its parent still ends the main block and
+// still stands for the empty parent fields after it, so those lines stay subcategories in the
+// combo's list, the main-category list and the tree. With the parent field damaged as well,
+// the lines that say "same parent as before" cannot be placed and are left out, never made
+// main categories.
+TEST_F(CatFile, ADamagedIdStillPassesItsParentOn)
+{
+    const QByteArray head = "1;01.01.2026\r\n15A;0;Antiquit\xe4ten\r\n2B57;0;Auto\r\n";
+    const QByteArray tail = "3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n";
+    const struct {
+        const char* damaged;
+        qint32 unreadable;
+        QList<qint32> ids;     // the tree's categories, in file order
+        QList<qint32> parents; // and their parents
+    } cases[] = {
+        {"ZZ9;161;Notebooks", 1, {353, 11116, 1000, 1001, 1002, 1003}, {0, 0, 353, 353, 11116, 11116}},
+        {"ZZ9;ZZZ;Notebooks", 3, {353, 11116, 1002, 1003}, {0, 0, 11116, 11116}},
+        {"3D4;ZZZ;Notebooks", 3, {353, 11116, 1002, 1003}, {0, 0, 11116, 11116}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        writeFixture(head + c.damaged + "\r\n" + tail);
+
+        const auto mains = f_ReadMainCategories();
+        ASSERT_TRUE(mains.has_value());
+        QList<qint32> mainIds;
+        for (const CatEntry& m : *mains)
+            mainIds << m.id;
+        EXPECT_EQ(mainIds, (QList<qint32>{353, 11116}));
+        EXPECT_EQ(g_MainCatIDList, QStringLiteral(",353,11116,"));
+        EXPECT_FALSE(f_IsCatIDInFlagList(1000));
+        EXPECT_FALSE(f_IsCatIDInFlagList(1001));
+
+        qint32 unreadable = 0;
+        const QList<CatEntry> all = f_ReadCatFile(&unreadable);
+        EXPECT_EQ(unreadable, c.unreadable);
+        QList<qint32> ids, parents;
+        for (const CatEntry& e : all) {
+            ids << e.id;
+            parents << e.parent;
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(parents, c.parents);
+
+        s_ClearCategoryTree();
+        s_ReadCategoryTree(0);
+        const CategoryIndex::Node* root = categoryTree().node(CategoryIndex::kRootID);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->children, (QList<qint32>{353, 11116}));
+    }
 }
 
 } // namespace

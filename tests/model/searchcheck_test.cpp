@@ -285,4 +285,33 @@ TEST_F(FormCheck, StrictPriceFormat)
     }
 }
 
+// Windows-1252 leaves five bytes unassigned; the codec carries them as the C1 controls of the
+// same number, and a pasted one must not reach eBay as "%81" and the like. The characters the
+// code page does have beside them pass.
+TEST_F(FormCheck, TheCodePagesUnassignedBytesCannotBeSent)
+{
+    const struct {
+        char16_t character;
+        bool sendable;
+    } cases[] = {{0x81, false}, {0x8D, false}, {0x8F, false}, {0x90, false}, {0x9D, false},
+                 {0x20AC, true}, {0x201A, true}, {0x0160, true}, {0x017E, true}, {0x0178, true}};
+    for (const auto& c : cases) {
+        const QString ch(QChar(c.character));
+        SCOPED_TRACE(int(c.character));
+        boxes.boxes.clear();
+        SearchFormValues f = validForm();
+        f.ComboSearchText = QStringLiteral("lampe ") + ch + QStringLiteral("x");
+        EXPECT_EQ(f_UnsendableCharacters(f.ComboSearchText), c.sendable ? QStringList() : QStringList{ch});
+        EXPECT_EQ(f_SearchWindowThinking(f), c.sendable);
+        if (c.sendable) {
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Der Suchtext enthält Zeichen, die nicht an eBay übertragen "
+                                                        "werden können: ")
+                                             + ch + QStringLiteral("\r\n\r\nBitte entferne oder ersetze diese Zeichen."));
+    }
+}
+
 } // namespace

@@ -85,6 +85,40 @@ TEST_F(SearchMask, NameFallsBackToTheCategory)
     EXPECT_EQ((*g_Searchmask).ColValueByKey(QStringLiteral("b"), QStringLiteral("name")), QString());
 }
 
+// White space of any kind is trimmed as the form check trims it: a search text of a tab is no
+// search text, so the mask is named after its subcategory and keeps no text.
+TEST_F(SearchMask, WhiteSpaceAloneIsNoSearchText)
+{
+    writeBytes(g_CatFile, "1;01.01.2026\r\n15A;0;Antiquit\xe4ten\r\n3D3;161;Bilder\r\n");
+    const struct {
+        const char* text;
+        const char* searchtext;
+        const char* name;
+    } cases[] = {
+        {"\t", "", "Bilder"},
+        {" \t\r\n ", "", "Bilder"},
+        {"\xc2\xa0", "", "Bilder"},
+        {"\tlampe \t", "lampe", "lampe"},
+        {"alte\tlampe", "alte\tlampe", "alte\tlampe"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SearchFormValues f = sampleForm();
+        f.ComboSearchText = QString::fromUtf8(c.text);
+        f.ComboKategorie = {1, 1000};
+        f.txtPLZ = QStringLiteral("\t01067\t");
+        f.txtPriceMin = QStringLiteral("\t");
+        const QString key = f_StoreSearchMask(f, QStringLiteral("m") + QString::number(++n));
+        const auto field = [&](const char* name) { return (*g_Searchmask).ColValueByKey(key, QString::fromLatin1(name)); };
+        EXPECT_EQ(field("searchtext"), QString::fromUtf8(c.searchtext));
+        EXPECT_EQ(field("name"), QString::fromUtf8(c.name));
+        EXPECT_EQ(field("plz"), QStringLiteral("01067"));
+        EXPECT_EQ(field("pricemin"), QString());
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_F(SearchMask, EmptyKeyTakesAFreeOne)
 {
     const QString key = f_StoreSearchMask(sampleForm(), QString());

@@ -136,6 +136,63 @@ TEST_F(SearchTextWizard, ConfirmingEmptyFieldsGivesTheEmptyText)
     EXPECT_FALSE(driver.timedOut);
 }
 
+const QString kUnsendable = u("Der Suchtext enthält Zeichen, die nicht an eBay übertragen werden können: ");
+
+// A character the code page has no byte for would fall out of its term, and an exclusion in
+// front of it with it ("-Łada" would come back as the required "ada"): such a text is refused
+// with the send check's words, before the wizard opens ...
+TEST_F(SearchTextWizard, ATextWithCharactersARequestCannotCarryIsRefused)
+{
+    for (const char* text : {"Škoda -Łada", "lampe -\xc2\x81" "defekt"}) {
+        SCOPED_TRACE(text);
+        boxes.boxes.clear();
+        DialogDriver driver;
+        bool opened = false;
+        driver.add("frmSearchTextWizard", [&](QWidget* w) {
+            opened = true;
+            press(w, "cmdOK");
+        });
+        EXPECT_EQ(frmSearchTextWizard::f_SearchTextWizard(&owner, u(text)), QString());
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(owner.isEnabled());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(kUnsendable)) << boxes.boxes[0].prompt.toStdString();
+    }
+    boxes.boxes.clear();
+    EXPECT_EQ(frmSearchTextWizard::f_SearchTextWizard(&owner, u("Škoda -Łada")), QString());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, kUnsendable + u("Ł\r\n\r\nBitte entferne oder ersetze diese Zeichen."));
+}
+
+// ... and when typed into a field, OK names the characters and the wizard stays open with
+// everything the user typed, until the text can be sent.
+TEST_F(SearchTextWizard, OkKeepsTheWizardOpenWhileAFieldHoldsSuchACharacter)
+{
+    DialogDriver driver;
+    QStringList afterFirstOk;
+    qsizetype boxesAfterFirstOk = -1;
+    driver.add("frmSearchTextWizard", [&](QWidget* w) {
+        edit(w, "txtAND")->setText(u("Škoda"));
+        edit(w, "txtNOT")->setText(u("Łada"));
+        edit(w, "txtOR")->setText(u("fabia octavia"));
+        press(w, "cmdOK");
+    });
+    driver.add("frmSearchTextWizard", [&](QWidget* w) {
+        boxesAfterFirstOk = boxes.boxes.size();
+        afterFirstOk = {edit(w, "txtAND")->text(), edit(w, "txtNOT")->text(), edit(w, "txtOR")->text()};
+        afterFirstOk += rowTexts(w);
+        edit(w, "txtNOT")->setText(u("Lada"));
+        press(w, "cmdOK");
+    });
+    const QString result = frmSearchTextWizard::f_SearchTextWizard(&owner, QString());
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(boxesAfterFirstOk, 1);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, kUnsendable + u("Ł\r\n\r\nBitte entferne oder ersetze diese Zeichen."));
+    EXPECT_EQ(afterFirstOk, (QStringList{u("Škoda"), u("Łada"), u("fabia octavia")}));
+    EXPECT_EQ(result, u("škoda -lada (fabia,octavia)"));
+}
+
 TEST_F(SearchTextWizard, ShowsTheDesignTexts)
 {
     frmSearchTextWizard dlg;
