@@ -82,8 +82,8 @@ QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault)
 {
     return QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:") + kCRLF2
            + QDir::toNativeSeparators(dataPath) + kCRLF2 + fault + kCRLF2
-           + QStringLiteral("Ohne diesen Ordner kann Kobrinta weder Einstellungen noch Sprachmodul noch "
-                            "Merkliste speichern und wird deshalb beendet.");
+           + QStringLiteral("Ohne einen benutzbaren Datenordner kann Kobrinta weder Einstellungen noch "
+                            "Sprachmodul noch Merkliste speichern und wird deshalb beendet.");
 }
 
 void s_ShowDataFolderUnusable(const QString& dataPath, const QString& fault)

@@ -515,8 +515,9 @@ TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
         EXPECT_EQ(m_boxes.boxes[0].prompt,
                   QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:\r\n\r\n") + dataFolder()
                       + QStringLiteral("\r\n\r\n") + c.fault
-                      + QStringLiteral("\r\n\r\nOhne diesen Ordner kann Kobrinta weder Einstellungen noch Sprachmodul "
-                                       "noch Merkliste speichern und wird deshalb beendet."));
+                      + QStringLiteral("\r\n\r\nOhne einen benutzbaren Datenordner kann Kobrinta weder "
+                                       "Einstellungen noch Sprachmodul noch Merkliste speichern und wird deshalb "
+                                       "beendet."));
         EXPECT_EQ(m_boxes.boxes[0].style, vbCritical | vbOKOnly);
         EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Kobrinta"));
         EXPECT_EQ(mainWindow(), nullptr);
