@@ -9,6 +9,7 @@
 #include "common/datevalue.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // --- settings files (ini) -------------------------------------------------------------
@@ -30,6 +31,11 @@ QString f_ReadFile(const QString& path);
 // Replaces the file with the text. Written to a temporary file beside it and renamed over
 // the old one, so a failed write leaves the old file whole. False on any failure.
 bool f_WriteFile(const QString& path, const QString& text);
+// A process that ends between writing the temporary file and the rename leaves it behind.
+// Removes, in the folder, the temporary files of replacements of the named files (a name,
+// "." and six letters: the writer's own pattern) and nothing else. Call it only while no
+// replacement of those files can be under way.
+void s_RemoveInterruptedWrites(const QString& folder, const QStringList& fileNames);
 
 // --- existence, deletion, folders, names ----------------------------------------------
 // True for existing files and folders; False for "".

@@ -3,6 +3,7 @@
 #include "common/cipher.h"
 #include "common/clsSearchmask.h"
 #include "common/datetime.h"
+#include "common/IniFile.h"
 #include "common/files.h"
 #include "common/numbers.h"
 #include "core/globalobjects.h"
@@ -76,24 +77,26 @@ double readNumber(const QString& text)
     return ok ? v : 0.0;
 }
 
-// Writes one value and remembers whether any write failed; the rest of the values are still
-// tried. A null text must never reach the file layer: it would delete the key.
+// Sets one value in the file's image and remembers whether any was refused; the rest of the
+// values are still set. A null text must never reach the file layer: it would delete the key.
 class Writer {
 public:
+    explicit Writer(IniFile& ini) : m_ini(ini) {}
     void operator()(const QString& section, const QString& key, const QString& value)
     {
         const QString v = value.isNull() ? QStringLiteral("") : value;
-        if (!f_WriteINIValue(section, key, v, g_INIFile))
+        if (!m_ini.setValue(section, key, v))
             m_failed = true;
     }
     void remove(const QString& section, const QString& key)
     {
-        if (!f_WriteINIValue(section, key, QString(), g_INIFile))
+        if (!m_ini.setValue(section, key, QString()))
             m_failed = true;
     }
     bool failed() const { return m_failed; }
 
 private:
+    IniFile& m_ini;
     bool m_failed = false;
 };
 
@@ -239,7 +242,11 @@ bool f_ReadProgramSettings()
 QStringList s_WriteProgramSettings()
 {
     QStringList unwritten;
-    Writer write;
+    // Every key goes into one image of the file, which replaces the file once: a process
+    // killed during the closing leaves the settings all old or all new.
+    IniFile ini;
+    const bool loaded = ini.load(g_INIFile);
+    Writer write(ini);
     write(kGeneral, QStringLiteral("browser_ie"), boolText(g_BrowserIE));
     write(kGeneral, QStringLiteral("version"), g_VersionString);
     write(kGeneral, QStringLiteral("load_xxl_pic"), boolText(g_LoadXXLPic));
@@ -285,9 +292,12 @@ QStringList s_WriteProgramSettings()
         }
         // Entries beyond the limit, left by older versions or by hand, go as well: the reader
         // would bring them back otherwise.
-        for (int i = kMaxSearchHistory + 1; i <= 9999 && !read(kSearch, queryKey(i)).isEmpty(); ++i)
+        for (int i = kMaxSearchHistory + 1; i <= 9999 && !ini.value(kSearch, queryKey(i)).isEmpty(); ++i)
             write.remove(kSearch, queryKey(i));
     }
+
+    // A file that could not be read is not replaced: its other sections would be lost.
+    const bool saved = loaded && ini.save(g_INIFile);
 
     if (g_SaveMaskOnExit && seam) {
         (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
@@ -296,7 +306,7 @@ QStringList s_WriteProgramSettings()
         if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText()))
             unwritten << g_SearchFile;
     }
-    if (write.failed())
+    if (!saved || write.failed())
         unwritten.prepend(g_INIFile);
     return unwritten;
 }

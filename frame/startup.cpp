@@ -6,6 +6,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodule.h"
+#include "frame/datafolder.h"
 #include "frame/languagemoduledownload.h"
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
@@ -100,11 +101,10 @@ void s_DefineGlobalPaths()
     ensureTrailingSlash(base);
     g_DataPath = base + QStringLiteral("kobrinta4/");
 
-    // On a fresh account even the parent folders may be missing.
-    if (!QFileInfo(g_DataPath).isDir() && !QDir().mkpath(g_DataPath)) {
-        s_HandleRuntimeError(QStringLiteral("s_DefineGlobalPaths"), QString(),
-                             rterr::pathAccess(g_DataPath));
-    }
+    // On a fresh account even the parent folders may be missing. A folder that cannot be
+    // made is told by start-up, which ends on it.
+    if (!QFileInfo(g_DataPath).isDir())
+        QDir().mkpath(g_DataPath);
 
     g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
     g_SMFile = g_DataPath + QStringLiteral("kobsm4.lng");
@@ -181,11 +181,37 @@ MainStatus Main(const QString& commandLine)
     if (g_Closing)
         return MainStatus::Ended;
 
-    // 2. Without a data folder there is nothing to lock and nobody to find: go on.
-    if (QFileInfo(g_DataPath).isDir() && !programInstanceLock().tryAcquire(g_DataPath)) {
-        MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly);
-        return MainStatus::AlreadyRunning;
+    // 2. Only a copy that holds the lock is "already started". A data folder the program
+    // cannot use (a file in its place, no write permission, something where the lock file
+    // belongs) would fail every later step, the language module's download question without
+    // end: one box says what is wrong, and the start ends.
+    QString folderFault;
+    if (!QFileInfo(g_DataPath).isDir()) {
+        folderFault = f_DataFolderFault(g_DataPath);
+    } else {
+        switch (programInstanceLock().acquire(g_DataPath)) {
+        case SingleInstanceLock::Result::Acquired:
+            break;
+        case SingleInstanceLock::Result::HeldElsewhere:
+            MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly);
+            return MainStatus::AlreadyRunning;
+        case SingleInstanceLock::Result::CannotCreate:
+            folderFault = f_InstanceLockFault(g_DataPath);
+            break;
+        }
     }
+    if (!folderFault.isEmpty()) {
+        s_ShowDataFolderUnusable(g_DataPath, folderFault);
+        return MainStatus::DataFolderUnusable;
+    }
+    // Holding the lock, this copy is the only writer: what a replacement of its files left
+    // behind when a process died in the middle of it can go.
+    runStep([] {
+        QStringList ownFiles;
+        for (const QString& path : {g_INIFile, g_SMFile, g_CatFile, g_WatchFile, g_SearchFile})
+            ownFiles << QFileInfo(path).fileName();
+        s_RemoveInterruptedWrites(g_DataPath, ownFiles);
+    });
     // From here on the system's request to end (shutdown, logout, closed terminal) runs the
     // closing instead of killing the process.
     setEndSignalHandler(s_EndRequestedBySignal);

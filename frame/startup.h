@@ -9,6 +9,8 @@ class SingleInstanceLock;
 enum class MainStatus {
     Running,         // the main window is shown; the caller runs the event loop
     AlreadyRunning,  // another copy runs; nothing was loaded, read or written
+    DataFolderUnusable, // the data folder cannot be used; the user was told why, and nothing
+                        // was loaded, read or written
     Ended,           // the program ended during start-up (s_EndProgram ran)
 };
 
@@ -42,8 +44,8 @@ void setMainWindowHooks(MainWindowHooks hooks);
 MainStatus Main(const QString& commandLine);
 
 // g_AppPath, g_DataPath and the five file paths; creates the data folder with any missing
-// parents. A folder that cannot be created is reported (the rest of the program would fail
-// quietly without it).
+// parents. Whether the folder can be used is start-up's next step, which tells the user
+// and ends when it cannot.
 void s_DefineGlobalPaths();
 
 // The last step of the normal closing, once nothing of the program runs any more: the

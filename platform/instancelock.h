@@ -7,13 +7,24 @@ class QLockFile;
 
 class SingleInstanceLock {
 public:
+    enum class Result {
+        Acquired,       // this process now holds the lock
+        HeldElsewhere,  // another running copy holds it
+        CannotCreate,   // the lock file cannot be made there: the folder is missing or not
+                        // writable, or something that is no lock file stands in its place
+    };
+
     SingleInstanceLock();
     ~SingleInstanceLock();
-    // True when this process now holds the lock; false when another running copy has it.
-    // Creates nothing when the lock is held elsewhere.
-    bool tryAcquire(const QString& dataPath);
+    // Creates nothing when the lock is held elsewhere or cannot be made.
+    Result acquire(const QString& dataPath);
+    // True when this process now holds the lock.
+    bool tryAcquire(const QString& dataPath) { return acquire(dataPath) == Result::Acquired; }
     void release();
     bool held() const;
+
+    // The lock file's name in the data folder.
+    static QString fileName();
 
 private:
     std::unique_ptr<QLockFile> m_lock;

@@ -146,6 +146,11 @@ HttpClientReader::Event HttpClientReader::protocolError(const QString& detail)
     return fail(HttpClient::ErrProtocol, QStringLiteral("HTTP-Protokollfehler (%1)").arg(detail));
 }
 
+HttpClientReader::Event HttpClientReader::tooLarge()
+{
+    return fail(HttpClient::ErrProtocol, QStringLiteral("Antwort zu groß (mehr als %1 MB)").arg(kMaxBodyBytes >> 20));
+}
+
 HttpClientReader::Event HttpClientReader::cutShort()
 {
     return fail(HttpClient::ErrConnectionReset,
@@ -306,8 +311,16 @@ bool HttpClientReader::readFraming()
         m_bodyLeft = values.first().toLongLong();
     }
     m_announced = (m_decoders.empty() && !m_chunked) ? m_bodyLeft : -1;
-    if (m_status == 204 || m_status == 304 || m_bodyLeft == 0)
+    if (m_status == 204 || m_status == 304 || m_bodyLeft == 0) {
         m_bodyEnded = true;
+        return true;
+    }
+    // A body announced beyond the limit would be refused anyway; reading it up to the limit
+    // first only costs the time and memory the limit is there to save.
+    if (m_announced > kMaxBodyBytes) {
+        tooLarge();
+        return false;
+    }
     return true;
 }
 
@@ -324,14 +337,14 @@ bool HttpClientReader::take(const QByteArray& raw)
                               .arg(QString::fromLatin1(m_codingNames.at(qsizetype(i)))));
             return false;
         case HttpClientDecoder::Result::TooLarge:
-            fail(HttpClient::ErrProtocol, QStringLiteral("Antwort zu groß (mehr als %1 MB)").arg(kMaxBodyBytes >> 20));
+            tooLarge();
             return false;
         }
         data.swap(out);
     }
     m_stored += data.size();
     if (m_stored > kMaxBodyBytes) {
-        fail(HttpClient::ErrProtocol, QStringLiteral("Antwort zu groß (mehr als %1 MB)").arg(kMaxBodyBytes >> 20));
+        tooLarge();
         return false;
     }
     m_body += data;

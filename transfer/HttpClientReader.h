@@ -10,7 +10,8 @@
 //   we can undo (gzip, deflate). It overrides Content-Length.
 // - Content-Encoding (all lines as one list, "identity" left out): gzip and deflate, undone in
 //   the reverse order of the list; any other coding is an error.
-// - The body as stored is limited to kMaxBodyBytes; an answer past that is an error.
+// - The body as stored is limited to kMaxBodyBytes; an answer past that is an error, and one
+//   whose Content-Length already says so is refused at its header.
 // Bytes behind the end of a framed answer are not read.
 #include <QByteArray>
 #include <QList>
@@ -80,6 +81,7 @@ private:
     bool take(const QByteArray& raw);
     Event endOfBody();
     Event cutShort();
+    Event tooLarge();
 
     Phase m_phase = Phase::Header;
     QByteArray m_in;

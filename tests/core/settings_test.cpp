@@ -13,12 +13,16 @@
 #include "core/recipetext.h"
 #include "core/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -516,6 +520,201 @@ TEST_F(Settings, WithoutAMainWindowOnlyTheValuesAreTouched)
     g_GridRowHeight = 0;
     EXPECT_TRUE(f_ReadProgramSettings());
     EXPECT_EQ(g_GridRowHeight, 44);
+}
+
+// The writer as it was when it replaced the file once per key: every value went through
+// f_WriteINIValue on its own, in this order. The new writer must leave the very same bytes.
+bool writeSettingsKeyByKey()
+{
+    const QString general = QStringLiteral("general"), internet = QStringLiteral("internet"),
+                  screen = QStringLiteral("screen"), grid = QStringLiteral("grid"), search = QStringLiteral("search");
+    const auto boolText = [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); };
+    const auto numberText = [](double v) {
+        QString s = QString::number(v, 'g', 15).toUpper();
+        return v >= 0 ? u' ' + s : s;
+    };
+    const auto queryKey = [](int i) { return QStringLiteral("query_%1").arg(i); };
+    bool failed = false;
+    const auto write = [&](const QString& section, const QString& key, const QString& value) {
+        if (!f_WriteINIValue(section, key, value.isNull() ? QStringLiteral("") : value, g_INIFile))
+            failed = true;
+    };
+    const auto remove = [&](const QString& section, const QString& key) {
+        if (!f_WriteINIValue(section, key, QString(), g_INIFile))
+            failed = true;
+    };
+    write(general, QStringLiteral("browser_ie"), boolText(g_BrowserIE));
+    write(general, QStringLiteral("version"), g_VersionString);
+    write(general, QStringLiteral("load_xxl_pic"), boolText(g_LoadXXLPic));
+    write(general, QStringLiteral("remind_default"), QString::number(g_RemindDefault));
+    write(general, QStringLiteral("update_check"), boolText(g_UpdateCheck));
+    write(general, QStringLiteral("pc_time_diff"), numberText(g_PCTimeDiff));
+    write(general, QStringLiteral("convert_to_eur"), boolText(g_ConvertToEUR));
+    write(general, QStringLiteral("search_many_hits"), boolText(g_SearchManyHits));
+    write(general, QStringLiteral("open_with_single_click"), boolText(g_OpenWithSingleClick));
+    write(general, QStringLiteral("save_mask_on_exit"), boolText(g_SaveMaskOnExit));
+    write(internet, QStringLiteral("inet_timeout"), QString::number(g_InetTimeout));
+    write(internet, QStringLiteral("use_proxy"), boolText(g_UseProxy));
+    write(internet, QStringLiteral("proxy_username"), g_ProxyUsername);
+    write(internet, QStringLiteral("proxy_pw"), f_Encrypt(g_ProxyPW, kProxyPWKey));
+    write(internet, QStringLiteral("proxy_auth"), boolText(g_ProxyAuth));
+    write(internet, QStringLiteral("proxy_port"), g_ProxyPort);
+    write(internet, QStringLiteral("proxy_server"), g_ProxyServer);
+    write(internet, QStringLiteral("proxy_type"), QString::number(g_ProxyType));
+    SettingsWindowSeam* seam = settingsWindowSeam();
+    if (seam) {
+        const MainPlacement p = seam->mainPlacement();
+        write(screen, QStringLiteral("main_top"), QString::number(qRound(p.top)));
+        write(screen, QStringLiteral("main_left"), QString::number(qRound(p.left)));
+        write(screen, QStringLiteral("main_width"), QString::number(qRound(p.width)));
+        write(screen, QStringLiteral("main_height"), QString::number(qRound(p.height)));
+        write(screen, QStringLiteral("main_state"), QString::number(p.state));
+        write(grid, QStringLiteral("grid_layout2"), seam->gridLayout());
+        write(grid, QStringLiteral("grid_sorting2"), seam->gridSortLayout());
+    }
+    write(grid, QStringLiteral("grid_row_height"), QString::number(g_GridRowHeight));
+    write(grid, QStringLiteral("grid_font_size"), QString::number(g_GridFontSize));
+    if (seam) {
+        const QStringList history = seam->searchHistory();
+        for (int i = 1; i <= kMaxSearchHistory; ++i) {
+            if (i <= history.size())
+                write(search, queryKey(i), history[i - 1]);
+            else
+                remove(search, queryKey(i));
+        }
+        for (int i = kMaxSearchHistory + 1; i <= 9999 && !f_ReadINIValue(g_INIFile, search, queryKey(i)).isEmpty(); ++i)
+            remove(search, queryKey(i));
+    }
+    return !failed;
+}
+
+TEST_F(Settings, OneReplacementWritesTheBytesThatKeyByKeyWritingDid)
+{
+    const struct {
+        const char* name;
+        bool exists;
+        QByteArray bytes;
+    } files[] = {
+        {"no file", false, {}},
+        {"an empty file", true, {}},
+        {"other parts' sections", true, "[user]\r\nemail=otto@example.de\r\n[monitor]\r\ncol_1=120\r\n"},
+        {"own keys in other case and order, quoted, commented",
+         true,
+         "; von Hand\r\n[General]\r\nVERSION=\"3.0\"\r\n  browser_ie = \"True\" \r\n\r\n[internet]\r\nproxy_pw=\"abc\"\r\n"
+         "Proxy_Type=9\r\n[grid]\r\ngrid_layout2=\"a=b\" ;x\r\n"},
+        {"LF lines, blank lines, a doubled section, no final line end",
+         true,
+         "[general]\nversion=1\n\n\n[general]\nload_xxl_pic=False\n[search]\nquery_1=alt\nquery_3=x\nquery_101=a\n"
+         "query_102=b\nquery_104=c"},
+        {"keys before any section, code-page bytes, stray CRs",
+         true,
+         "lose=1\r\n[grid]\r\ngrid_layout2=\xe4\xf6\xfc\x80\r\n[ screen ] ; Bildschirm\r\nmain_top=-15\r\r\n"
+         "[user]\r\nx=\x81\x8d\x8f\x90\x9d\r\nkein Gleichheitszeichen\r\n"},
+        {"a long history beyond the limit",
+         true,
+         [] {
+             QByteArray b = "[search]\r\n";
+             for (int i = 1; i <= 130; ++i)
+                 b += "query_" + QByteArray::number(i) + "=t" + QByteArray::number(i) + "\r\n";
+             return b + "[general]\r\nsave_mask_on_exit=True\r\n";
+         }()},
+    };
+    const auto withWindow = [&](int n) {
+        window.current = {n == 2 ? 2 : 0, 300, -450, 9000, 6000};
+        window.layout = n == 2 ? QStringLiteral("layout|a=1 \"q\"") : QStringLiteral("");
+        window.sortLayout = QStringLiteral("sort|ends");
+        window.history.clear();
+        for (int i = 1; i <= (n == 2 ? 120 : 3); ++i)
+            window.history << QStringLiteral("Suche %1 \"ä\"").arg(i);
+        setSettingsWindowSeam(&window);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+    } states[] = {
+        {"the values as they are, without a main window", [] { setSettingsWindowSeam(nullptr); }},
+        {"a few history entries", [&] { withWindow(1); }},
+        {"changed values and a history of 120",
+         [&] {
+             scramble();
+             g_ProxyUsername = QStringLiteral("Jörg \"J\"");
+             g_ProxyPW = QStringLiteral("Pässwört!#=;");
+             g_PCTimeDiff = -0.000115740740740741;
+             g_RemindDefault = -1;
+             withWindow(2);
+         }},
+        {"a value the file cannot hold", [&] {
+             withWindow(1);
+             g_ProxyServer = QStringLiteral("proxy\r\n[general]");
+         }},
+    };
+    for (const auto& state : states) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(state.name) + ", " + file.name);
+            const auto start = [&] {
+                QFile::remove(g_INIFile);
+                if (file.exists) {
+                    QFile f(g_INIFile);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write(file.bytes);
+                }
+                g_VersionString = QStringLiteral("4.1.0");
+                g_SaveMaskOnExit = false;
+                state.prepare();
+            };
+            start();
+            const bool oldWritten = writeSettingsKeyByKey();
+            const QByteArray oldBytes = QFile::exists(g_INIFile) ? [&] {
+                QFile f(g_INIFile);
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+            }()
+                                                                 : QByteArray("missing");
+            start();
+            const QStringList unwritten = s_WriteProgramSettings();
+            QFile f(g_INIFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), oldBytes);
+            EXPECT_EQ(unwritten.contains(g_INIFile), !oldWritten);
+        }
+    }
+    g_ProxyServer.clear();
+}
+
+TEST_F(Settings, ClosingReplacesTheFileOnceAndLeavesNothingBeside)
+{
+    for (int i = 1; i <= 10; ++i)
+        ini(QStringLiteral("search"), QStringLiteral("query_%1").arg(i), QStringLiteral("alt%1").arg(i));
+    ini(QStringLiteral("user"), QStringLiteral("email"), QStringLiteral("otto@example.de"));
+    window.history = {QStringLiteral("leica"), QStringLiteral("nikon")};
+    g_ProxyServer = QStringLiteral("proxy.lan");
+    g_SaveMaskOnExit = false;
+
+    // Every file that appears under the name kobrinta.ini, by creation or by rename.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_TRUE(s_WriteProgramSettings().isEmpty());
+    int replacements = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && QByteArray(e->name) == "kobrinta.ini")
+                ++replacements;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(replacements, 1);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kobrinta.ini")});
+    EXPECT_EQ(ini(QStringLiteral("search"), QStringLiteral("query_2")), QStringLiteral("nikon"));
+    EXPECT_EQ(ini(QStringLiteral("search"), QStringLiteral("query_3")), QString());
+    EXPECT_EQ(ini(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("otto@example.de"));
 }
 
 TEST(SettingsScreen, MetricsComeFromTheLogicalDpi)

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -293,6 +294,8 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     QDir().mkpath(dataFolder());
     writeBytes(dataFolder() + QStringLiteral("kobrinta.ini"), "[general]\r\nx=1\r\n");
     writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+    // The running copy may be in the middle of replacing a file.
+    writeBytes(dataFolder() + QStringLiteral("kobrinta.ini.AbCdEf"), "[general]\r\n");
     SingleInstanceLock running;
     ASSERT_TRUE(running.tryAcquire(dataFolder()));
     const QStringList before = snapshotUserFiles();
@@ -447,7 +450,7 @@ TEST_F(StartupTest, UnloadAllFormsKeepsTheMainWindowAndForeignWindows)
     delete foreign;
 }
 
-TEST_F(StartupTest, DataFolderThatCannotBeCreatedIsReported)
+TEST_F(StartupTest, DataFolderPathsAreSetEvenWhenTheFolderCannotBeCreated)
 {
     const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
     QDir().mkpath(QFileInfo(QString::fromLocal8Bit(oldHome)).absolutePath());
@@ -458,10 +461,95 @@ TEST_F(StartupTest, DataFolderThatCannotBeCreatedIsReported)
     qputenv("XDG_DATA_HOME", oldHome);
     QFile::remove(blocker);
 
-    ASSERT_EQ(m_boxes.boxes.size(), 1);
-    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Modul: s_DefineGlobalPaths")));
-    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(blocker + QStringLiteral("/data/kobrinta4/")));
+    // Telling the user is start-up's next step, in one box of its own.
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    EXPECT_EQ(g_DataPath, blocker + QStringLiteral("/data/kobrinta4/"));
     EXPECT_EQ(g_WatchFile, blocker + QStringLiteral("/data/kobrinta4/watch.dat"));
+}
+
+TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
+{
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QString fault;
+    } cases[] = {
+        {"a file where the data folder belongs",
+         [] {
+             QDir().mkpath(dataHome());
+             writeBytes(dataHome() + QStringLiteral("/kobrinta4"), "keine Daten");
+         },
+         QStringLiteral("An seiner Stelle liegt eine Datei gleichen Namens, kein Ordner.")},
+        {"a file where a parent folder belongs",
+         [] {
+             QDir().mkpath(QFileInfo(dataHome()).absolutePath());
+             writeBytes(dataHome(), "x");
+         },
+         QStringLiteral("Der Ordner kann nicht angelegt werden, weil \"%1\" eine Datei ist und kein Ordner.").arg(dataHome())},
+        {"a folder named like the lock file",
+         [] { QDir().mkpath(dataFolder() + QStringLiteral("kobrinta.lock")); },
+         QStringLiteral("Dort liegt ein Ordner namens \"kobrinta.lock\", wo Kobrinta seine Sperrdatei anlegt, die einen "
+                        "zweiten Start verhindert. Bitte entferne oder verschiebe diesen Ordner.")},
+        {"a link to nowhere named like the lock file",
+         [] {
+             QDir().mkpath(dataFolder());
+             ASSERT_TRUE(QFile::link(dataHome() + QStringLiteral("/gone"), dataFolder() + QStringLiteral("kobrinta.lock")));
+         },
+         QStringLiteral("Dort liegt unter dem Namen \"kobrinta.lock\" etwas anderes als eine Datei, wo Kobrinta seine "
+                        "Sperrdatei anlegt, die einen zweiten Start verhindert.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshProgram();
+        m_boxes.boxes.clear();
+        // Without the fix the language module's question came next; Cancel keeps that finite.
+        m_boxes.defaultAnswer = vbCancel;
+        QDir(dataHome()).removeRecursively();
+        QFile::remove(dataHome());
+        c.prepare();
+        const QStringList before = snapshotUserFiles();
+
+        EXPECT_EQ(Main(QString()), MainStatus::DataFolderUnusable);
+
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt,
+                  QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:\r\n\r\n") + dataFolder()
+                      + QStringLiteral("\r\n\r\n") + c.fault
+                      + QStringLiteral("\r\n\r\nOhne einen benutzbaren Datenordner kann Kobrinta weder "
+                                       "Einstellungen noch Sprachmodul noch Merkliste speichern und wird deshalb "
+                                       "beendet."));
+        EXPECT_EQ(m_boxes.boxes[0].style, vbCritical | vbOKOnly);
+        EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Kobrinta"));
+        EXPECT_EQ(mainWindow(), nullptr);
+        EXPECT_TRUE(lifecycle::callLog().isEmpty());
+        EXPECT_TRUE(m_ends.isEmpty());
+        EXPECT_FALSE(programInstanceLock().held());
+        EXPECT_EQ(snapshotUserFiles(), before);
+    }
+    QFile::remove(dataHome());
+}
+
+TEST_F(StartupTest, StartRemovesWhatInterruptedReplacementsLeftBehind)
+{
+    QDir().mkpath(dataFolder());
+    const QStringList gone = {QStringLiteral("kobrinta.ini.AbCdEf"), QStringLiteral("watch.dat.qwErTz"),
+                              QStringLiteral("search.dat.ZZZZZZ"), QStringLiteral("cat.dat.abcdef"),
+                              QStringLiteral("kobsm4.lng.XyZabc")};
+    const QStringList kept = {QStringLiteral("kobrinta.ini"), QStringLiteral("kobrinta.ini.AbCdE"),
+                              QStringLiteral("kobrinta.ini.AbCdE1"), QStringLiteral("kobrinta.ini.AbCdEfG"),
+                              QStringLiteral("kobrinta.ini.bak"), QStringLiteral("notizen.txt.AbCdEf"),
+                              QStringLiteral("xkobrinta.ini.AbCdEf"), QStringLiteral("watch.datXqwErTz")};
+    for (const QString& name : gone + kept)
+        writeBytes(dataFolder() + name, "[general]\r\n");
+    QDir().mkpath(dataFolder() + QStringLiteral("search.dat.Ordner"));
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+
+    for (const QString& name : gone)
+        EXPECT_FALSE(QFileInfo::exists(dataFolder() + name)) << qPrintable(name);
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dataFolder() + name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("search.dat.Ordner")).isDir());
 }
 
 TEST_F(StartupTest, ExistingDataFolderIsUsedAsItIs)

@@ -290,6 +290,8 @@ TEST_F(HttpClientTest, RawAnswersInOnePieceOrSplitInTheBodyGiveTheSentPageOrAnEr
     const QByteArray twice = gzipped(gzipped(page));
     // A little gzip that inflates to one byte more than the reader keeps.
     static const QByteArray bomb = gzipped(QByteArray(qsizetype(HttpClientReader::kMaxBodyBytes) + 1, '\0'));
+    const QByteArray atLimit = QByteArray::number(HttpClientReader::kMaxBodyBytes);
+    const QByteArray overLimit = QByteArray::number(HttpClientReader::kMaxBodyBytes + 1);
     const auto chunked = [](const QByteArray& body) {
         return QByteArray::number(body.size() - 10, 16) + "\r\n" + body.left(body.size() - 10) + "\r\n"
             + QByteArray::number(10, 16) + ";ext=1\r\n" + body.right(10) + "\r\n0\r\n\r\n";
@@ -349,6 +351,12 @@ TEST_F(HttpClientTest, RawAnswersInOnePieceOrSplitInTheBodyGiveTheSentPageOrAnEr
          "Protokollwechsel", 101},
         {"continue, then the answer", "HTTP/1.1 100 Continue\r\n\r\n" + withLength("200 OK", "Hallo"), 0, "Hallo", "", 200},
         {"gzip past the size limit", withLength("200 OK\r\nContent-Encoding: gzip", bomb), protocol, {}, "zu groß", 200},
+        {"a length past the size limit", "HTTP/1.1 200 OK\r\nContent-Length: " + overLimit + "\r\n\r\nHallo", protocol, {},
+         "zu groß", 200},
+        {"a length past the size limit on a 304", "HTTP/1.1 304 Not Modified\r\nContent-Length: " + overLimit + "\r\n\r\n",
+         0, "", "", 304},
+        {"a length at the size limit, cut short", "HTTP/1.1 200 OK\r\nContent-Length: " + atLimit + "\r\n\r\nHallo",
+         HttpClient::ErrConnectionReset, {}, "vorzeitig geschlossen", 200},
     };
     for (const Case& c : cases) {
         const qsizetype bodyAt = c.answer.indexOf("\r\n\r\n") + 4;
@@ -372,6 +380,39 @@ TEST_F(HttpClientTest, RawAnswersInOnePieceOrSplitInTheBodyGiveTheSentPageOrAnEr
             }
         }
     }
+}
+
+TEST_F(HttpClientTest, AnswerAnnouncedAsTooLargeIsRefusedAtItsHeader)
+{
+    // The server sends the header of a body beyond the limit and then keeps the connection
+    // open without a byte more: only the header can have decided.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+    QList<QPointer<QTcpSocket>> open;
+    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = raw.nextPendingConnection()) {
+            open << s;
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
+                         + QByteArray::number(HttpClientReader::kMaxBodyBytes + 1) + "\r\n\r\n<?xml");
+            });
+        }
+    });
+    client = std::make_unique<HttpClient>();
+    client->setNotify(&sink);
+    client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(raw.serverPort()));
+    ASSERT_FALSE(client->get());
+    ASSERT_TRUE(waitDone());
+    const auto done = sink.named(QStringLiteral("Done")).first();
+    EXPECT_EQ(done.code, HttpClient::ErrProtocol);
+    EXPECT_EQ(done.text, QStringLiteral("Antwort zu groß (mehr als 64 MB)"));
+    EXPECT_FALSE(client->isActive());
+    EXPECT_EQ(client->state(), HttpClient::StateDisconnected);
+    for (const QPointer<QTcpSocket>& s : open)
+        if (s)
+            s->abort();
 }
 
 TEST_F(HttpClientTest, GarbageInsteadOfAStatusLineIsOneFailedRequest)

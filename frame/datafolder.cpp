@@ -1,0 +1,92 @@
+#include "frame/datafolder.h"
+
+#include "platform/instancelock.h"
+#include "platform/messagebox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kCRLF2 = QStringLiteral("\r\n\r\n");
+
+// The path without the trailing "/", which would make a file where a folder belongs read as
+// missing.
+QString withoutSlash(const QString& path)
+{
+    return path.size() > 1 && path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+}
+
+// Something of that name is there, be it a link that leads nowhere.
+bool takes(const QFileInfo& fi)
+{
+    return fi.exists() || fi.isSymLink();
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QString f_DataFolderFault(const QString& dataPath)
+{
+    const QFileInfo folder(withoutSlash(dataPath));
+    if (folder.isDir()) {
+        if (!folder.isWritable())
+            return QStringLiteral("Kobrinta darf in diesen Ordner nicht schreiben (keine Schreibrechte oder ein "
+                                  "schreibgeschützter Datenträger).");
+        return QString();
+    }
+    if (takes(folder))
+        return QStringLiteral("An seiner Stelle liegt eine Datei gleichen Namens, kein Ordner.");
+
+    // The folder is missing because it could not be created: the nearest part of its path
+    // that exists tells why.
+    QString parent = folder.absolutePath();
+    while (!takes(QFileInfo(parent)) && QFileInfo(parent).absolutePath() != parent)
+        parent = QFileInfo(parent).absolutePath();
+    const QFileInfo above(parent);
+    if (!above.isDir())
+        return QStringLiteral("Der Ordner kann nicht angelegt werden, weil %1 eine Datei ist und kein Ordner.")
+            .arg(quoted(QDir::toNativeSeparators(parent)));
+    if (!above.isWritable())
+        return QStringLiteral("Der Ordner kann nicht angelegt werden, weil Kobrinta in %1 nicht schreiben darf.")
+            .arg(quoted(QDir::toNativeSeparators(parent)));
+    return QStringLiteral("Der Ordner kann nicht angelegt werden.");
+}
+
+QString f_InstanceLockFault(const QString& dataPath)
+{
+    const QString folderFault = f_DataFolderFault(dataPath);
+    if (!folderFault.isEmpty())
+        return folderFault;
+    const QString name = SingleInstanceLock::fileName();
+    const QFileInfo lock(QDir(dataPath).filePath(name));
+    if (lock.isDir())
+        return QStringLiteral("Dort liegt ein Ordner namens %1, wo Kobrinta seine Sperrdatei anlegt, die einen "
+                              "zweiten Start verhindert. Bitte entferne oder verschiebe diesen Ordner.")
+            .arg(quoted(name));
+    if (takes(lock) && !lock.isFile())
+        return QStringLiteral("Dort liegt unter dem Namen %1 etwas anderes als eine Datei, wo Kobrinta seine "
+                              "Sperrdatei anlegt, die einen zweiten Start verhindert.")
+            .arg(quoted(name));
+    if (takes(lock) && !lock.isReadable())
+        return QStringLiteral("Die Sperrdatei %1 darin darf Kobrinta nicht lesen.").arg(quoted(name));
+    return QStringLiteral("Die Sperrdatei %1, die einen zweiten Start verhindert, kann darin nicht angelegt werden.")
+        .arg(quoted(name));
+}
+
+QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault)
+{
+    return QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:") + kCRLF2
+           + QDir::toNativeSeparators(dataPath) + kCRLF2 + fault + kCRLF2
+           + QStringLiteral("Ohne einen benutzbaren Datenordner kann Kobrinta weder Einstellungen noch "
+                            "Sprachmodul noch Merkliste speichern und wird deshalb beendet.");
+}
+
+void s_ShowDataFolderUnusable(const QString& dataPath, const QString& fault)
+{
+    MsgBox(f_DataFolderUnusableText(dataPath, fault), vbCritical | vbOKOnly);
+}

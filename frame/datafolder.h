@@ -1,0 +1,20 @@
+#pragma once
+// Whether the data folder can serve the program, and the one box that tells the user why
+// not. Without a usable folder the program could keep neither its language module nor its
+// settings nor its lock, so start-up ends after the box instead of failing step by step.
+#include <QString>
+
+// What keeps the program from using its data folder, as a German sentence; "" when nothing
+// does. Tells a file where the folder belongs, a folder that could not be created (a file
+// among its parents, a parent without write permission) and a folder without write permission.
+QString f_DataFolderFault(const QString& dataPath);
+
+// Why the instance lock cannot be made in the data folder, for a lock that reported so: the
+// folder's own fault, or what stands where the lock file belongs.
+QString f_InstanceLockFault(const QString& dataPath);
+
+// The box's text: the folder, the fault, and that the program ends.
+QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault);
+
+// Shows that box (error icon, OK).
+void s_ShowDataFolderUnusable(const QString& dataPath, const QString& fault);
