@@ -231,7 +231,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
                 port = value;
         }
         client->setProxyPort(port);
-        client->setProxyType(g_ProxyType);
+        client->setProxyType(f_ProxyTypeInUse(g_ProxyType));
         if (g_ProxyAuth) {
             client->setProxyUserName(g_ProxyUsername);
             client->setProxyPassword(g_ProxyPW);
