@@ -2,6 +2,8 @@
 
 #include "core/runtimeerror.h"
 #include "platform/clock.h"
+#include "transfer/TransferChannels.h"
+#include "transfer/TransferEngine.h"
 #include "transfer/transferkinds.h"
 
 #include <cmath>
@@ -224,6 +226,10 @@ void clsDLbuffer::Remove(const QString& key)
         return;
     }
     const quint64 seq = it.value();
+    // A record never leaves while a channel still carries it: such a channel would stay busy
+    // without a kind, outside the limits per kind, until its answer came to nobody.
+    if (TransferEngine* engine = transferEngine(); engine && engine->channels())
+        engine->channels()->cancel(key);
     const qint16 prio = m_records.at(seq)->DownloadPrio;
     if (prio == 1)
         m_prio1.remove(key);

@@ -39,6 +39,7 @@ public:
     qint32 CountBuffer() const;
     qint32 CountFinishedKeys() const;
     void IncRetry(const QString& key);
+    // Takes the record out; a transfer still running for it ends with it.
     void Remove(const QString& key);
 
     // Whether a record stands under the key (asks without reporting).
