@@ -142,7 +142,19 @@ QString clsDLbuffer::DebugState() const
 
 QString clsDLbuffer::GetNextDownloadKey()
 {
-    const auto eligible = [this](const QString& key) {
+    return nextDownloadKey(nullptr);
+}
+
+QString clsDLbuffer::GetNextDownloadKeyOf(const QSet<QString>& keys)
+{
+    return keys.isEmpty() ? QString() : nextDownloadKey(&keys);
+}
+
+QString clsDLbuffer::nextDownloadKey(const QSet<QString>* among) const
+{
+    const auto eligible = [this, among](const QString& key) {
+        if (among && !among->contains(key))
+            return false;
         const auto it = m_recordSeq.find(key);
         if (it == m_recordSeq.end())
             return false;
@@ -154,7 +166,7 @@ QString clsDLbuffer::GetNextDownloadKey()
             if (eligible(key))
                 return key;
     for (const auto& [seq, rec] : m_records)
-        if (!rec->Downloading && !rec->Finished)
+        if (!rec->Downloading && !rec->Finished && (!among || among->contains(rec->Key)))
             return rec->Key;
     return QString();
 }
