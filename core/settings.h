@@ -15,6 +15,14 @@ extern QString g_ProxyUsername;
 extern QString g_ProxyPort;          // as stored; the request code converts it
 extern QString g_ProxyServer;
 extern qint32 g_ProxyType;
+// The proxy type a channel is given: the stored code when it is one of the six the options
+// offer (1 to 6), else WebStandard (3). A code edited by hand into the file never reaches
+// the network layer.
+constexpr qint32 kProxyTypeWebStandard = 3;
+constexpr qint32 f_ProxyTypeInUse(qint32 code)
+{
+    return code >= 1 && code <= 6 ? code : kProxyTypeWebStandard;
+}
 extern QString g_ProxyPW;            // plain in memory, enciphered in the file
 extern bool g_ProxyAuth;
 // [general] (pc_time_diff is g_PCTimeDiff of the date and time helpers)

@@ -76,6 +76,22 @@ bool numberIn(const QString& text, qint32 low, qint32 high, qint32& value)
     return value >= low && value <= high;
 }
 
+// A lead time that is none of the list's, as "45 Minuten", among the others by its minutes
+// ("Keine Erinnerung" stays first).
+void addOwnReminder(QComboBox* combo, qint32 minutes)
+{
+    int at = combo->count();
+    for (int i = 0; i < combo->count(); ++i) {
+        const qint32 m = combo->itemData(i).toInt();
+        if (m != -1 && m > minutes) {
+            at = i;
+            break;
+        }
+    }
+    const QString text = minutes == 1 ? QStringLiteral("1 Minute") : QStringLiteral("%1 Minuten").arg(minutes);
+    combo->insertItem(at, text, minutes);
+}
+
 } // namespace
 
 const QList<frmOptions::ProxyType>& frmOptions::proxyTypes()
@@ -265,14 +281,17 @@ void frmOptions::Form_Load()
     txtProxyPassword->setText(g_ProxyPW);
     (g_BrowserIE ? optBrowserIE : optBrowserDefault)->setChecked(true);
 
-    // A stored value outside a list (edited by hand, or from another version) shows no entry
-    // and is kept unless the user picks one: showing the first entry would claim a setting
-    // that is not in force, and OK would silently replace the stored one.
+    // A stored value outside a list (edited by hand, or from another version): a proxy type
+    // no channel knows is in force as WebStandard, and shows and is stored as that; a lead
+    // time of its own is a real setting and gets an entry of its own, so the dialog shows
+    // what is set and OK keeps it.
     for (const ProxyType& t : proxyTypes())
         comboProxyType->addItem(QString::fromUtf8(t.text), t.code);
-    comboProxyType->setCurrentIndex(comboProxyType->findData(g_ProxyType));
+    comboProxyType->setCurrentIndex(comboProxyType->findData(f_ProxyTypeInUse(g_ProxyType)));
     for (const ReminderChoice& r : reminderChoices())
         comboDefaultReminder->addItem(QString::fromUtf8(r.text), r.minutes);
+    if (comboDefaultReminder->findData(g_RemindDefault) < 0)
+        addOwnReminder(comboDefaultReminder, g_RemindDefault);
     comboDefaultReminder->setCurrentIndex(comboDefaultReminder->findData(g_RemindDefault));
 
     chkUseProxy_Click();

@@ -163,6 +163,24 @@ void HTTPChannelPool::stopTimeoutCheck()
         m_timer->stop();
 }
 
+void HTTPChannelPool::cancel(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    for (qsizetype i = 0; i < m_channels.size(); ++i) {
+        HttpClient* client = m_channels.at(i).client.data();
+        if (tagOf(client) != key)
+            continue;
+        // Muted before the abort, so that it does not come back as a failed attempt; the
+        // connection closes now, not when the object goes, so the server sees the call end
+        // before any call that takes its place.
+        client->setNotify(nullptr);
+        client->abort();
+        release(client);
+        m_channels[i] = Channel{newClient(), 0};
+    }
+}
+
 qint32 HTTPChannelPool::SearchFreePort()
 {
     for (qsizetype i = 0; i < m_channels.size(); ++i)
@@ -231,7 +249,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
                 port = value;
         }
         client->setProxyPort(port);
-        client->setProxyType(g_ProxyType);
+        client->setProxyType(f_ProxyTypeInUse(g_ProxyType));
         if (g_ProxyAuth) {
             client->setProxyUserName(g_ProxyUsername);
             client->setProxyPassword(g_ProxyPW);
@@ -467,7 +485,15 @@ void HTTPChannelPool::s_StopHTTP()
 void HTTPChannelPool::Done(HttpClient* Owner, qint32 ErrorCode, const QString& ErrorText)
 {
     f_AddLogFile(QStringLiteral("IwodHttpNotify_Done"));
+    const QPointer<HttpClient> owner(Owner);
+    const QPointer<HTTPChannelPool> self(this);
     s_TransferFinished(Owner, ErrorCode, ErrorText);
+    // The completion may have put the next record (or a retry) on this very channel, or
+    // stopped everything: either released the object, which mutes it before it could report
+    // its closed connection. The connection is closed all the same, so the notification it
+    // would have sent is taken here.
+    if (self && owner && owner->notify() != this)
+        Disconnected(owner.data(), ErrorCode, ErrorText);
 }
 
 std::shared_ptr<clsDLfile> HTTPChannelPool::signOfLife(HttpClient* Owner)

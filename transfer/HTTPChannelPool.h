@@ -38,6 +38,7 @@ public:
     bool start(const QString& key) override { return wodHTTPconnect(key, -1); }
     void stopTimeoutCheck() override;
     void stopAll() override { s_StopHTTP(); }
+    void cancel(const QString& key) override;
 
     // The first free channel (empty element or empty tag), growing the table by one when
     // none is free.

@@ -19,4 +19,8 @@ public:
     virtual void stopTimeoutCheck() = 0;
     // Drops every channel and its running transfer; no record is touched.
     virtual void stopAll() = 0;
+    // Ends the transfer of the record under key, when a channel carries it, without any
+    // notification: the connection closes and the channel is free at once. For a record that
+    // leaves the queue while it runs.
+    virtual void cancel(const QString& key) = 0;
 };

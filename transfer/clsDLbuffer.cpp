@@ -2,6 +2,8 @@
 
 #include "core/runtimeerror.h"
 #include "platform/clock.h"
+#include "transfer/TransferChannels.h"
+#include "transfer/TransferEngine.h"
 #include "transfer/transferkinds.h"
 
 #include <cmath>
@@ -140,7 +142,19 @@ QString clsDLbuffer::DebugState() const
 
 QString clsDLbuffer::GetNextDownloadKey()
 {
-    const auto eligible = [this](const QString& key) {
+    return nextDownloadKey(nullptr);
+}
+
+QString clsDLbuffer::GetNextDownloadKeyOf(const QSet<QString>& keys)
+{
+    return keys.isEmpty() ? QString() : nextDownloadKey(&keys);
+}
+
+QString clsDLbuffer::nextDownloadKey(const QSet<QString>* among) const
+{
+    const auto eligible = [this, among](const QString& key) {
+        if (among && !among->contains(key))
+            return false;
         const auto it = m_recordSeq.find(key);
         if (it == m_recordSeq.end())
             return false;
@@ -152,7 +166,7 @@ QString clsDLbuffer::GetNextDownloadKey()
             if (eligible(key))
                 return key;
     for (const auto& [seq, rec] : m_records)
-        if (!rec->Downloading && !rec->Finished)
+        if (!rec->Downloading && !rec->Finished && (!among || among->contains(rec->Key)))
             return rec->Key;
     return QString();
 }
@@ -224,6 +238,10 @@ void clsDLbuffer::Remove(const QString& key)
         return;
     }
     const quint64 seq = it.value();
+    // A record never leaves while a channel still carries it: such a channel would stay busy
+    // without a kind, outside the limits per kind, until its answer came to nobody.
+    if (TransferEngine* engine = transferEngine(); engine && engine->channels())
+        engine->channels()->cancel(key);
     const qint16 prio = m_records.at(seq)->DownloadPrio;
     if (prio == 1)
         m_prio1.remove(key);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -30,6 +31,8 @@ public:
     QString DebugState() const;
     // The key of the next record to start (highest priority, then oldest), or "".
     QString GetNextDownloadKey();
+    // The same, among the records under keys only.
+    QString GetNextDownloadKeyOf(const QSet<QString>& keys);
     bool OnlyPicsInDownloadBuffer() const;
     // The record under a key, or at a 1-based position; nullptr (reported) when there is none.
     std::shared_ptr<clsDLfile> Item(const QString& key);
@@ -39,6 +42,7 @@ public:
     qint32 CountBuffer() const;
     qint32 CountFinishedKeys() const;
     void IncRetry(const QString& key);
+    // Takes the record out; a transfer still running for it ends with it.
     void Remove(const QString& key);
 
     // Whether a record stands under the key (asks without reporting).
@@ -63,6 +67,7 @@ signals:
     void changed();
 
 private:
+    QString nextDownloadKey(const QSet<QString>* among) const;
     QString stateLine() const;
     QString stateDump() const;
     qint32 prioLength(int prio) const;

@@ -33,7 +33,52 @@ QString queueRecord(const QString& URL, qint32 mode, const QString& ArticleNo, c
     return key;
 }
 
+// The keys the running waits wait for, each with the number of waits for it (waits nest).
+QHash<QString, int>& awaitedKeys()
+{
+    static QHash<QString, int> keys;
+    return keys;
+}
+
+// Marks keys as waited for while it lives.
+class AwaitedKeys {
+public:
+    explicit AwaitedKeys(const QStringList& keys) : m_keys(keys)
+    {
+        for (const QString& k : m_keys)
+            ++awaitedKeys()[k];
+    }
+    ~AwaitedKeys()
+    {
+        QHash<QString, int>& all = awaitedKeys();
+        for (const QString& k : m_keys) {
+            const auto it = all.find(k);
+            if (it != all.end() && --it.value() <= 0)
+                all.erase(it);
+        }
+    }
+    AwaitedKeys(const AwaitedKeys&) = delete;
+    AwaitedKeys& operator=(const AwaitedKeys&) = delete;
+
+private:
+    const QStringList m_keys;
+};
+
+bool waitingToStart(const QString& key)
+{
+    if (g_DLbuffer.released() || !g_DLbuffer->Exists(key))
+        return false;
+    const auto rec = g_DLbuffer->Item(key);
+    return !rec->Downloading && !rec->Finished;
+}
+
 } // namespace
+
+QSet<QString> f_AwaitedKeys()
+{
+    const QHash<QString, int>& all = awaitedKeys();
+    return QSet<QString>(all.keyBegin(), all.keyEnd());
+}
 
 QString f_INETrequest(const QString& URL, qint32 TransferMode, const QString& ArticleNo,
                       const QString& CommandString, qint16 Prio, const QString& APIXMLInput)
@@ -82,6 +127,11 @@ QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled)
     QString result;
     bool wasCancelled = false;
     if (!g_DLbuffer.released()) {
+        const AwaitedKeys awaited(keys);
+        // A call held back before anybody waited for it (the limit of answers nobody has
+        // picked up) may start now.
+        if (std::any_of(keys.begin(), keys.end(), [](const QString& k) { return waitingToStart(k); }))
+            PushNextDownload();
         QEventLoop loop;
         QTimer heartbeat;
         heartbeat.setInterval(kHeartbeatMs);

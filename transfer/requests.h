@@ -1,6 +1,7 @@
 #pragma once
 // The way into the transfer engine: queue a request and get its key, wait for that request's
 // answer, fetch one page, stop everything.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -30,6 +31,9 @@ QString f_WaitForDownloadFinishedKey(const QString& key, bool* cancelled = nullp
 // none of them is left or the user cancelled. A wait that gives up drops the records and
 // answers of all its keys, since nobody else takes them.
 QString f_WaitForAnyFinishedKey(const QStringList& keys, bool* cancelled = nullptr);
+// The keys that running waits wait for: the scheduler's limit of answers not picked up
+// never holds them back.
+QSet<QString> f_AwaitedKeys();
 // Drops the records and the waiting answers of keys: calls whose answers nobody will take.
 // Left behind, their answers would fill the finished list until the scheduler starts nothing.
 void s_DropTransfers(const QStringList& keys);

@@ -52,9 +52,16 @@ void PushNextDownload()
             s_STOPAllInetTranfer(false);
             return;
         }
+        QString key;
         if (queue.CountFinishedKeys() >= kMaxFinishedKeys) {
-            f_AddLogFile(QStringLiteral("Lastausgleich: voll"));
-            return;
+            // The answers nobody has picked up hold back new transfers, but never one that a
+            // wait waits for: only its answer lets that wait go on, and the waits are what
+            // empties the list.
+            key = queue.GetNextDownloadKeyOf(f_AwaitedKeys());
+            if (key.isEmpty()) {
+                f_AddLogFile(QStringLiteral("Lastausgleich: voll"));
+                return;
+            }
         }
         TransferEngine* engine = transferEngine();
         if (!engine || !engine->channels())
@@ -62,7 +69,8 @@ void PushNextDownload()
         qint32 api = 0, shopping = 0, promo = 0, finding = 0;
         const qint32 busy = engine->f_CountOpenHTTPPorts(api, shopping, promo, finding);
 
-        const QString key = queue.GetNextDownloadKey();
+        if (key.isEmpty())
+            key = queue.GetNextDownloadKey();
         if (key.isEmpty()) {
             f_AddLogFile(QStringLiteral("Kein weiterer Download vorhanden..."));
             return;

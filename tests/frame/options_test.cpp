@@ -314,14 +314,16 @@ TEST_F(Options, TheOwnerIsDisabledWhileOpenAndTheCloseBoxChangesNothing)
     EXPECT_EQ(openWindow("frmOptions"), nullptr);
 }
 
-TEST_F(Options, StoredValuesOutsideTheListsAreKeptUntilTheUserPicksOne)
+TEST_F(Options, StoredValuesOutsideTheListsShowWhatIsInForce)
 {
+    // A lead time of its own is kept; a proxy type no channel knows is WebStandard.
     struct Case {
         qint32 remind, proxyType;
         int pickReminder, pickType;  // -1: untouched
         qint32 expectRemind, expectType;
     };
-    for (const Case& c : {Case{45, 7, -1, -1, 45, 7}, Case{45, 0, 2, 5, 10, 4}, Case{30, 1, -1, -1, 30, 1}}) {
+    for (const Case& c : {Case{45, 7, -1, -1, 45, 3}, Case{45, 0, 2, 5, 10, 4}, Case{30, 1, -1, -1, 30, 1},
+                          Case{-5, 9, -1, -1, -5, 3}}) {
         SCOPED_TRACE(testing::Message() << c.remind << " " << c.proxyType);
         setStartValues();
         g_RemindDefault = c.remind;
@@ -338,12 +340,26 @@ TEST_F(Options, StoredValuesOutsideTheListsAreKeptUntilTheUserPicksOne)
         EXPECT_EQ(g_RemindDefault, c.expectRemind);
         EXPECT_EQ(g_ProxyType, c.expectType);
     }
-    // Not in the list: nothing is shown as chosen.
-    g_RemindDefault = 45;
-    g_ProxyType = 99;
-    frmOptions dlg;
-    EXPECT_EQ(combo(&dlg, "comboDefaultReminder")->currentIndex(), -1);
-    EXPECT_EQ(combo(&dlg, "comboProxyType")->currentIndex(), -1);
+
+    struct Shown {
+        qint32 remind, proxyType;
+        QString reminderText, typeText;
+        int reminderIndex, reminderCount;
+    };
+    for (const Shown& c : {Shown{45, 99, "45 Minuten", "WebStandard", 5, 13}, Shown{1, 0, "1 Minute", "WebStandard", 1, 13},
+                           Shown{5000, 2, "5000 Minuten", "Socks5", 12, 13}, Shown{60, 4, "1 Stunde", "Relay", 5, 12}}) {
+        SCOPED_TRACE(c.remind);
+        g_RemindDefault = c.remind;
+        g_ProxyType = c.proxyType;
+        frmOptions dlg;
+        QComboBox* r = combo(&dlg, "comboDefaultReminder");
+        EXPECT_EQ(r->currentText(), c.reminderText);
+        EXPECT_EQ(r->currentIndex(), c.reminderIndex);
+        EXPECT_EQ(r->currentData().toInt(), c.remind);
+        EXPECT_EQ(r->count(), c.reminderCount);
+        EXPECT_EQ(r->itemText(0), "Keine Erinnerung");
+        EXPECT_EQ(combo(&dlg, "comboProxyType")->currentText(), c.typeText);
+    }
 }
 
 TEST_F(Options, ClearingTheHistoryAsksAndSurvivesCancel)

@@ -66,6 +66,15 @@ void FakeTransferChannels::stopAll()
     m_slots.clear();
 }
 
+void FakeTransferChannels::cancel(const QString& key)
+{
+    const int ch = int(m_slots.indexOf(key));
+    if (ch < 0)
+        return;
+    m_slots[ch].clear();
+    cancelled << key;
+}
+
 void FakeTransferChannels::complete(const QString& key, const QByteArray& body)
 {
     const int ch = int(m_slots.indexOf(key));

@@ -28,6 +28,7 @@ public:
     bool start(const QString& key) override;
     void stopTimeoutCheck() override { ++timeoutChecksStopped; }
     void stopAll() override;
+    void cancel(const QString& key) override;
 
     // Completes as the pool does: channel free, body stored, dispatch, next transfer.
     void complete(const QString& key, const QByteArray& body);
@@ -41,6 +42,7 @@ public:
     bool refuseStart = false;
     QStringList started;
     int stops = 0;
+    QStringList cancelled;
     int timeoutChecksStopped = 0;
 
 private:

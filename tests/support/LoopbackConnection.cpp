@@ -54,7 +54,7 @@ LoopbackConnection::~LoopbackConnection()
 {
     if (!m_closed) {
         m_closed = true;
-        m_server->connectionClosed();
+        m_server->connectionClosed(m_number);
     }
 }
 
@@ -65,7 +65,7 @@ void LoopbackConnection::closeNow()
     m_socket->abort();
     if (!m_closed) {
         m_closed = true;
-        m_server->connectionClosed();
+        m_server->connectionClosed(m_number);
     }
 }
 
@@ -75,7 +75,7 @@ void LoopbackConnection::onDisconnected()
     disconnect(m_socket, nullptr, this, nullptr);
     if (!m_closed) {
         m_closed = true;
-        m_server->connectionClosed();
+        m_server->connectionClosed(m_number);
     }
     deleteLater();
 }

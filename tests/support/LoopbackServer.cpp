@@ -129,6 +129,7 @@ void LoopbackServer::reset()
     m_requests.clear();
     m_connections = 0;
     m_challenges = 0;
+    m_mostOpen.clear();
 }
 
 LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
@@ -144,6 +145,11 @@ LoopbackResponse LoopbackServer::answerFor(LoopbackRequest& request)
     }
     request.attempt = ++m_attempts[request.path];
     m_requests.append(request);
+    m_openRequestPath.insert(request.connection, request.path);
+    int open = 0;
+    for (const QByteArray& p : std::as_const(m_openRequestPath))
+        open += p == request.path ? 1 : 0;
+    m_mostOpen[request.path] = qMax(m_mostOpen.value(request.path), open);
     if (const auto r = m_responders.constFind(request.path); r != m_responders.constEnd() && *r)
         return (*r)(request);
     const auto it = m_scripts.constFind(request.path);
@@ -171,8 +177,15 @@ int LoopbackServer::connectionOpened()
     return ++m_connections;
 }
 
-void LoopbackServer::connectionClosed()
+void LoopbackServer::connectionClosed(int connection)
 {
     QMutexLocker lock(&m_mutex);
     --m_open;
+    m_openRequestPath.remove(connection);
+}
+
+int LoopbackServer::mostOpenAt(const QByteArray& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mostOpen.value(path);
 }

@@ -64,13 +64,16 @@ public:
     int connectionCount() const;     // accepted so far
     int openConnectionCount() const; // open at this moment
     int proxyChallengeCount() const;
+    // The most requests to path that were open at the same moment: received, and their
+    // connection not closed yet (by either side).
+    int mostOpenAt(const QByteArray& path) const;
     // Forgets scripts, the handler, records and counters (not the proxy mode).
     void reset();
 
     // Called by the server thread.
     LoopbackResponse answerFor(LoopbackRequest& request);
     int connectionOpened();
-    void connectionClosed();
+    void connectionClosed(int connection);
 
 private:
     mutable QMutex m_mutex;
@@ -88,6 +91,8 @@ private:
     int m_connections = 0;
     int m_open = 0;
     int m_challenges = 0;
+    QHash<int, QByteArray> m_openRequestPath; // by connection: the path of its last request
+    QHash<QByteArray, int> m_mostOpen;
     bool m_proxy = false;
     QByteArray m_proxyCredentials; // "Basic <base64>"
 };

@@ -224,6 +224,27 @@ TEST_F(ChannelRetries, ProxySettingsReachTheComponent)
     }
 }
 
+TEST_F(ChannelRetries, OnlyTheSixProxyTypesReachTheComponent)
+{
+    // A code edited into the settings file by hand goes out as WebStandard.
+    const std::map<qint32, qint32> cases = {{2, 2}, {3, 3}, {4, 4}, {6, 6}, {0, 3}, {7, 3}, {9, 3}, {-3, 3}};
+    server.setDefault(LoopbackResponse::hang());
+    g_UseProxy = true;
+    g_ProxyServer = QStringLiteral("proxy.kobrinta.invalid");
+    g_ProxyPort = QStringLiteral("3128");
+    for (const auto& [stored, expected] : cases) {
+        SCOPED_TRACE(stored);
+        g_DLbuffer->Clear();
+        pool->s_StopHTTP();
+        g_ProxyType = stored;
+        const QString key = g_DLbuffer->Add(server.url("/p"), TM_HTML, QString(), QString(), 0, QString(), QString(), 0, 0, 0);
+        ASSERT_TRUE(pool->start(key));
+        HttpClient* client = pool->channel(0);
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->proxyType(), expected);
+    }
+}
+
 TEST_F(ChannelRetries, TransferThroughAnAuthenticatingProxy)
 {
     server.enableProxy("anna", "geheim");

@@ -1,3 +1,4 @@
+#include "support/EventPump.h"
 #include "support/TransferFixture.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
@@ -315,4 +316,31 @@ TEST_F(Waits, SetOfKeysGivenUpDropsEveryRecordOfTheSet)
     for (const QString& k : keys)
         EXPECT_FALSE(g_DLbuffer->Exists(k)) << k.toStdString();
     EXPECT_EQ(g_DLbuffer->CountFinishedKeys(), 0);
+}
+
+TEST_F(Waits, AWaitBehindFiftyUnreadAnswersGetsItsOwn)
+{
+    QHash<QString, int> delays = {{"http://127.0.0.1/mine", 0}, {"http://127.0.0.1/behind", 0}};
+    for (int i = 0; i < 50; ++i)
+        delays.insert(QStringLiteral("http://127.0.0.1/unread%1").arg(i), 0);
+    answerPages(delays);
+    for (int i = 0; i < 50; ++i)
+        f_INETrequest(QStringLiteral("http://127.0.0.1/unread%1").arg(i), TM_HTML, "", "", 0, "");
+    ASSERT_TRUE(pumpUntil([] { return g_DLbuffer->CountFinishedKeys() == 50; }, 30000));
+    const QString behind = f_INETrequest("http://127.0.0.1/behind", TM_HTML, "", "", 0, "");
+    const QString mine = f_INETrequest("http://127.0.0.1/mine", TM_HTML, "", "", 0, "");
+    EXPECT_FALSE(channels->started.contains(mine));
+
+    // Should the wait hang, this ends it as cancelled instead of hanging the test.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] { g_UserCancel = true; });
+    rescue.start(20000);
+    bool cancelled = true;
+    EXPECT_EQ(f_WaitForDownloadFinishedKey(mine, &cancelled), mine);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(g_DLbuffer->Item(mine)->Site, "answer of http://127.0.0.1/mine");
+    // The limit still holds for what nobody waits for.
+    EXPECT_FALSE(channels->started.contains(behind));
+    EXPECT_TRUE(logEntries().contains(QStringLiteral("Lastausgleich: voll")));
 }
