@@ -419,11 +419,14 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
         const bool returned = underFileSizeLimit(40, [&] { return runEventLoop([&] { window->close(); }); });
         EXPECT_TRUE(returned);
         ASSERT_EQ(m_boxes.boxes.size(), 3);
-        // The settings and the kept search form in one box.
+        // The settings and the kept search form in one box. The settings are replaced whole or
+        // not at all, so the settings file removed above is still missing: only the search
+        // form has a previous file to keep.
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.ini")));
         EXPECT_TRUE(m_boxes.boxes[1].prompt.startsWith(QStringLiteral("Die Dateien ") + file("kobrinta.ini") + QStringLiteral(" und ")
                                                        + file("search.dat")
-                                                       + QStringLiteral(" konnten nicht gespeichert werden. Die bisherigen "
-                                                                        "Dateien bleiben erhalten.")))
+                                                       + QStringLiteral(" konnten nicht gespeichert werden. Die bisherige Datei ")
+                                                       + file("search.dat") + QStringLiteral(" bleibt erhalten.")))
             << m_boxes.boxes[1].prompt.toStdString();
         EXPECT_EQ(m_boxes.boxes[1].style, vbExclamation | vbRetryCancel);
         EXPECT_TRUE(m_boxes.boxes[2].prompt.startsWith(QStringLiteral("Die Datei ") + watchFile + notSaved + kept));
