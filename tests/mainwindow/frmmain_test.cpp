@@ -424,12 +424,15 @@ TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(pumpUntil([&] { return main.isActiveWindow(); }, 5000));
 
-    // Shift held with Esc or F1 changes nothing.
+    // Shift, Ctrl or Alt held with Esc or F1 changes nothing.
     auto* f1 = main.findChild<QShortcut*>(QStringLiteral("keyF1"));
     ASSERT_NE(f1, nullptr);
     int helpPages = 0;
     QObject::connect(f1, &QShortcut::activated, &main, [&] { ++helpPages; });
-    for (const Qt::KeyboardModifiers shift : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const Qt::KeyboardModifiers shift :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::ControlModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier}) {
         g_UserCancel = false;
         s_SetStopButton(false);
         QTest::keyClick(&main, Qt::Key_Escape, shift);
