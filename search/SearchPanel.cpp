@@ -620,11 +620,11 @@ void SearchPanel::removeHistoryEntry(int p)
     const int next = p > 0 ? p - 1 : (ComboSearchText->count() > 0 ? 0 : -1);
     if (next >= 0)
         ComboSearchText->setCurrentIndex(next);
-    // An open list shows the entry chosen now, or closes when nothing is left in it.
-    QAbstractItemView* list = ComboSearchText->view();
-    if (list->isVisible()) {
+    // An open list fits itself to the entries left and shows the entry chosen now, or closes
+    // when nothing is left in it.
+    if (ComboSearchText->view()->isVisible()) {
         if (next >= 0)
-            list->setCurrentIndex(ComboSearchText->model()->index(next, ComboSearchText->modelColumn()));
+            ComboSearchText->showPopup();
         else
             ComboSearchText->hidePopup();
     }
