@@ -556,6 +556,7 @@ void frmMain::buildMainToolbar()
     stop->setEnabled(false);
     stop->setShortcuts(inEveryShiftState(Qt::Key_Escape));
     stop->setShortcutContext(Qt::WindowShortcut);
+    connect(stop, &QAction::changed, this, &frmMain::showStopButtonUsable);
 }
 
 void frmMain::buildListToolbar()
@@ -897,6 +898,23 @@ void frmMain::s_SetFlexListControlItems()
 void frmMain::s_ApplyGridFontSize()
 {
     iGrid->s_ApplyGridFontSize();
+}
+
+bool frmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        m_blockedByModal = event->type() == QEvent::WindowBlocked;
+        showStopButtonUsable();
+    }
+    return QMainWindow::event(event);
+}
+
+void frmMain::showStopButtonUsable()
+{
+    QAction* stop = stopButton();
+    QWidget* button = TBmain && stop ? TBmain->widgetForAction(stop) : nullptr;
+    if (button)
+        button->setEnabled(stop->isEnabled() && !m_blockedByModal);
 }
 
 void frmMain::STOPclick()
