@@ -99,9 +99,13 @@ void CTooltip::setTipText(const QString& value)
         return;
     m_tip->setText(value);
     if (m_tip->isVisible()) {
-        if (value.isEmpty())
+        if (value.isEmpty()) {
             hideTip();
-        else
+            // The mouse moved on to another part of the tool: the text that part sets next
+            // shows after the delay, as on a tool just entered. The tip's filter saw that
+            // move before the text changed, while the old tip was still up.
+            m_delay.start();
+        } else
             m_tip->showAt(m_liveCentered && m_parent ? m_parent->mapToGlobal(QPoint(m_parent->width() / 2, m_parent->height()))
                                                      : m_tip->pos() + QPoint(16, 0),
                           m_liveCentered);

@@ -42,6 +42,8 @@ ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new Result
     QHeaderView* header = horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, &ResultGrid::viewChanged);
     connect(header, &QHeaderView::sectionMoved, this, &ResultGrid::viewChanged);
+    // A sort brings other rows into view without a scroll.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &ResultGrid::viewChanged);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
         const int logical = header->logicalIndexAt(pos);
@@ -400,6 +402,7 @@ void ResultGrid::keyPressEvent(QKeyEvent* event)
     case GridKeyAction::Open: emit openSelectedRequested(); break;
     case GridKeyAction::Copy: emit copyArticleNumbersRequested(); break;
     case GridKeyAction::Delete: emit deleteSelectedRequested(); break;
+    case GridKeyAction::ArticleMenu: s_OpenArticleMenuAtCurrentRow(); break;
     case GridKeyAction::None: QTableView::keyPressEvent(event); return;
     }
     event->accept();
@@ -519,8 +522,45 @@ bool ResultGrid::eventFilter(QObject* watched, QEvent* event)
     return QTableView::eventFilter(watched, event);
 }
 
+void ResultGrid::s_OpenArticleMenuAtCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    QRect cell = visualRect(current).intersected(viewport()->rect());
+    if (cell.isEmpty())
+        cell = viewport()->rect();
+    if (QMenu* menu = prepareArticleMenu(current.row() + 1))
+        menu->exec(viewport()->mapToGlobal(cell.center()));
+}
+
+void ResultGrid::mousePressEvent(QMouseEvent* event)
+{
+    // A right click leaves the current row and the selection to the article menu: a selected
+    // row keeps both, an unselected one becomes the current and only selected row there.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void ResultGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
 void ResultGrid::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        s_OpenArticleMenuAtCurrentRow();
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid())
         return;

@@ -64,6 +64,8 @@ public:
     // Fills the menus' enabled states for a right click (also used by tests); the event
     // handlers then open them.
     QMenu* prepareArticleMenu(int row);
+    // The article menu of the current row at its cell: the Menu key and Shift+F10.
+    void s_OpenArticleMenuAtCurrentRow();
     QMenu* prepareHeaderMenu(int column);
     QMenu* articleMenu() const { return m_articleMenu; }
     QMenu* headerMenu() const { return m_headerMenu; }
@@ -111,6 +113,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 

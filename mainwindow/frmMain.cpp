@@ -89,6 +89,21 @@ const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
 // The room the two link labels take right of the search form.
 constexpr int kLinksRoom = 290;
 
+// The window's keys work whatever the user holds with them: alone and with Shift, Ctrl and
+// Alt in every combination.
+QList<QKeySequence> inEveryShiftState(Qt::Key key)
+{
+    QList<QKeySequence> keys;
+    for (int held = 0; held < 8; ++held) {
+        Qt::KeyboardModifiers mods;
+        mods.setFlag(Qt::ShiftModifier, held & 1);
+        mods.setFlag(Qt::ControlModifier, held & 2);
+        mods.setFlag(Qt::AltModifier, held & 4);
+        keys << QKeySequence(QKeyCombination(mods, key));
+    }
+    return keys;
+}
+
 // The toolbars' shading, from the top colour to the bottom one.
 const QString kToolbarStyle = QStringLiteral(
     "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(144, 197, 238), "
@@ -301,9 +316,9 @@ void frmMain::Form_Load()
     setCentralWidget(central);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
-    // button is enabled. Shift held with either changes nothing.
+    // button is enabled. Shift, Ctrl or Alt held with either changes nothing.
     auto* f1 = new QShortcut(this);
-    f1->setKeys({QKeySequence(Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1)});
+    f1->setKeys(inEveryShiftState(Qt::Key_F1));
     f1->setObjectName(QStringLiteral("keyF1"));
     connect(f1, &QShortcut::activated, this, [] { s_OpenHelpPage(); });
 
@@ -539,8 +554,9 @@ void frmMain::buildMainToolbar()
     }
     QAction* stop = stopButton();
     stop->setEnabled(false);
-    stop->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::SHIFT | Qt::Key_Escape)});
+    stop->setShortcuts(inEveryShiftState(Qt::Key_Escape));
     stop->setShortcutContext(Qt::WindowShortcut);
+    connect(stop, &QAction::changed, this, &frmMain::showStopButtonUsable);
 }
 
 void frmMain::buildListToolbar()
@@ -882,6 +898,23 @@ void frmMain::s_SetFlexListControlItems()
 void frmMain::s_ApplyGridFontSize()
 {
     iGrid->s_ApplyGridFontSize();
+}
+
+bool frmMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        m_blockedByModal = event->type() == QEvent::WindowBlocked;
+        showStopButtonUsable();
+    }
+    return QMainWindow::event(event);
+}
+
+void frmMain::showStopButtonUsable()
+{
+    QAction* stop = stopButton();
+    QWidget* button = TBmain && stop ? TBmain->widgetForAction(stop) : nullptr;
+    if (button)
+        button->setEnabled(stop->isEnabled() && !m_blockedByModal);
 }
 
 void frmMain::STOPclick()

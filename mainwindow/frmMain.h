@@ -197,6 +197,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +222,10 @@ private:
     void finishClosingWhenUnwound();
     void installSearchRunHooks();
     void showListed(const QString& text);
+    // The stop button looks as usable as it is: while a modal box or dialog blocks the window
+    // no click reaches it, whatever the busy state or a transfer made of it.
+    void showStopButtonUsable();
+    bool m_blockedByModal = false;
 
     QLabel* m_panels[4] = {};
     ThumbnailLoader* m_thumbLoader = nullptr;

@@ -55,6 +55,8 @@ GridKeyAction f_GridKeyAction(int key, Qt::KeyboardModifiers modifiers)
         return GridKeyAction::Copy;
     if (key == Qt::Key_Delete)
         return GridKeyAction::Delete;
+    if (held == Qt::ShiftModifier && key == Qt::Key_F10)
+        return GridKeyAction::ArticleMenu;
     return GridKeyAction::None;
 }
 

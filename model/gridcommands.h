@@ -42,7 +42,8 @@ struct ListToolbarState {
 // used then, and the refresh at the end of the busy state sets them.
 ListToolbarState f_ListToolbarState(int selectedRows, int rows, int watchedRecords, int busyLevel = 0);
 
-enum class GridKeyAction { None, SelectAll, Find, Open, Copy, Delete };
+// ArticleMenu: Shift+F10, the keyboard's way to the article menu beside the Menu key.
+enum class GridKeyAction { None, SelectAll, Find, Open, Copy, Delete, ArticleMenu };
 GridKeyAction f_GridKeyAction(int key, Qt::KeyboardModifiers modifiers);
 
 // Where the large-picture view goes for a cell (screen coordinates): 5 pixels left of and

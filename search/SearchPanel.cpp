@@ -8,6 +8,7 @@
 #include "model/categorytree.h"
 #include "model/searchmask.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -114,15 +116,47 @@ qint32 checkValue(const QCheckBox* chk)
     }
 }
 
-// Keeps a combo cut to its inside while its size changes.
+// The focus mark of a combo whose frame is cut off: the style draws it on the frame, so it
+// is drawn again just inside the cut, over the combo, while the combo has the focus.
+class ComboFocusMark : public QWidget {
+public:
+    explicit ComboFocusMark(QComboBox* combo) : QWidget(combo)
+    {
+        setObjectName(QStringLiteral("ComboFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void setInset(int inset)
+    {
+        m_inset = inset;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(m_inset, m_inset, -m_inset - 1, -m_inset - 1));
+    }
+
+private:
+    int m_inset = 0;
+};
+
+// Keeps a combo cut to its inside while its size changes, with its focus mark inside the cut.
 class ComboClip : public QObject {
 public:
-    ComboClip(QComboBox* combo, int deflate) : QObject(combo), m_combo(combo), m_deflate(deflate)
+    ComboClip(QComboBox* combo, int deflate)
+        : QObject(combo), m_combo(combo), m_deflate(deflate), m_focusMark(new ComboFocusMark(combo))
     {
         setObjectName(QStringLiteral("ComboClip"));
         combo->installEventFilter(this);
         apply();
     }
+    ~ComboClip() override { delete m_focusMark.data(); }
     void setDeflate(int deflate)
     {
         m_deflate = deflate;
@@ -132,16 +166,42 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_combo && event->type() == QEvent::Resize)
+        if (watched != m_combo)
+            return false;
+        switch (event->type()) {
+        case QEvent::Resize:
             apply();
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            showFocusMark();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    void apply() { m_combo->setMask(QRegion(m_combo->rect().adjusted(m_deflate, m_deflate, -m_deflate, -m_deflate))); }
+    void apply()
+    {
+        m_combo->setMask(QRegion(m_combo->rect().adjusted(m_deflate, m_deflate, -m_deflate, -m_deflate)));
+        if (m_focusMark) {
+            m_focusMark->setGeometry(m_combo->rect());
+            m_focusMark->setInset(m_deflate);
+        }
+    }
+    void showFocusMark()
+    {
+        if (!m_focusMark)
+            return;
+        m_focusMark->setVisible(m_combo->hasFocus());
+        m_focusMark->raise();
+    }
 
     QComboBox* m_combo;
     int m_deflate;
+    QPointer<ComboFocusMark> m_focusMark;
 };
 
 } // namespace
@@ -219,6 +279,8 @@ void SearchPanel::buildControls()
     ComboSearchText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ComboSearchText->installEventFilter(this);
     ComboSearchText->lineEdit()->installEventFilter(this);
+    // The open history list has the keys then; Delete removes its highlighted entry there.
+    ComboSearchText->view()->installEventFilter(this);
     picClear = button("picClear", QStringLiteral("x"), QString());
     imgSearch = button("imgSearch", QStringLiteral("Suchen"), QString());
 
@@ -552,14 +614,20 @@ void SearchPanel::clearSearchHistory()
     ComboSearchText->setEditText(current);
 }
 
-void SearchPanel::removeSelectedHistoryEntry()
+void SearchPanel::removeHistoryEntry(int p)
 {
-    const int p = ComboSearchText->currentIndex();
     ComboSearchText->removeItem(p);
-    if (p > 0)
-        ComboSearchText->setCurrentIndex(p - 1);
-    else if (ComboSearchText->count() > 0)
-        ComboSearchText->setCurrentIndex(0);
+    const int next = p > 0 ? p - 1 : (ComboSearchText->count() > 0 ? 0 : -1);
+    if (next >= 0)
+        ComboSearchText->setCurrentIndex(next);
+    // An open list fits itself to the entries left and shows the entry chosen now, or closes
+    // when nothing is left in it.
+    if (ComboSearchText->view()->isVisible()) {
+        if (next >= 0)
+            ComboSearchText->showPopup();
+        else
+            ComboSearchText->hidePopup();
+    }
     if (QWidget* w = window())
         w->repaint();
 }
@@ -573,10 +641,17 @@ bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key->key() == Qt::Key_Delete && ComboSearchText->currentIndex() >= 0) {
-            removeSelectedHistoryEntry();
+            removeHistoryEntry(ComboSearchText->currentIndex());
             return true;
         }
         return false;
+    }
+    if (watched == ComboSearchText->view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        const int highlighted = ComboSearchText->view()->currentIndex().row();
+        if (highlighted >= 0)
+            removeHistoryEntry(highlighted);
+        return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QList<std::pair<QLabel*, QCheckBox*>> labels = {

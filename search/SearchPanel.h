@@ -112,7 +112,8 @@ private:
     void setModeIndicator(bool on);
     void chkShipFree_Click();
     void ComboLocation_Validate();
-    void removeSelectedHistoryEntry();
+    // Removes history entry p (from 0) and chooses the one above it, or the new first one.
+    void removeHistoryEntry(int p);
     void insertHistoryEntry(int position, const QString& text);
     void setListPosition(QComboBox* combo, qint32 position, const QString& field);
     void setCheckValue(QCheckBox* chk, qint32 value, const QString& field);

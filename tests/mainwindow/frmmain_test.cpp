@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -424,12 +425,15 @@ TEST_F(FrmMainTest, EscStopsOnlyWhileStopIsEnabled)
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(pumpUntil([&] { return main.isActiveWindow(); }, 5000));
 
-    // Shift held with Esc or F1 changes nothing.
+    // Shift, Ctrl or Alt held with Esc or F1 changes nothing.
     auto* f1 = main.findChild<QShortcut*>(QStringLiteral("keyF1"));
     ASSERT_NE(f1, nullptr);
     int helpPages = 0;
     QObject::connect(f1, &QShortcut::activated, &main, [&] { ++helpPages; });
-    for (const Qt::KeyboardModifiers shift : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (const Qt::KeyboardModifiers shift :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::ControlModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier}) {
         g_UserCancel = false;
         s_SetStopButton(false);
         QTest::keyClick(&main, Qt::Key_Escape, shift);
@@ -472,6 +476,34 @@ TEST_F(FrmMainTest, BusyStateSwitchesTheWindow)
     EXPECT_EQ(main.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(main.Timer_Countdown->isActive());
     EXPECT_TRUE(main.Timer_ThumbLoadScrollDelay->isActive());
+}
+
+TEST_F(FrmMainTest, StopButtonLooksDisabledWhileABoxBlocksTheWindow)
+{
+    frmMain main;
+    main.show();
+    // A search runs: the stop button is the one usable control.
+    s_WaitStatus(true, true);
+    QWidget* stop = main.TBmain->widgetForAction(main.stopButton());
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(stop->isEnabled());
+
+    // A question of the running search blocks the window as a message box does.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kobrinta"), QStringLiteral("Weiter?"),
+                    QMessageBox::Yes | QMessageBox::No, &main);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(pumpUntil([&] { return !stop->isEnabled(); }, 5000));
+    // Transfers ending and starting meanwhile leave that look; the stop itself stays on.
+    s_SetStopButton(false);
+    s_SetStopButton(true);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(main.stopButton()->isEnabled());
+
+    QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return stop->isEnabled(); }, 5000));
+    s_WaitStatus(false, true);
+    EXPECT_FALSE(stop->isEnabled());
 }
 
 TEST_F(FrmMainTest, TrayMenuOpensForTheRightButtonOnly)

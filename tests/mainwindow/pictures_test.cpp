@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -200,6 +201,27 @@ TEST_F(PicturesTest, ViewChangeRestartsTheDelayWhichThenLoads)
     EXPECT_TRUE(delayTimer.isActive());
     ASSERT_TRUE(pumpUntil([this] { return !delayTimer.isActive(); }, 5000));
     EXPECT_EQ(queuedPictures().size(), 16);
+}
+
+TEST_F(PicturesTest, SortingByAHeaderClickLoadsTheRowsItBringsIntoView)
+{
+    fill(40);
+    showRows(16);
+    ASSERT_TRUE(pumpUntil([this] { return !delayTimer.isActive(); }, 5000));
+    ASSERT_EQ(queuedPictures().size(), 16);
+
+    // Clicks on the article number's header until the list runs from the highest number down.
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(g_ColArticleNo - 1) + header->sectionSize(g_ColArticleNo - 1) / 2,
+                    header->height() / 2);
+    for (int clicks = 0; clicks < 2 && grid->resultModel()->row(1).a.ArticleNo != QLatin1String("1040"); ++clicks)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(grid->resultModel()->row(1).a.ArticleNo, QStringLiteral("1040"));
+
+    // The rows now in view get their pictures once the view has settled, without a scroll.
+    ASSERT_TRUE(pumpUntil([this] { return queuedPictures().size() == 32; }, 5000)) << queuedPictures().size();
+    for (int no = 1025; no <= 1040; ++no)
+        EXPECT_TRUE(queuedPictures().contains(QStringLiteral("%1|").arg(no))) << no;
 }
 
 TEST_F(PicturesTest, ArrivingPicturesFillTheRowsAndAStopResetsThePendingOnes)

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,7 +23,11 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTimeZone>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -94,6 +100,40 @@ protected:
     }
 
     QAction* action(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); }
+
+    QPoint cellCentre(int row) const { return grid->visualRect(grid->resultModel()->index(row - 1, g_ColPrice - 1)).center(); }
+    void ctrlClick(int row)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(row));
+    }
+    // Runs `open` (which opens the article menu and waits in it) and closes the menu with Esc
+    // once it shows; gives back whether it showed.
+    bool menuShownAndClosedByEsc(const std::function<void()>& open)
+    {
+        bool shown = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QApplication::activePopupWidget() == grid->articleMenu()) {
+                shown = true;
+                QTest::keyClick(grid->articleMenu(), Qt::Key_Escape);
+            }
+        });
+        closer.start();
+        open();
+        closer.stop();
+        QApplication::processEvents();
+        return shown;
+    }
+    // The rows selected, from 1, in row order.
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (int r = 1; r <= grid->resultModel()->rowCountAll(); ++r)
+            if (grid->selectionModel()->isRowSelected(r - 1, QModelIndex()))
+                rows << r;
+        return rows;
+    }
 
     std::unique_ptr<ResultGrid> grid;
     QStringList emitted;
@@ -310,6 +350,106 @@ TEST_F(ResultGridTest, CellTooltipsShowTheirTableTextOrTheCutText)
         EXPECT_EQ(headerTip.tipWindow()->text(), f_ResultColumnTitle(column));
         EXPECT_FALSE(QToolTip::isVisible());
     }
+}
+
+TEST_F(ResultGridTest, RightClickLeavesTheCurrentRowOfASelectionAlone)
+{
+    fill(8);
+    showRows(8);
+    const struct {
+        int clicked;
+        int current;        // the current row after the menu closed
+        QList<int> selected;
+    } cases[] = {
+        // One of the selected rows: the menu acts on the selection, the current row stays.
+        {2, 5, {2, 5}},
+        // A row outside the selection becomes the current and only selected one.
+        {7, 7, {7}},
+    };
+    for (const auto& c : cases) {
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(2));
+        ctrlClick(5);
+        ASSERT_EQ(grid->currentIndex().row(), 4);
+        ASSERT_EQ(selectedRows(), QList<int>({2, 5}));
+        // Through the window as the platform delivers it: the press, then the context menu.
+        const QPoint at = grid->viewport()->mapTo(grid.get(), cellCentre(c.clicked));
+        EXPECT_TRUE(menuShownAndClosedByEsc([&] { QTest::mouseClick(grid->windowHandle(), Qt::RightButton, Qt::NoModifier, at); }))
+            << c.clicked;
+        EXPECT_EQ(grid->tag(), QString::number(c.clicked));
+        EXPECT_EQ(grid->currentIndex().row() + 1, c.current) << c.clicked;
+        EXPECT_EQ(selectedRows(), c.selected) << c.clicked;
+
+        // Enter then opens from the same current row.
+        emitted.clear();
+        QTest::keyClick(grid.get(), Qt::Key_Return);
+        EXPECT_EQ(emitted.count(QStringLiteral("openSelectedRequested")), 1);
+        EXPECT_EQ(grid->currentIndex().row() + 1, c.current) << c.clicked;
+    }
+}
+
+TEST_F(ResultGridTest, ShiftF10AndTheMenuKeyOpenTheArticleMenuOfTheCurrentRow)
+{
+    fill(8);
+    showRows(8);
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(2));
+    ctrlClick(5);
+    EXPECT_TRUE(menuShownAndClosedByEsc([&] { QTest::keyClick(grid.get(), Qt::Key_F10, Qt::ShiftModifier); }));
+    EXPECT_EQ(grid->tag(), QStringLiteral("5"));
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    EXPECT_EQ(selectedRows(), QList<int>({2, 5}));
+
+    // The Menu key reaches the grid as a context menu from the keyboard.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(3));
+    EXPECT_TRUE(menuShownAndClosedByEsc([&] {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(grid.get(), &menuKey);
+    }));
+    EXPECT_EQ(grid->tag(), QStringLiteral("3"));
+    EXPECT_EQ(selectedRows(), QList<int>({3}));
+
+    // F10 alone is no menu key here.
+    EXPECT_FALSE(menuShownAndClosedByEsc([&] { QTest::keyClick(grid.get(), Qt::Key_F10); }));
+}
+
+TEST_F(ResultGridTest, CellTipFollowsOneMoveOntoTheNextCell)
+{
+    fill(2);
+    ResultModel* m = grid->resultModel();
+    tArticle a;
+    m->s_ReadItemDataFromGrid(a, 1);
+    a.PayPal = true;
+    a.BestOffer = true;
+    m->s_DisplayArticleDataInGrid(1, a);
+    showRows(2);
+    CTooltip cellTip, headerTip;
+    cellTip.setDelayTime(0);
+    cellTip.setVisibleTime(10000);
+    grid->useTooltips(&cellTip, &headerTip);
+    const auto tipShows = [&](const QString& text) {
+        return pumpUntil([&] { return cellTip.tipWindow()->isVisible() && cellTip.tipWindow()->text() == text; }, 3000);
+    };
+    // The offscreen platform answers every window it hides with an Enter into the window
+    // under its cursor, which a desktop does not do for a tip away from the mouse; with its
+    // cursor kept off the grid the moves reach the grid as on a desktop.
+    QCursor::setPos(grid->mapToGlobal(QPoint(grid->width() + 200, grid->height() + 200)));
+    QApplication::processEvents();
+    const auto moveTo = [&](const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    };
+    const QPoint payPal = grid->visualRect(m->index(0, g_ColPayPal - 1)).center();
+    const QPoint bestOffer = grid->visualRect(m->index(0, g_ColBestOffer - 1)).center();
+    moveTo(payPal - QPoint(2, 0));
+    moveTo(payPal);
+    ASSERT_TRUE(tipShows(QStringLiteral("PayPal akzeptiert")));
+    // One step from one tipped cell to the next, and back.
+    moveTo(bestOffer);
+    EXPECT_TRUE(tipShows(QStringLiteral("Preisvorschlag möglich")));
+    moveTo(payPal);
+    EXPECT_TRUE(tipShows(QStringLiteral("PayPal akzeptiert")));
 }
 
 } // namespace

@@ -95,6 +95,9 @@ TEST(GridCommands, KeysWithTheirExactModifiers)
         {Qt::Key_Delete, none, GridKeyAction::Delete},
         {Qt::Key_Delete, Qt::ShiftModifier, GridKeyAction::Delete},
         {Qt::Key_Delete, Qt::KeypadModifier, GridKeyAction::Delete},
+        {Qt::Key_F10, Qt::ShiftModifier, GridKeyAction::ArticleMenu},
+        {Qt::Key_F10, none, GridKeyAction::None},
+        {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, GridKeyAction::None},
     };
     for (const auto& [key, mods, action] : cases)
         EXPECT_EQ(f_GridKeyAction(key, mods), action) << key << " " << mods.toInt();

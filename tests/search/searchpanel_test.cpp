@@ -8,10 +8,13 @@
 #include "platform/clock.h"
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
+#include "support/EventPump.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -108,6 +111,12 @@ protected:
         return p;
     }
     bool indicatorOn() const { return panel->imgBirne->property("on").toBool(); }
+    void showActive()
+    {
+        panel->show();
+        QApplication::setActiveWindow(panel.get());
+        ASSERT_TRUE(pumpUntil([&] { return panel->isActiveWindow(); }, 5000));
+    }
 
     QTemporaryDir dir;
     RecordingMessageService boxes;
@@ -340,6 +349,65 @@ TEST_F(Panel, DeleteRemovesTheChosenHistoryEntry)
     panel->ComboSearchText->setCurrentIndex(0);
     key(panel->ComboSearchText, Qt::Key_Delete);
     EXPECT_TRUE(panel->searchHistory().isEmpty());
+}
+
+TEST_F(Panel, DeleteInTheOpenHistoryListRemovesTheHighlightedEntry)
+{
+    for (const char* t : {"d", "c", "b", "a"})
+        panel->addSearchHistory(QString::fromLatin1(t));
+    showActive();
+    QComboBox* combo = panel->ComboSearchText;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_F4);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(pumpUntil([&] { return list->isVisible(); }, 5000));
+    // The keys go where the open list has them.
+    const auto keyToList = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    keyToList(Qt::Key_Home);
+    keyToList(Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().row(), 1);
+
+    keyToList(Qt::Key_Delete);
+    EXPECT_EQ(panel->searchHistory(), QStringList({"d", "b", "a"}));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    keyToList(Qt::Key_Delete);
+    EXPECT_EQ(panel->searchHistory(), QStringList({"b", "a"}));
+    EXPECT_EQ(list->currentIndex().row(), 0);
+
+    // The list closes with its last entry.
+    keyToList(Qt::Key_Delete);
+    keyToList(Qt::Key_Delete);
+    EXPECT_TRUE(panel->searchHistory().isEmpty());
+    EXPECT_TRUE(pumpUntil([&] { return !list->isVisible(); }, 5000));
+}
+
+TEST_F(Panel, CutDropDownListsShowTheirFocusMark)
+{
+    const QList<QComboBox*> lists = {panel->ComboKategorie, panel->ComboGebote, panel->ComboBuyType,
+                                     panel->ComboCondition, panel->ComboBusinessType, panel->ComboLocation,
+                                     panel->ComboDistance, panel->ComboEndet};
+    for (QComboBox* c : lists)
+        ComboBorderless(c, false, 2);
+    showActive();
+    // What the user sees of the list: its inside, within the cut.
+    const auto inside = [](QComboBox* c) { return c->grab().toImage().copy(c->rect().adjusted(2, 2, -2, -2)); };
+    panel->ComboSearchText->setFocus();
+    for (QComboBox* c : lists) {
+        const QImage before = inside(c);
+        for (int tabs = 0; tabs < 40 && !c->hasFocus(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(c->hasFocus()) << c->objectName().toStdString();
+        const QImage focused = inside(c);
+        ASSERT_EQ(focused.size(), before.size());
+        int changed = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x)
+                changed += focused.pixel(x, y) != before.pixel(x, y);
+        // At least a line along the list's edge.
+        EXPECT_GE(changed, focused.width()) << c->objectName().toStdString();
+    }
 }
 
 TEST_F(Panel, EnterStartsTheSearchAndIsSwallowed)
