@@ -73,6 +73,7 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
     cmdOK = button(QStringLiteral("&Ok"), "cmdOK");
     cmdCancel = button(QStringLiteral("&Schließen"), "cmdCancel");
     cmdOK->setDefault(true);
+    setCancelButton(cmdCancel);
 
     QGroupBox* andFrame = frame(QStringLiteral(" Begriffe einbeziehen "), "fraAND");
     auto* andLayout = new QVBoxLayout(andFrame);
@@ -133,7 +134,11 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
 
 void frmSearchTextWizard::Form_Load()
 {
-    resize(sizeHint().expandedTo(QSize(520, 0)));
+    // Wide enough that the explanations wrap into a few lines, and as high as the texts then
+    // need; on a low screen the centring shrinks it, and the list of spellings gives way.
+    const int width = qMax(600, minimumSizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, qMax(height, minimumSizeHint().height()));
     s_CenterFormOnMain(this);
 }
 
