@@ -70,7 +70,9 @@ public:
         // A short message would make the box narrower than its title, which the window manager
         // then cuts; the box is made wide enough for the title with its window buttons.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            const int titleRoom = box.fontMetrics().horizontalAdvance(title) + kTitleButtonsRoom;
+            QFont titleFont = box.font();
+            titleFont.setBold(true);
+            const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleButtonsRoom;
             grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
                           0, 1, grid->columnCount());
         }

@@ -48,6 +48,9 @@ QGroupBox* frame(const QString& title, const char* name)
     return f;
 }
 
+// The groups of spellings the list shows without scrolling when the wizard opens.
+constexpr int kVisibleSpellings = 5;
+
 } // namespace
 
 frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
@@ -135,10 +138,13 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
 void frmSearchTextWizard::Form_Load()
 {
     // Wide enough that the explanations wrap into a few lines, and as high as the texts then
-    // need; on a low screen the centring shrinks it, and the list of spellings gives way.
+    // need with room for a handful of spellings (the list scrolls, and grows with the window);
+    // on a still lower screen the centring shrinks it, and the list gives way.
     const int width = qMax(600, minimumSizeHint().width());
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    resize(width, qMax(height, minimumSizeHint().height()));
+    const int rowHeight = qMax(iGridOR->sizeHintForRow(0), iGridOR->fontMetrics().height() + 4);
+    const int listRoom = qMin(iGridOR->sizeHint().height(), kVisibleSpellings * rowHeight + 2 * iGridOR->frameWidth());
+    resize(width, qMax(height - iGridOR->sizeHint().height() + listRoom, minimumSizeHint().height()));
     s_CenterFormOnMain(this);
 }
 
