@@ -2,11 +2,15 @@
 
 #include "common/errorhook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -51,11 +55,42 @@ QRect centredIn(const QRect& area, const QSize& size)
                  size);
 }
 
-// The outer size of a window; before it was ever shown there is no frame yet.
-QSize outerSize(const QWidget* w)
+// The window's frame rectangle as the desktop shows it or, before the desktop has framed it,
+// as it will be: move() places the frame's corner, the frame lies around the window's size.
+QRect frameRectOf(const QWidget* w, const QMargins& margins)
 {
     const QRect frame = w->frameGeometry();
-    return frame.isValid() ? frame.size() : w->size();
+    if (frame != w->geometry())
+        return frame;
+    return QRect(w->pos(), w->size().grownBy(margins));
+}
+
+// The smallest frame the window can have: its layout's minimum or its own, with the frame.
+QSize minimumFrameOf(const QWidget* w, const QMargins& margins)
+{
+    return w->minimumSize().expandedTo(w->minimumSizeHint()).expandedTo(QSize(0, 0)).grownBy(margins);
+}
+
+// Puts the window's frame, now at current, at target; a smaller target shrinks the window.
+void moveFrame(QWidget* w, const QRect& current, const QRect& target)
+{
+    if (target.size() != current.size())
+        w->resize(w->size() + (target.size() - current.size()));
+    w->move(target.topLeft());
+}
+
+// Known when the window has been framed by the desktop (the test platform frames shown
+// windows too).
+bool shownFrameMargins(const QWidget* w, QMargins& margins)
+{
+    if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const QRect f = w->frameGeometry();
+    const QRect g = w->geometry();
+    if (f == g)
+        return false;
+    margins = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    return true;
 }
 
 TaskbarInfo primaryTaskbar()
@@ -136,7 +171,11 @@ void s_CenterFormOnMain(QWidget* form)
 {
     if (!form || !primaryScreen())
         return;
-    const QSize size = outerSize(form);
+    // Centred as the window stands (its frame once it has one); kept inside the screen with
+    // the frame it will have.
+    const QMargins margins = f_WindowFrameMargins(form);
+    const QRect current = frameRectOf(form, margins);
+    const QSize size = form->frameGeometry().size();
     const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
     QRect target;
     QScreen* screen = nullptr;
@@ -157,10 +196,119 @@ void s_CenterFormOnMain(QWidget* form)
     if (!screen)
         screen = screenFor(target.center(), main);
     // A dialog half off the screen cannot be moved back by the user when its title bar is
-    // the part outside; the main window may sit partly outside, the dialog may not.
+    // the part outside, and one taller than the screen hides its buttons; the main window may
+    // sit partly outside, the dialog may not.
+    target.setSize(current.size());
     if (screen)
-        target = f_KeepInside(target, screen->availableGeometry());
-    form->move(target.topLeft());
+        target = f_FitInside(target, screen->availableGeometry(), minimumFrameOf(form, margins));
+    moveFrame(form, current, target);
+}
+
+QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum)
+{
+    if (!area.isValid())
+        return frame;
+    QRect r = frame;
+    r.setWidth(qMax(qMin(r.width(), area.width()), minimum.width()));
+    r.setHeight(qMax(qMin(r.height(), area.height()), minimum.height()));
+    return f_KeepInside(r, area);
+}
+
+QMargins f_WindowFrameMargins(const QWidget* window)
+{
+    if (window && (window->windowFlags() & Qt::FramelessWindowHint))
+        return QMargins();
+    QMargins margins;
+    if (shownFrameMargins(window, margins))
+        return margins;
+    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    if (main != window && shownFrameMargins(main, margins))
+        return margins;
+    // Before anything shows: a title bar as the style draws one, and borders a little wider
+    // than most desktops draw them (a few pixels to spare cost nothing).
+    constexpr int kBorder = 4;
+    const QStyle* style = window ? window->style()
+                                 : (qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::style()
+                                                                                                : nullptr);
+    const int title = style ? style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) : 24;
+    return QMargins(kBorder, title + kBorder, kBorder, kBorder);
+}
+
+QList<QRect> f_AvailableAreas()
+{
+    QList<QRect> areas;
+    QScreen* primary = primaryScreen();
+    if (!primary)
+        return areas;
+    areas << primary->availableGeometry();
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != primary)
+            areas << s->availableGeometry();
+    return areas;
+}
+
+QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas)
+{
+    for (const QRect& area : areas)
+        if (area.contains(rect.center()))
+            return area;
+    QRect best = areas.isEmpty() ? QRect() : areas.first();
+    qint64 bestPart = 0;
+    for (const QRect& area : areas) {
+        const QRect part = area.intersected(rect);
+        const qint64 size = qint64(part.width()) * part.height();
+        if (!part.isEmpty() && size > bestPart) {
+            best = area;
+            bestPart = size;
+        }
+    }
+    return best;
+}
+
+void s_KeepWindowOnScreen(QWidget* window)
+{
+    if (!window || !primaryScreen() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QMargins margins = f_WindowFrameMargins(window);
+    const QRect current = frameRectOf(window, margins);
+    const QRect target = f_FitInside(current, f_AreaFor(current, f_AvailableAreas()), minimumFrameOf(window, margins));
+    if (target != current)
+        moveFrame(window, current, target);
+}
+
+bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cancelButton)
+{
+    if (!dialog || !event || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const auto usable = [dialog](const QAbstractButton* b) {
+        return b && b->window() == dialog->window() && b->isVisible() && b->isEnabled();
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        QPushButton* target = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (!usable(target)) {
+            target = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isDefault() && usable(b)) {
+                    target = b;
+                    break;
+                }
+        }
+        if (!target)
+            return false;
+        target->click();
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (!cancelButton)
+            dialog->window()->close();
+        else if (usable(cancelButton))
+            cancelButton->click();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool f_IsWindowMinimized(const QWidget* window)

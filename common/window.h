@@ -8,10 +8,14 @@
 // in device-independent pixels, converted with f_TwipsPerPixelX/Y.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
 
+class QAbstractButton;
+class QKeyEvent;
 class QPainter;
 class QTreeWidget;
 class QWidget;
@@ -41,13 +45,39 @@ double f_TwipsPerPixelY();
 // Focus only to an enabled, visible control; never fails.
 void s_SafeSetFocus(QWidget* control);
 // Centres a window over the main window (or the screen before the main window exists, or
-// while it shows minimised) and keeps it inside the screen's available area. Size unchanged.
+// while it shows minimised) and keeps it, frame included, inside the screen's available area:
+// a window larger than that area is shrunk to it, as far as its minimum size allows.
 void s_CenterFormOnMain(QWidget* form);
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
 // The rectangle a window of the given size gets when pushed inside area: moved, never
 // resized; a window larger than the area keeps its top-left corner at the area's.
 QRect f_KeepInside(const QRect& window, const QRect& area);
+// The rectangle a window's frame gets inside area: moved, and where it is larger than area
+// shrunk (never below minimum, which may then stick out at the right and bottom). A rectangle
+// that fits comes back unchanged.
+QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum = QSize());
+// The frame the desktop puts around a top-level window: its own once it shows with one, else
+// the main window's, else one estimated from the style (a title bar and thin borders), so
+// that a window placed before it shows still fits with its frame.
+QMargins f_WindowFrameMargins(const QWidget* window);
+// The free areas (without panels) of all screens, the primary screen's first.
+QList<QRect> f_AvailableAreas();
+// Of the screens' free areas (the primary's first), the one that holds the centre of rect,
+// else the one with the largest part of it, else the first; invalid when there is none.
+QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas);
+// Moves, and where needed shrinks, a top-level window so that it lies with its frame inside
+// the free area of its screen, as a restored place must: a place that fits is kept. Leaves
+// maximised and full-screen windows alone.
+void s_KeepWindowOnScreen(QWidget* window);
+
+// The keys of a dialog, as desktop dialogs answer them: Enter (without Ctrl, Alt or Shift)
+// presses the push button that has the focus, else the enabled default button; Esc presses
+// cancelButton when it is visible and enabled, or closes the window (its close box) when
+// there is none. True when the key was used. A dialog calls it from its keyPressEvent, which
+// the controls reach with the keys they leave unused.
+bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cancelButton);
+
 // True while the window shows minimised (a hidden, minimised window, e.g. in the tray, is not).
 bool f_IsWindowMinimized(const QWidget* window);
 // The window's normal (not minimised, not maximised) rectangle in screen twips, whatever its

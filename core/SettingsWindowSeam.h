@@ -3,6 +3,7 @@
 // grid's layout texts and columns, the search-text history and the search form. The main
 // window implements it; the settings code only passes plain values through it.
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -17,6 +18,10 @@ struct ScreenMetrics {
     // The width (pixels) the main window needs to show all of its controls; 0 for no wish.
     // A first start opens that wide where the screen allows, never narrower than 800.
     int wantedWidth = 0;
+    // The frame the desktop puts around the main window, and the window's smallest size
+    // (pixels): a restored place must hold the whole frame inside a screen's free area.
+    QMargins frameMargins;
+    QSize minimumSize;
 };
 
 // Main window state (0 normal, 1 minimised, 2 maximised) and its restored rectangle in twips.

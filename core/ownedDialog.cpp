@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/htmlkeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -27,6 +28,11 @@ void OwnedDialog::setOwnerWindow(QWidget* owner)
     winId();
     if (windowHandle() && m_owner->windowHandle())
         windowHandle()->setTransientParent(m_owner->windowHandle());
+}
+
+void OwnedDialog::setCancelButton(QAbstractButton* button)
+{
+    m_cancelButton = button;
 }
 
 qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::function<bool()>& accept)
@@ -87,9 +93,14 @@ void OwnedDialog::closeEvent(QCloseEvent* event)
 
 void OwnedDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Keys the controls leave unhandled reach the dialog, so F1 works wherever the focus is.
+    // Keys the controls leave unhandled reach the dialog, so F1, Enter and Esc work wherever
+    // the focus is.
     if (event->key() == Qt::Key_F1) {
         s_RequestHelpPage();
+        event->accept();
+        return;
+    }
+    if (f_HandleDialogKey(this, event, m_cancelButton)) {
         event->accept();
         return;
     }

@@ -3,11 +3,13 @@
 // report): the dialog is an ordinary window that stays above its owner (not application-modal,
 // so the event log window and timers keep working), the owner is disabled while it is open
 // (not so for the event log window), and the caller waits in short event-handling waits until
-// the dialog's result leaves 0. The close box counts as cancel and F1 opens the help page.
+// the dialog's result leaves 0. The close box counts as cancel and F1 opens the help page;
+// Enter presses the focused or the default button and Esc the cancel button.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QCloseEvent;
 class QKeyEvent;
 
@@ -28,6 +30,9 @@ public:
     void setOwnerWindow(QWidget* owner);
     QWidget* ownerWindow() const { return m_owner; }
 
+    // The button Esc presses; without one Esc acts as the close box.
+    void setCancelButton(QAbstractButton* button);
+
     // Shows the dialog above owner (nullptr: no owner), disables the owner unless
     // disableOwner is false, and waits until the result is not 0. On 1, accept is asked
     // (nullptr: always agreed); when it refuses, the result goes back to 0 and the dialog
@@ -46,6 +51,7 @@ protected:
 private:
     qint16 m_result = Waiting;
     QPointer<QWidget> m_owner;
+    QPointer<QAbstractButton> m_cancelButton;
     bool m_unloading = false;
 };
 

@@ -6,6 +6,7 @@
 #include "common/IniFile.h"
 #include "common/files.h"
 #include "common/numbers.h"
+#include "common/window.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 
@@ -126,10 +127,7 @@ ScreenMetrics f_CurrentScreenMetrics()
     m.twipsPerPixelX = 1440.0 / primary->logicalDotsPerInchX();
     m.twipsPerPixelY = 1440.0 / primary->logicalDotsPerInchY();
     m.screenPixels = primary->geometry().size();
-    m.availablePixels << primary->availableGeometry();
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s != primary)
-            m.availablePixels << s->availableGeometry();
+    m.availablePixels = f_AvailableAreas();
     return m;
 }
 
@@ -154,21 +152,24 @@ MainPlacement f_MainPlacementFromINI(const QString& state, const QString& width,
     p.top = f_IsLong(top) ? f_ToLong(top) : screenH * ty / 2 - p.height / 2;
     p.left = f_IsLong(left) ? f_ToLong(left) : screenW * tx / 2 - p.width / 2;
 
-    // A position saved on a screen that is gone (or edited by hand) would open the window
-    // where nobody can reach it.
+    // A place saved on a larger screen, or on a screen that is gone (or edited by hand), would
+    // open the window with its edges, or all of it, where nobody can reach them: the window
+    // comes back, frame included, into the free area of the screen it is on, shrunk where it
+    // is larger. A place that fits is kept as it was.
     if (!screen.availablePixels.isEmpty() && tx > 0 && ty > 0) {
-        const QRect r(qRound(p.left / tx), qRound(p.top / ty), qMax(1, qRound(p.width / tx)),
-                      qMax(1, qRound(p.height / ty)));
-        bool visible = false;
-        for (const QRect& area : screen.availablePixels)
-            visible = visible || area.intersects(r);
-        if (!visible) {
-            const QRect area = screen.availablePixels.first();
-            const int x = qMax(area.left(), qMin(r.left(), area.right() + 1 - r.width()));
-            const int y = qMax(area.top(), qMin(r.top(), area.bottom() + 1 - r.height()));
-            p.left = x * tx;
-            p.top = y * ty;
+        const QMargins& m = screen.frameMargins;
+        const QRect frame(qRound(p.left / tx), qRound(p.top / ty), qMax(1, qRound(p.width / tx)) + m.left() + m.right(),
+                          qMax(1, qRound(p.height / ty)) + m.top() + m.bottom());
+        const QRect fitted = f_FitInside(frame, f_AreaFor(frame, screen.availablePixels),
+                                         screen.minimumSize.expandedTo(QSize(0, 0)).grownBy(m));
+        if (fitted.topLeft() != frame.topLeft()) {
+            p.left = fitted.left() * tx;
+            p.top = fitted.top() * ty;
         }
+        if (fitted.width() != frame.width())
+            p.width = (fitted.width() - m.left() - m.right()) * tx;
+        if (fitted.height() != frame.height())
+            p.height = (fitted.height() - m.top() - m.bottom()) * ty;
     }
     return p;
 }

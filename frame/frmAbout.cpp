@@ -2,6 +2,7 @@
 
 #include "common/shell.h"
 #include "common/window.h"
+#include <QKeyEvent>
 #include "core/globals.h"
 #include "core/htmlkeys.h"
 #include "core/languagemodule.h"
@@ -192,6 +193,16 @@ void frmAbout::closeEvent(QCloseEvent* event)
 {
     Form_Unload();
     event->accept();
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses "&OK", Esc closes the box.
+    if (f_HandleDialogKey(this, event, nullptr)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* event)

@@ -90,6 +90,7 @@ frmErrorLog::frmErrorLog(QWidget* parent) : OwnedDialog(parent)
     cmdCancel = new QPushButton(QStringLiteral("&Schließen"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setDefault(true);
+    setCancelButton(cmdCancel);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -138,6 +139,9 @@ void frmErrorLog::s_ShowErrorLog(QWidget* OwnerForm)
         s_CenterFormOnMain(w);
         w->show();
         w->setOwnerWindow(owner);
+        // The window opens without taking the activation from the owner, then takes the focus:
+        // a focus inside a window that is not active reaches no key (Enter, Esc, access keys).
+        w->activateWindow();
         s_SafeSetFocus(w->cmdCancel);
 
         QApplication::beep();

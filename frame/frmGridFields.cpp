@@ -56,6 +56,7 @@ frmGridFields::frmGridFields(QWidget* parent)
     cmdOK = button(QStringLiteral("&OK"), "cmdOK");
     cmdCancel = button(QStringLiteral("&Abbrechen"), "cmdCancel");
     cmdOK->setDefault(true);
+    setCancelButton(cmdCancel);
 
     auto* side = new QVBoxLayout;
     side->addWidget(cmdAll);
@@ -110,13 +111,16 @@ void frmGridFields::Form_Load()
             }
         }
     }
-    // Every column at one glance (up to a height any screen has), wide enough for the longest
-    // caption and the hint above.
+    // Every column at one glance where the screen is high enough, wide enough for the longest
+    // caption and the hint above; on a lower screen the centring shrinks the list, never
+    // below eight rows, and it scrolls.
     const int rowHeight = List1->sizeHintForRow(0) > 0 ? List1->sizeHintForRow(0) : fontMetrics().height() + 4;
-    List1->setMinimumHeight(rowHeight * qBound(8, List1->count(), 30) + 2 * List1->frameWidth());
-    List1->setMinimumWidth(List1->sizeHintForColumn(0) + 2 * List1->frameWidth() + 24);
+    const int frame = 2 * List1->frameWidth();
+    List1->setMinimumHeight(rowHeight * qMin(8, qMax(1, List1->count())) + frame);
+    List1->setMinimumWidth(List1->sizeHintForColumn(0) + frame + 24);
     Label2->setMinimumWidth(fontMetrics().horizontalAdvance(Label2->text()) / 2);
-    adjustSize();
+    const int wanted = rowHeight * qBound(8, List1->count(), 30) + frame;
+    resize(sizeHint().width(), minimumSizeHint().height() + qMax(0, wanted - List1->minimumHeight()));
     s_CenterFormOnMain(this);
 }
 

@@ -230,6 +230,7 @@ frmOptions::frmOptions(QWidget* parent)
     cmdOK = named(new QPushButton(QStringLiteral("&OK")), "cmdOK");
     cmdCancel = named(new QPushButton(QStringLiteral("&Abbrechen")), "cmdCancel");
     cmdOK->setDefault(true);
+    setCancelButton(cmdCancel);
 
     auto* left = new QVBoxLayout;
     left->addWidget(frameMask);

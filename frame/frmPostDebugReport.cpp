@@ -80,6 +80,7 @@ frmPostDebugReport::frmPostDebugReport(QWidget* parent) : OwnedDialog(parent)
     cmdShow->setObjectName(QStringLiteral("cmdShow"));
     cmdClose = new QPushButton(QStringLiteral("&Schließen"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    setCancelButton(cmdClose);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(lbl0);

@@ -30,10 +30,14 @@ frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
     txtText = new QPlainTextEdit(this);
     txtText->setObjectName(QStringLiteral("txtText"));
     txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leads on to the buttons, as in every other field; Ctrl+Tab types a tab into the note.
+    txtText->setTabChangesFocus(true);
+    txtText->installEventFilter(this);
     cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    setCancelButton(cmdCancel);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -50,15 +54,16 @@ frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, [this] { setResult(Cancelled); });
 }
 
-void frmInputNote::keyPressEvent(QKeyEvent* event)
+bool frmInputNote::eventFilter(QObject* watched, QEvent* event)
 {
-    // Esc is the cancel button's key; the text box passes it on.
-    if (event->key() == Qt::Key_Escape) {
-        cmdCancel->click();
-        event->accept();
-        return;
+    if (watched == txtText && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            txtText->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
     }
-    OwnedDialog::keyPressEvent(event);
+    return OwnedDialog::eventFilter(watched, event);
 }
 
 frmInputNote* frmInputNote::current()

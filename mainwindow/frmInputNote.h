@@ -25,5 +25,5 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

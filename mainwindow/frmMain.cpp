@@ -264,6 +264,8 @@ void frmMain::Form_Load()
     Timer_Clock->start();
 
     setWindowIcon(programIcon());
+    // Every other window of the program (dialogs, event log, monitor) shows the same icon.
+    QApplication::setWindowIcon(programIcon());
     // The design font; both toolbars take its name.
     QFont font = this->font();
     font.setFamily(QStringLiteral("Tahoma"));
@@ -1107,6 +1109,8 @@ ScreenMetrics frmMain::screenMetrics() const
     // hidden behind their extension arrow.
     m.wantedWidth = qMax(searchPanel->minimumSizeHint().width() + kLinksRoom,
                          qMax(TB->sizeHint().width(), TBmain->sizeHint().width()));
+    m.frameMargins = f_WindowFrameMargins(this);
+    m.minimumSize = minimumSize().expandedTo(minimumSizeHint());
     return m;
 }
 

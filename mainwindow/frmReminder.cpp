@@ -1,9 +1,11 @@
 #include "mainwindow/frmReminder.h"
 
+#include "common/window.h"
 #include "mainwindow/imagelist.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +67,16 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window)
     buttons->addWidget(cmdClose);
     grid->addLayout(buttons, 3, 0, 1, 2);
     adjustSize();
+}
+
+void frmReminder::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes the reminder as "&Schließen" does.
+    if (f_HandleDialogKey(this, event, cmdClose)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmReminder::cmdOpen_Click()

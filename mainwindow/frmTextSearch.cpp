@@ -166,8 +166,10 @@ void frmTextSearch::loadSettings()
         top = int(std::lround(*s.topTwips / f_TwipsPerPixelY()));
     if (s.leftTwips)
         left = int(std::lround(*s.leftTwips / f_TwipsPerPixelX()));
-    // A position saved on a screen that is no longer there would put the window out of reach.
-    move(f_KeepInside(QRect(QPoint(left, top), size), area).topLeft());
+    // A position saved on a screen that is no longer there, or a larger one, would put the
+    // window out of reach.
+    move(left, top);
+    s_KeepWindowOnScreen(this);
     txtSearchText->setText(s.searchText);
     txtSearchText->selectAll();
     if (s.matchCase)

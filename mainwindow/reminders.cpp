@@ -39,6 +39,9 @@ void showReminder(const QString& articleNo, int openWindows)
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     w->move(area.topLeft() + f_ReminderPosition(openWindows, area.size()));
+    // The steps wrap at the screen's size, not before it: the last ones would reach over the
+    // screen's edge or under a panel.
+    s_KeepWindowOnScreen(w);
     w->show();
     QApplication::beep();
 }

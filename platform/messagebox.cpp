@@ -1,10 +1,15 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace {
+
+// Beside the title: the window menu's icon and the close button of a title bar.
+constexpr int kTitleButtonsRoom = 100;
 
 class QtMessageService final : public MessageService {
 public:
@@ -62,6 +67,15 @@ public:
         for (const Btn& b : buttons)
             if (b.answer == vbCancel || b.answer == vbNo || buttons.size() == 1)
                 box.setEscapeButton(b.qt);
+        // A short message would make the box narrower than its title, which the window manager
+        // then cuts; the box is made wide enough for the title with its window buttons.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            QFont titleFont = box.font();
+            titleFont.setBold(true);
+            const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleButtonsRoom;
+            grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                          0, 1, grid->columnCount());
+        }
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
         for (const Btn& b : buttons)

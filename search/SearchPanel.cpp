@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVariantList>
 
@@ -51,6 +53,12 @@ private:
 };
 
 using Entry = std::pair<const char*, qint32>;
+
+// The category box's only entry while there is no category file (a first start).
+QString updateCategoriesText()
+{
+    return QStringLiteral("Bitte Kategorien aktualisieren!");
+}
 
 const QList<Entry> kBids = {{"Alle", -1}, {"0", 0},    {"0-1", 1},    {"0-3", 3},    {"0-5", 5},   {"0-10", 10},
                             {">0", -2},   {">1", -3},  {">10", -10},  {">20", -20},  {">30", -30}};
@@ -286,6 +294,15 @@ void SearchPanel::buildControls()
 
     ComboKategorie = new CategoryCombo(this, [this] { emit categoryPickerRequested(); });
     ComboKategorie->setObjectName(QStringLiteral("ComboKategorie"));
+    {
+        // The box is sized before it is filled; the first start's hint must show whole.
+        QStyleOptionComboBox option;
+        option.initFrom(ComboKategorie);
+        const QSize text(ComboKategorie->fontMetrics().horizontalAdvance(updateCategoriesText()),
+                         ComboKategorie->fontMetrics().height());
+        ComboKategorie->setMinimumWidth(
+            ComboKategorie->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, ComboKategorie).width());
+    }
     lblKategorie = label("lblKategorie", QStringLiteral("Kategorie"));
     picCat = button("picCat", QStringLiteral("..."), QStringLiteral("Kategorienbaum öffnen"));
 
@@ -468,7 +485,7 @@ void SearchPanel::s_FillCatCombo(qint32 selectID)
     const std::optional<QList<CatEntry>> mains = f_ReadMainCategories();
     ComboKategorie->clear();
     if (!mains) {
-        ComboKategorie->addItem(QStringLiteral("Bitte Kategorien aktualisieren!"), 0);
+        ComboKategorie->addItem(updateCategoriesText(), 0);
         ComboKategorie->setCurrentIndex(0);
         return;
     }

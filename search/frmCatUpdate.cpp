@@ -1,6 +1,7 @@
 #include "search/frmCatUpdate.h"
 
 #include "common/window.h"
+#include <QKeyEvent>
 #include "core/globals.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
@@ -36,6 +37,7 @@ frmCatUpdate::frmCatUpdate(frmCategory* picker) : QWidget(picker, Qt::Dialog), m
     cmdClose = new QPushButton(QStringLiteral("OK"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->hide();
+    cmdClose->setDefault(true);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(lblLastUpdate, 0, 0, 1, 2);
@@ -113,6 +115,16 @@ void frmCatUpdate::Timer1_Timer()
     cmdCancel->hide();
     cmdClose->show();
     s_SafeSetFocus(cmdClose);
+}
+
+void frmCatUpdate::keyPressEvent(QKeyEvent* event)
+{
+    // While the update runs Esc is "&Abbrechen"; afterwards Enter and Esc are "OK".
+    if (f_HandleDialogKey(this, event, cmdCancel->isVisible() ? cmdCancel : cmdClose)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmCatUpdate::closeEvent(QCloseEvent* event)

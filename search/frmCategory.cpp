@@ -191,8 +191,8 @@ void frmCategory::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Escape) {
-        cmdAbbrechen_Click();
+    // Enter presses "&OK" (or the focused button), Esc "&Abbechen".
+    if (f_HandleDialogKey(this, event, cmdAbbrechen)) {
         event->accept();
         return;
     }

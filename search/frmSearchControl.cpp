@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -91,6 +92,10 @@ frmSearchControl::frmSearchControl(QWidget* parent) : OwnedDialog(parent)
     iGrid->horizontalHeader()->setPalette(headerPalette);
     for (int c = 0; c < SearchMaskTable::ColumnCount; ++c)
         iGrid->setColumnWidth(c, SearchMaskTable::columnWidth(c));
+    // The design width is that of a smaller font: a whole date with its time must show.
+    const int dateWidth = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("00.00.0000 00:00:00"))
+                          + 2 * (iGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, iGrid) + 1) + 8;
+    iGrid->setColumnWidth(SearchMaskTable::ColDate, qMax(iGrid->columnWidth(SearchMaskTable::ColDate), dateWidth));
     iGrid->setColumnHidden(SearchMaskTable::ColKey, true);
 
     picButtonContainer = new QWidget(this);

@@ -49,6 +49,9 @@ QGroupBox* frame(const QString& title, const char* name)
     return f;
 }
 
+// The groups of spellings the list shows without scrolling when the wizard opens.
+constexpr int kVisibleSpellings = 5;
+
 } // namespace
 
 frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
@@ -74,6 +77,7 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
     cmdOK = button(QStringLiteral("&Ok"), "cmdOK");
     cmdCancel = button(QStringLiteral("&Schließen"), "cmdCancel");
     cmdOK->setDefault(true);
+    setCancelButton(cmdCancel);
 
     QGroupBox* andFrame = frame(QStringLiteral(" Begriffe einbeziehen "), "fraAND");
     auto* andLayout = new QVBoxLayout(andFrame);
@@ -134,7 +138,14 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
 
 void frmSearchTextWizard::Form_Load()
 {
-    resize(sizeHint().expandedTo(QSize(520, 0)));
+    // Wide enough that the explanations wrap into a few lines, and as high as the texts then
+    // need with room for a handful of spellings (the list scrolls, and grows with the window);
+    // on a still lower screen the centring shrinks it, and the list gives way.
+    const int width = qMax(600, minimumSizeHint().width());
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int rowHeight = qMax(iGridOR->sizeHintForRow(0), iGridOR->fontMetrics().height() + 4);
+    const int listRoom = qMin(iGridOR->sizeHint().height(), kVisibleSpellings * rowHeight + 2 * iGridOR->frameWidth());
+    resize(width, qMax(height - iGridOR->sizeHint().height() + listRoom, minimumSizeHint().height()));
     s_CenterFormOnMain(this);
 }
 

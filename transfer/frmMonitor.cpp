@@ -213,6 +213,8 @@ void frmMonitor::Form_Load()
     if (f_IsNonNegativeLong(height))
         sz.setHeight(int(std::lround(f_ToLong(height) / ty)));
     resize(sz);
+    // A place saved on a larger screen comes back inside this one's free area.
+    s_KeepWindowOnScreen(this);
 
     while (!m_panels.isEmpty())
         delete m_panels.takeLast();

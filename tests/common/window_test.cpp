@@ -103,11 +103,13 @@ TEST(CenterFormOnMain, OverTheMainWindowAndInsideTheScreen)
     s_CenterFormOnMain(&dialog);
     EXPECT_EQ(dialog.pos(), QPoint(200, 200));
 
-    // A main window hanging over the bottom-right corner would push the dialog off screen.
+    // A main window hanging over the bottom-right corner would push the dialog off screen;
+    // the dialog ends at the corner with the frame the desktop will put around it.
     const QRect avail = availableRect();
     main->setGeometry(avail.right() - 100, avail.bottom() - 50, 400, 300);
     s_CenterFormOnMain(&dialog);
-    EXPECT_EQ(dialog.frameGeometry().bottomRight(), avail.bottomRight());
+    const QMargins frame = f_WindowFrameMargins(&dialog);
+    EXPECT_EQ(QRect(dialog.pos(), dialog.size().grownBy(frame)).bottomRight(), avail.bottomRight());
     EXPECT_EQ(dialog.size(), QSize(200, 100));
 
     // Hidden in the tray while minimised: over the place it comes back to.

@@ -666,8 +666,8 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     // The test screen is 800 pixels wide: a first start opens maximised.
     EXPECT_TRUE(main->windowState() & Qt::WindowMaximized);
     main->showNormal();
-    main->move(123, 45);
-    main->resize(720, 420);
+    main->move(43, 45);
+    main->resize(730, 420);
     main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow(), nullptr);
@@ -687,9 +687,9 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     const double tx = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchX();
     const double ty = 1440.0 / QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_state")), QStringLiteral("0"));
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_left")), QString::number(qRound(123 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_left")), QString::number(qRound(43 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_top")), QString::number(qRound(45 * ty)));
-    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(720 * tx)));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_width")), QString::number(qRound(730 * tx)));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("screen"), QStringLiteral("main_height")), QString::number(qRound(420 * ty)));
 
     // The next start restores it.
@@ -698,8 +698,8 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
     main = mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_FALSE(main->windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(main->pos(), QPoint(123, 45));
-    EXPECT_EQ(main->size(), QSize(720, 420));
+    EXPECT_EQ(main->pos(), QPoint(43, 45));
+    EXPECT_EQ(main->size(), QSize(730, 420));
 }
 
 TEST_F(FrmMainTest, ClosingDuringALongWaitReleasesOnlyAfterTheWaitReturns)

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -173,6 +174,22 @@ TEST_F(Picker, OkPutsTheChosenCategoryIntoTheForm)
     choose(9801);
     cat->cmdAbbrechen->click();
     EXPECT_EQ(panel->ComboKategorie->currentData().toInt(), 131090);
+}
+
+TEST_F(Picker, EnterInTheTreeTakesTheChosenCategoryAndEscLeavesTheFormAsItWas)
+{
+    const struct {
+        Qt::Key key;
+        qint32 chosen, expected;
+    } cases[] = {{Qt::Key_Return, 353, 353}, {Qt::Key_Enter, 11116, 11116}, {Qt::Key_Escape, 353, 11116}};
+    for (const auto& c : cases) {
+        frmCategory::s_PickCategory(panel);
+        ASSERT_TRUE(cat->isVisible());
+        choose(c.chosen);
+        QTest::keyClick(cat->Tree, c.key);
+        EXPECT_FALSE(cat->isVisible()) << c.key;
+        EXPECT_EQ(panel->ComboKategorie->currentData().toInt(), c.expected) << c.key;
+    }
 }
 
 TEST_F(Picker, CloseBoxOnlyHidesThePickerUntilTheProgramEnds)

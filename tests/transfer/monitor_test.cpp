@@ -244,13 +244,27 @@ TEST_F(Monitor, GridColumnsAndTimer)
     EXPECT_FALSE(f_IsFormLoaded(QStringLiteral("frmMonitor")));
 }
 
+namespace {
+// The design size on this test's screen, which is narrower than the design: the window is as
+// high as designed and only as much narrower as it needs to stay on the screen with its frame.
+void expectDesignSizeWithinTheScreen(frmMonitor* m)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize design = m->designSize();
+    ASSERT_GT(design.width(), avail.width()) << "the screen of this test is narrower than the monitor";
+    EXPECT_EQ(m->height(), design.height());
+    EXPECT_GT(m->width(), avail.width() - 20);
+    EXPECT_TRUE(avail.contains(m->frameGeometry())) << m->frameGeometry().x() << "," << m->frameGeometry().width();
+}
+} // namespace
+
 TEST_F(Monitor, FirstOpeningIsCentredInItsDesignSize)
 {
     frmMonitor* m = frmMonitor::s_ShowMonitor();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize design = m->designSize();
-    EXPECT_EQ(m->size(), design);
-    EXPECT_EQ(m->pos(), QPoint(screen.width() / 2 - design.width() / 2, screen.height() / 2 - design.height() / 2));
+    expectDesignSizeWithinTheScreen(m);
+    EXPECT_EQ(m->pos().y(), screen.height() / 2 - design.height() / 2);
 }
 
 TEST_F(Monitor, PlacementIsSavedAndRestored)
@@ -297,7 +311,7 @@ TEST_F(Monitor, PlacementIsSavedAndRestored)
     m = frmMonitor::s_ShowMonitor();
     EXPECT_FALSE(m->isMinimized());
     EXPECT_FALSE(m->isMaximized());
-    EXPECT_EQ(m->size(), m->designSize());
+    expectDesignSizeWithinTheScreen(m);
 }
 
 // The monitor over the real channel pool, against the loopback server.

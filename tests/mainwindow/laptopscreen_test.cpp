@@ -1,0 +1,347 @@
+// The program's windows on a laptop screen (ctest runs this program on a 1366 x 768 screen):
+// every dialog fits with its buttons in reach, places kept from a larger screen come back
+// inside this one, and the dialogs answer Enter, Esc and Tab as a user without a mouse meets
+// them.
+#include "common/files.h"
+#include "common/window.h"
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "frame/frmAbout.h"
+#include "frame/frmErrorLog.h"
+#include "frame/frmGridFields.h"
+#include "frame/frmOptions.h"
+#include "frame/frmPostDebugReport.h"
+#include "mainwindow/ResultGrid.h"
+#include "mainwindow/frmInputNote.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmTextSearch.h"
+#include "model/ResultModel.h"
+#include "model/listactions.h"
+#include "search/frmSearchControl.h"
+#include "search/frmSearchTextWizard.h"
+#include "support/DialogDriver.h"
+#include "support/EventPump.h"
+#include "support/FakeGridWindow.h"
+#include "support/RecordingMessageService.h"
+#include "transfer/frmMonitor.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QRect freeArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// The window with its frame, and every button of it a user may need, lie on the screen.
+void expectInReach(QWidget* w, const std::string& what)
+{
+    const QRect area = freeArea();
+    EXPECT_TRUE(area.contains(w->frameGeometry()))
+        << what << ": " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+    for (const QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(w))
+            continue;
+        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(area.contains(r)) << what << ": " << b->objectName().toStdString() << " at " << r.y();
+    }
+}
+
+class LaptopScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        g_DataPath = folder.path() + QLatin1Char('/');
+        g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+        g_SearchFile = g_DataPath + QStringLiteral("search.dat");
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768))
+            << "ctest runs this program on a laptop screen";
+        g_Closing = false;
+        g_ErrorPool->Clear();
+        // All columns of the result list, as the column chooser lists them.
+        for (int i = 1; i <= 36; ++i)
+            grid.columns.append({QStringLiteral("col%1").arg(i), QStringLiteral("Spalte %1").arg(i), QString(), i % 2 == 0});
+        owner.setObjectName(QStringLiteral("owner"));
+        owner.resize(900, 600);
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == &owner; }, 5000));
+    }
+    void TearDown() override { flushDeferredDeletes(); }
+
+    QTemporaryDir folder;
+    QWidget owner;
+    FakeGridWindow grid;
+    RecordingMessageService boxes;
+};
+
+// One dialog a caller waits for: how it is opened, and the name of its window.
+struct WaitingDialog {
+    const char* window;
+    std::function<void(QWidget* owner)> open;
+};
+
+const QList<WaitingDialog>& waitingDialogs()
+{
+    static const QList<WaitingDialog> dialogs = {
+        {"frmOptions", [](QWidget* o) { frmOptions::f_Settings(o); }},
+        {"frmGridFields", [](QWidget* o) { frmGridFields::ShowGridColSelectionWindow(o); }},
+        {"frmErrorLog",
+         [](QWidget* o) {
+             for (int i = 1; i <= 40; ++i)
+                 g_ErrorPool->Add(QStringLiteral("Meldung %1: die Antwort von eBay war leer und wurde verworfen").arg(i),
+                                  1 + i % 3, QStringLiteral("1234567%1").arg(i), 0);
+             frmErrorLog::s_ShowErrorLog(o);
+         }},
+        {"frmPostDebugReport", [](QWidget* o) { frmPostDebugReport::s_ShowPostReport(o); }},
+        {"frmSearchTextWizard",
+         [](QWidget* o) {
+             frmSearchTextWizard::f_SearchTextWizard(o, QStringLiteral("handy -defekt (rot,blau) (gross,klein) (alt,neu)"));
+         }},
+        {"frmInputNote", [](QWidget* o) { frmInputNote::f_InputMultilineText(o, QStringLiteral("eine Notiz")); }},
+        {"frmSearchControl", [](QWidget* o) { frmSearchControl::s_SearchmaskControlForm(o, false, SearchFormValues()); }},
+    };
+    return dialogs;
+}
+
+TEST_F(LaptopScreen, EveryDialogFitsWithItsButtonsInReach)
+{
+    for (const WaitingDialog& d : waitingDialogs()) {
+        DialogDriver driver;
+        bool seen = false;
+        driver.add(QString::fromLatin1(d.window), [&](QWidget* w) {
+            seen = true;
+            expectInReach(w, d.window);
+            w->close();
+        });
+        d.open(&owner);
+        EXPECT_TRUE(seen) << d.window;
+        EXPECT_FALSE(driver.timedOut) << d.window;
+        g_ErrorPool->Clear();
+        flushDeferredDeletes();
+    }
+
+    // The windows that do not wait.
+    frmAbout* about = frmAbout::s_ShowAbout(&owner);
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(pumpUntil([about] { return about->isVisible(); }, 5000));
+    expectInReach(about, "frmAbout");
+    about->close();
+    frmMonitor* monitor = frmMonitor::s_ShowMonitor();
+    ASSERT_NE(monitor, nullptr);
+    expectInReach(monitor, "frmMonitor");
+    monitor->close();
+    flushDeferredDeletes();
+}
+
+TEST_F(LaptopScreen, TheWizardFitsByShrinkingItsListOfSpellings)
+{
+    DialogDriver driver;
+    int listHeight = 0, listMinimum = 0;
+    driver.add("frmSearchTextWizard", [&](QWidget* w) {
+        expectInReach(w, "wizard");
+        listHeight = control<QListWidget>(w, "iGridOR")->height();
+        listMinimum = control<QListWidget>(w, "iGridOR")->minimumSizeHint().height();
+        w->close();
+    });
+    frmSearchTextWizard::f_SearchTextWizard(&owner, QStringLiteral("handy"));
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_GE(listHeight, listMinimum);
+}
+
+// Places stored on a 1280 x 1024 screen, in twips (15 a pixel at 96 dpi), for the windows that
+// keep their place: the lower part of that screen lies below this one's edge.
+TEST_F(LaptopScreen, PlacesKeptOnALargerScreenComeBackInside)
+{
+    const auto twips = [](int pixels) { return QString::number(pixels * 15); };
+    const auto write = [](const char* section, const char* key, const QString& value) {
+        f_WriteINIValue(QString::fromLatin1(section), QString::fromLatin1(key), value, g_INIFile);
+    };
+    for (const char* section : {"monitor", "searchcontrol", "textsearch"}) {
+        write(section, "form_left", twips(700));
+        write(section, "form_top", twips(600));
+        write(section, "form_width", twips(900));
+        write(section, "form_height", twips(420));
+        write(section, "form_state", QStringLiteral("0"));
+    }
+
+    frmMonitor* monitor = frmMonitor::s_ShowMonitor();
+    ASSERT_NE(monitor, nullptr);
+    expectInReach(monitor, "monitor");
+    EXPECT_EQ(monitor->size(), QSize(900, 420)) << "a size that fits is kept";
+    monitor->close();
+
+    ResultGrid resultGrid;
+    resultGrid.resultModel()->setRowCount(1);
+    frmTextSearch* find = frmTextSearch::s_OpenTextSearchWindow(&resultGrid, &owner);
+    ASSERT_NE(find, nullptr);
+    expectInReach(find, "find");
+    find->close();
+
+    DialogDriver driver;
+    driver.add("frmSearchControl", [](QWidget* w) {
+        expectInReach(w, "saved searches");
+        w->close();
+    });
+    frmSearchControl::s_SearchmaskControlForm(&owner, false, SearchFormValues());
+    EXPECT_FALSE(driver.timedOut);
+    flushDeferredDeletes();
+}
+
+TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPlaceThatFits)
+{
+    frmMain main;
+    const ScreenMetrics metrics = main.screenMetrics();
+    const auto place = [&](int left, int top, int width, int height) {
+        main.applyMainPlacement(f_MainPlacementFromINI(QStringLiteral("0"), QString::number(width * 15),
+                                                       QString::number(height * 15), QString::number(top * 15),
+                                                       QString::number(left * 15), metrics));
+        main.show();
+        pumpUntil([&main] { return main.isVisible(); }, 5000);
+    };
+    // Written on 1280 x 1024: 1100 x 930 pixels from near the top of that screen.
+    place(60, 40, 1100, 930);
+    expectInReach(&main, "main window");
+    const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
+    EXPECT_TRUE(freeArea().contains(bar)) << "status bar at " << bar.y();
+    EXPECT_EQ(main.width(), 1100) << "only the height was too large";
+
+    // A place that fits stays where it was.
+    main.hide();
+    place(100, 50, 800, 500);
+    EXPECT_EQ(main.pos(), QPoint(100, 50));
+    EXPECT_EQ(main.size(), QSize(800, 500));
+}
+
+// Enter presses the button drawn as default (or the one with the focus), Esc the cancel
+// button; the window is active and the focus starts inside it, where its design puts it.
+TEST_F(LaptopScreen, EnterAndEscInTheWaitingDialogs)
+{
+    g_GridRowHeight = 30;
+    g_GridFontSize = 8;
+    struct Case {
+        const char* window;
+        const char* focusAtOpen;  // the control the focus starts in; "" when any inside
+        const char* clickFirst;   // the control the user clicks before the key; "" for none
+        Qt::Key key;
+        std::function<QString(QWidget* owner)> run;  // the dialog's outcome
+        QString expected;
+    };
+    const auto options = [](QWidget* o) { return frmOptions::f_Settings(o) ? QStringLiteral("ok") : QStringLiteral("cancel"); };
+    const auto chooser = [this](QWidget* o) {
+        grid.calls.clear();
+        frmGridFields::ShowGridColSelectionWindow(o);
+        return grid.calls.isEmpty() ? QStringLiteral("cancel") : QStringLiteral("ok");
+    };
+    const auto wizard = [](QWidget* o) { return frmSearchTextWizard::f_SearchTextWizard(o, QStringLiteral("handy")); };
+    const auto note = [](QWidget* o) {
+        const QString text = frmInputNote::f_InputMultilineText(o, QStringLiteral("alt"));
+        return text == kNoteCancelMark ? QStringLiteral("cancel") : text;
+    };
+    const auto errorLog = [](QWidget* o) {
+        g_ErrorPool->Add(QStringLiteral("Eine Meldung"), 2, QString(), 0);
+        frmErrorLog::s_ShowErrorLog(o);
+        g_ErrorPool->Clear();
+        return QStringLiteral("closed");
+    };
+    const auto report = [](QWidget* o) {
+        frmPostDebugReport::s_ShowPostReport(o);
+        return QStringLiteral("closed");
+    };
+    const Case cases[] = {
+        {"frmOptions", "", "txtGridRowHeight", Qt::Key_Return, options, "ok"},
+        {"frmOptions", "", "txtGridRowHeight", Qt::Key_Escape, options, "cancel"},
+        {"frmGridFields", "", "List1", Qt::Key_Enter, chooser, "ok"},
+        {"frmGridFields", "", "List1", Qt::Key_Escape, chooser, "cancel"},
+        {"frmSearchTextWizard", "txtAND", "", Qt::Key_Return, wizard, "handy"},
+        {"frmSearchTextWizard", "txtAND", "txtNOT", Qt::Key_Return, wizard, "handy"},
+        {"frmSearchTextWizard", "txtAND", "", Qt::Key_Escape, wizard, ""},
+        {"frmInputNote", "txtText", "", Qt::Key_Escape, note, "cancel"},
+        {"frmErrorLog", "cmdCancel", "", Qt::Key_Return, errorLog, "closed"},
+        {"frmErrorLog", "cmdCancel", "", Qt::Key_Escape, errorLog, "closed"},
+        {"frmPostDebugReport", "cmdSend", "", Qt::Key_Escape, report, "closed"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.window) + (c.key == Qt::Key_Escape ? " Esc" : " Enter");
+        DialogDriver driver;
+        QString focusAtOpen;
+        bool activeAtOpen = false, keyTaken = false, leftOpen = false;
+        driver.add(QString::fromLatin1(c.window), [&](QWidget* w) {
+            pumpUntil([w] { return QApplication::activeWindow() == w && QApplication::focusWidget(); }, 5000);
+            activeAtOpen = QApplication::activeWindow() == w;
+            QWidget* focus = QApplication::focusWidget();
+            focusAtOpen = focus && focus->window() == w ? focus->objectName() : QStringLiteral("(outside)");
+            if (*c.clickFirst) {
+                QWidget* target = w->findChild<QWidget*>(QString::fromLatin1(c.clickFirst));
+                ASSERT_NE(target, nullptr) << what;
+                QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(target->width() - 8, target->height() / 2));
+                focus = QApplication::focusWidget();
+            }
+            if (!focus || focus->window() != w) {
+                w->close();
+                return;
+            }
+            QTest::keyClick(focus, c.key);
+            keyTaken = true;
+            // A key that did nothing leaves the dialog open; its close box then ends the case.
+            if (auto* owned = qobject_cast<OwnedDialog*>(w); owned && owned->result() == OwnedDialog::Waiting) {
+                leftOpen = true;
+                w->close();
+            }
+        });
+        const QString outcome = c.run(&owner);
+        EXPECT_FALSE(driver.timedOut) << what;
+        EXPECT_TRUE(activeAtOpen) << what;
+        EXPECT_TRUE(keyTaken) << what << ": the focus was " << focusAtOpen.toStdString();
+        EXPECT_FALSE(leftOpen) << what << ": the key did nothing";
+        if (*c.focusAtOpen) {
+            EXPECT_EQ(focusAtOpen, QString::fromLatin1(c.focusAtOpen)) << what;
+        }
+        EXPECT_EQ(outcome, c.expected) << what;
+        EXPECT_TRUE(owner.isEnabled()) << what;
+        flushDeferredDeletes();
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(LaptopScreen, TabLeavesTheNoteForItsButtonsAndCtrlTabTypesATab)
+{
+    DialogDriver driver;
+    QString focusAfterTab;
+    driver.add("frmInputNote", [&](QWidget* w) {
+        auto* note = control<QPlainTextEdit>(w, "txtText");
+        pumpUntil([note] { return note->hasFocus(); }, 5000);
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClick(note, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(note, QStringLiteral("neu"));
+        QTest::keyClick(note, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        focusAfterTab = focus ? focus->objectName() : QString();
+        // Enter on the focused "&Ok" presses it.
+        if (focus && focus != note)
+            QTest::keyClick(focus, Qt::Key_Return);
+        else
+            w->close();
+    });
+    const QString text = frmInputNote::f_InputMultilineText(&owner, QStringLiteral("alt"));
+    EXPECT_FALSE(driver.timedOut);
+    EXPECT_EQ(focusAfterTab, QStringLiteral("cmdOK"));
+    EXPECT_EQ(text, QStringLiteral("alt\tneu"));
+}
+
+} // namespace
