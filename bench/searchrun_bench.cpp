@@ -6,6 +6,7 @@
 // reads the same fields into strings, numbers and local times, and the peak resident memory
 // of the process.
 #include "common/cp1252.h"
+#include "common/datetime.h"
 #include "common/xml.h"
 #include "core/clsCountryPool.h"
 #include "core/clsCurrencyPool.h"
@@ -27,7 +28,7 @@
 #include "transfer/clsDLbuffer.h"
 
 #include <QApplication>
-#include <QDateTime>
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -46,6 +47,9 @@ namespace {
 
 constexpr int kPages = 100;
 constexpr int kPerPage = 100;
+// Julian day numbers of 1 January 1970 and of 30 December 1899.
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+constexpr qint64 kDateValueEpochJulianDay = 2415019;
 
 double cpuSeconds(clockid_t clock)
 {
@@ -170,7 +174,7 @@ struct PlainItem {
         seller, conditionId, conditionName;
     double price = 0, converted = 0, buyItNow = 0, shipping = 0, percent = 0;
     qint32 bids = 0, feedback = 0, category1 = 0, category2 = 0;
-    QDateTime start, end;
+    double start = 0, end = 0;
     bool payPal = false, bestOffer = false, buyItNowAvailable = false;
 };
 
@@ -184,8 +188,11 @@ QString text(const pugi::xml_node& n)
     return QString::fromUtf8(n.child_value());
 }
 
-// "2026-12-01T10:00:00.000Z" as local time.
-QDateTime localTime(const char* s)
+// "2026-12-01T10:00:00.000Z" as a local date value (days since 30.12.1899), converted as
+// the program converts its stamps: the C library's local time of the instant, without Qt's
+// zone lookup, which reads the zone file again on every call when TZ is not set and would
+// make the walk pay for what the program does not.
+double localTime(const char* s)
 {
     const auto field = [s](int at, int digits) {
         int v = 0;
@@ -194,10 +201,15 @@ QDateTime localTime(const char* s)
         return v;
     };
     if (std::strlen(s) < 19)
-        return QDateTime();
-    return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
-                     Qt::UTC)
-        .toLocalTime();
+        return 0;
+    const qint64 days = QDate(field(0, 4), field(5, 2), field(8, 2)).toJulianDay() - kUnixEpochJulianDay;
+    const time_t instant = time_t(days * 86400 + field(11, 2) * 3600 + field(14, 2) * 60 + field(17, 2));
+    tm local{};
+    if (!localtime_r(&instant, &local))
+        return 0;
+    const qint64 localDays =
+        QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - kDateValueEpochJulianDay;
+    return double(localDays) + double(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
 }
 
 void readPlainItem(const pugi::xml_node& item, PlainItem& r)
@@ -290,6 +302,12 @@ void BM_ParseAndFillPage(benchmark::State& state)
     };
     g.showListed = [](qint32, qint32) {};
     std::vector<PlainItem> plainRows;
+    // The walk reads the times as the program does, or it would not be the same work.
+    if (!plainWalk(bytes, plainRows) || plainRows.empty()
+        || plainRows.front().end != f_GetAPIDateTime(QStringLiteral("2026-12-20T10:00:00.000Z")).value_or(-1)) {
+        state.SkipWithError("plain walk reads times otherwise than the program");
+        return;
+    }
     double fillSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
