@@ -344,6 +344,14 @@ BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {
+    // A running program has long freed a large block or two (answer texts, pictures), which
+    // raises the allocator's thresholds for handing memory back to the system; a fresh bench
+    // process has not, and whichever side of a comparison frees its document last would be
+    // timed for the page faults of that give-back instead of its work. One large block freed
+    // puts both in the running program's state.
+    void* block = std::malloc(8 * 1024 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
