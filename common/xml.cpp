@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -1066,20 +1065,30 @@ XmlNode XmlDocument::documentElement() const
     return XmlNode(m_doc, m_doc->document_element());
 }
 
-// The elements of a loaded document by name, each name's in document order. The names are
-// views of the document's own strings, which live as long as the document does.
+// The elements of a loaded document in document order, each with its name's hash: one walk
+// and one block, where a table of lists by name cost more to make than the lookups it served
+// (an answer check asks for half a dozen names of a page of thousands of elements).
 struct XmlElementIndex {
-    std::unordered_map<std::string_view, std::vector<pugi::xml_node>> byName;
+    std::vector<std::pair<quint32, pugi::xml_node>> elements;
 };
 
 const XmlElementIndex& XmlDocument::elementIndex() const
 {
     if (!m_elements) {
         auto index = std::make_shared<XmlElementIndex>();
-        const pugi::xml_node root = *m_doc;
-        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
-            if (n.type() == pugi::node_element)
-                index->byName[n.name()].push_back(n);
+        // The library's own walk: a step from node to node by our calls into it cost more
+        // than the rest of the index.
+        struct Walker final : pugi::xml_tree_walker {
+            std::vector<std::pair<quint32, pugi::xml_node>>* out;
+            bool for_each(pugi::xml_node& n) override
+            {
+                if (n.type() == pugi::node_element)
+                    out->emplace_back(nameHash(n.name()), n);
+                return true;
+            }
+        } walker;
+        walker.out = &index->elements;
+        m_doc->traverse(walker);
         m_elements = std::move(index);
     }
     return *m_elements;
@@ -1115,9 +1124,10 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
             if (matches(names.back(), n))
                 take(n);
     } else {
-        const auto& byName = elementIndex().byName;
-        if (const auto found = byName.find(names.back()); found != byName.end())
-            for (const pugi::xml_node& n : found->second)
+        const char* name = names.back().c_str();
+        const quint32 hash = nameHash(name);
+        for (const auto& [h, n] : elementIndex().elements)
+            if (h == hash && sameName(n.name(), name))
                 take(n);
     }
     return XmlNodeList(m_doc, std::move(out));
