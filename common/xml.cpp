@@ -285,16 +285,21 @@ size_t firstForbiddenByte(std::string_view s)
         return (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             || (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE);
     };
+    // The block test in vectors of 16 bytes whose lanes are only gathered once a block: a
+    // byte-wide sum of every 16 bytes cost more than the parse's own pass over the text.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     constexpr size_t kBlock = 64;
     size_t block = 0;
     for (; block + kBlock <= n; block += kBlock) {
-        unsigned char suspect = 0;
-        for (size_t i = 0; i < kBlock; ++i) {
-            const unsigned char c = p[block + i];
-            suspect |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'))
-                | static_cast<unsigned char>(c == 0xEF);
+        Bytes suspectLanes = {};
+        for (size_t i = 0; i < kBlock; i += sizeof(Bytes)) {
+            Bytes v;
+            std::memcpy(&v, p + block + i, sizeof v);
+            suspectLanes |= Bytes((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | Bytes(v == 0xEF);
         }
-        if (suspect)
+        quint64 halves[2];
+        std::memcpy(halves, &suspectLanes, sizeof halves);
+        if (halves[0] | halves[1])
             for (size_t i = block; i < block + kBlock; ++i)
                 if (forbiddenAt(i))
                     return i;
@@ -862,7 +867,9 @@ void XmlFields::walk(const pugi::xml_node& from, qint32 step)
     const XmlPathSet::Step& at = m_set.m_steps[size_t(step)];
     // Every call into the parser library counts here, a few thousand children a page: the
     // name tells the end of the children too (a null node has none, and neither has character
-    // data), and only a child whose name is asked for has its type looked at.
+    // data). Below the document every named node is an element; at its top the declaration
+    // has a name too.
+    const bool top = step == 0 && from.type() == pugi::node_document;
     for (pugi::xml_node c = from.first_child();; c = c.next_sibling()) {
         const char* name = c.name();
         if (!*name) {
@@ -873,7 +880,7 @@ void XmlFields::walk(const pugi::xml_node& from, qint32 step)
         const quint32 hash = nameHash(name);
         for (qint32 i = at.bySlot[hash % XmlPathSet::kSlots]; i >= 0; i = at.edges[size_t(i)].next) {
             const XmlPathSet::Edge& e = at.edges[size_t(i)];
-            if (e.hash != hash || !sameName(e.name.c_str(), name) || c.type() != pugi::node_element)
+            if (e.hash != hash || !sameName(e.name.c_str(), name) || (top && c.type() != pugi::node_element))
                 continue;
             const XmlPathSet::Step& next = m_set.m_steps[size_t(e.to)];
             for (const qint32 field : next.ending) {

@@ -66,6 +66,7 @@ public:
     bool has(ItemField field) const { return m_fields.has(field); }
     XmlNode node(ItemField field) const { return m_fields.node(field); }
     XmlNodeList nodes(ItemField field) const { return m_fields.nodes(field); }
+    QString& scratch() const { return m_scratch; }
     QString text(ItemField field) const { return m_fields.text(field); }
     // The field's text, good until the next call.
     const QString& look(ItemField field) const
@@ -79,6 +80,25 @@ private:
     QString& m_scratch;
 };
 
+// Whether the text lower-cased is the given lower-case ASCII text; ASCII texts are compared
+// without a lower-cased copy.
+bool isLowered(const QString& text, QLatin1String lower)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toLower() == lower;
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(static_cast<unsigned char>(lower.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
+
 qint32 conditionCode(const ItemReader& item)
 {
     // The ids are digits, which have no case: the text equals one exactly or not lower-cased either.
@@ -90,10 +110,10 @@ qint32 conditionCode(const ItemReader& item)
     for (const auto& [key, code] : byId)
         if (id == QLatin1String(key))
             return code;
-    const QString name = item.look(ConditionName).toLower();
-    if (name == QLatin1String("neu") || name == QLatin1String("new"))
+    const QString& name = item.look(ConditionName);
+    if (isLowered(name, QLatin1String("neu")) || isLowered(name, QLatin1String("new")))
         return 1;
-    if (name == QLatin1String("gebraucht") || name == QLatin1String("used"))
+    if (isLowered(name, QLatin1String("gebraucht")) || isLowered(name, QLatin1String("used")))
         return 2;
     return 3;
 }
@@ -108,26 +128,26 @@ const XmlPathSet& shippingPaths()
     return paths;
 }
 
-double shippingCost(const ItemReader& item, double exchangeRate)
+double shippingCost(const ItemReader& item, double exchangeRate, QString& scratch)
 {
     const XmlNode info = item.node(ShippingInfo);
     if (info.isNull())
         return -1;
     const XmlFields fields(shippingPaths(), info);
-    const QString type = fields.text(ShippingType).toLower();
-    if (type == QLatin1String("flat")) {
-        const XmlNode cost = fields.node(ShippingServiceCost);
-        double value = f_AnswerNumber(cost.text());
-        // eBay gives the cost of a foreign article in euro; the record holds the article's currency.
-        if (!f_GetXMLAttributeValue(cost, QStringLiteral("currencyId")).isEmpty() && exchangeRate > 0)
-            value /= exchangeRate;
-        return value;
-    }
-    if (type == QLatin1String("free"))
+    fields.text(ShippingType, scratch);
+    if (isLowered(scratch, QLatin1String("free")))
         return 0;
-    if (type == QLatin1String("freepickup"))
+    if (isLowered(scratch, QLatin1String("freepickup")))
         return -2;
-    return -1;
+    if (!isLowered(scratch, QLatin1String("flat")))
+        return -1;
+    const XmlNode cost = fields.node(ShippingServiceCost);
+    fields.text(ShippingServiceCost, scratch);
+    double value = f_AnswerNumber(scratch);
+    // eBay gives the cost of a foreign article in euro; the record holds the article's currency.
+    if (!f_GetXMLAttributeValue(cost, QStringLiteral("currencyId")).isEmpty() && exchangeRate > 0)
+        value /= exchangeRate;
+    return value;
 }
 
 qint32 feeForBuyItNowPrice(double price)
@@ -224,7 +244,7 @@ QString readItem(const ItemReader& item, tArticle& a)
             a.BuyItNowEnabled = true;
     }
 
-    a.ShippingCost = shippingCost(item, a.ExchangeRate);
+    a.ShippingCost = shippingCost(item, a.ExchangeRate, item.scratch());
 
     if (a.PictureKind == 0) {
         a.PictureKind = 2;

@@ -346,6 +346,30 @@ TEST(Xml, ManyChildNamesAndPathsAnswerAlike)
     EXPECT_EQ(XmlFields(set, XmlNode()).text(1), QString());
 }
 
+// A forbidden character is found wherever it stands in a long text, in every lane and at
+// every edge of the blocks the scan tests at once, beside the tabs and line ends a text may
+// hold anywhere; U+FFFF is found across a block's edge too.
+TEST(Xml, ForbiddenCharacterFoundAnywhereInALongText)
+{
+    const QString filler = QStringLiteral("abc\tdef\nghi\r\njkl mno pqr stu vwx yz0 123 456 789 ");
+    QString body;
+    while (body.size() < 300)
+        body += filler;
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<a>") + body + QStringLiteral("</a>")));
+    for (const QChar bad : {QChar(0x0F), QChar(0x01), QChar(0x1F), QChar(0xFFFF), QChar(0xFFFE)}) {
+        for (qsizetype at = 0; at < 260; ++at) {
+            QString text = body;
+            text.insert(at, bad);
+            const bool loaded = doc.loadXML(QStringLiteral("<a>") + text + QStringLiteral("</a>"));
+            EXPECT_FALSE(loaded) << int(bad.unicode()) << " at " << at;
+            EXPECT_EQ(doc.parseError().reason, QStringLiteral("An invalid character was found in text content.\r\n"))
+                << int(bad.unicode()) << " at " << at;
+            EXPECT_EQ(doc.parseError().filepos, at + 4) << int(bad.unicode()) << " at " << at;
+        }
+    }
+}
+
 // The fields read together in one walk answer exactly as a selection per path does, on
 // items as odd as answers come: fields missing, repeated, only in a second container, text in
 // pieces, entities, CDATA, characters beyond ASCII, comments, prefixes, nested look-alikes.
