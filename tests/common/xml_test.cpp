@@ -14,6 +14,16 @@ QStringList texts(const XmlNodeList& list)
     return out;
 }
 
+// The paths of a table of cases, in its order.
+template <typename Cases>
+QStringList pathsOf(const Cases& cases)
+{
+    QStringList out;
+    for (const auto& c : cases)
+        out << c.path;
+    return out;
+}
+
 const char* kErrorAnswer =
     "<?xml version='1.0' encoding='UTF-8'?>"
     "<ms:errorMessage xmlns:ms=\"http://www.ebay.com/marketplace/services\" "
@@ -262,9 +272,7 @@ TEST(Xml, SelectNodesTakesChildPathsRelativeToTheNode)
         {"", {}},
     };
     // The node and the fields read together from it answer alike.
-    QStringList paths;
-    for (const Case& c : cases)
-        paths << c.path;
+    const QStringList paths = pathsOf(cases);
     const XmlPathSet set(paths);
     const XmlFields fields(set, r);
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -301,9 +309,7 @@ TEST(Xml, FirstNodeOfAChildPathIsTheFirstInDocumentOrder)
         {"h", "<k>"},
         {"g/y/z", ""},
     };
-    QStringList paths;
-    for (const Case& c : cases)
-        paths << c.path;
+    const QStringList paths = pathsOf(cases);
     const XmlPathSet set(paths);
     const XmlFields fields(set, r);
     for (qsizetype i = 0; i < paths.size(); ++i) {
