@@ -311,18 +311,24 @@ void BM_ParseAndFillPage(benchmark::State& state)
     double fillSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        // The run prepares the rows of a whole search at once, not per page, and neither side
+        // is timed for letting go of the records of the round before; each is timed for
+        // letting go of its document.
         grid.clear();
         grid.setRedraw(false);
         grid.setRowCount(kPerPage);
-        XmlDocument doc;
-        if (!doc.loadXML(text)) {
-            state.SkipWithError("page does not parse");
-            return;
+        plainRows.clear();
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        {
+            XmlDocument doc;
+            if (!doc.loadXML(text)) {
+                state.SkipWithError("page does not parse");
+                return;
+            }
+            qint32 hits = 0;
+            s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
+            benchmark::DoNotOptimize(hits);
         }
-        qint32 hits = 0;
-        s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
-        benchmark::DoNotOptimize(hits);
         const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!plainWalk(bytes, plainRows) || plainRows.size() != size_t(kPerPage)) {
             state.SkipWithError("plain walk found no page");

@@ -269,6 +269,18 @@ DateValue f_UTCToLocal(DateValue utc)
     return localOf(utcMilliseconds(fields.date(), fields.time()));
 }
 
+DateValue f_InstantToLocal(const QDateTime& instant)
+{
+    // 1 January 100 and 1 January 10000 UTC: the range of the date type, outside which
+    // f_UTCToLocal converts nothing.
+    constexpr qint64 kFirstMs = -59011459200000;
+    constexpr qint64 kEndMs = 253402300800000;
+    const qint64 ms = instant.isValid() ? instant.toMSecsSinceEpoch() : kEndMs;
+    if (ms < kFirstMs || ms >= kEndMs)
+        return f_UTCToLocal(datevalue::fromDateTime(instant.toUTC()));
+    return localOf(ms);
+}
+
 QString f_GetUTCISODateTime(DateValue local)
 {
     if (!inDateRange(local))
