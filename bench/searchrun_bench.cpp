@@ -4,7 +4,10 @@
 // checks, parsing, rows), and apart from that the CPU per page of loading an answer and
 // filling the model alone, beside a plain walk of the parser library over the same page that
 // reads the same fields into strings, numbers and local times, and the peak resident memory
-// of the process.
+// of the process. The two sides of that comparison pay for the same things: times converted
+// as the program converts them, the allocator in a running program's state, documents let go
+// of inside the timing and the records of the round before outside it. Compare the ratio with
+// TZ set and unset; the per-item event pump of the parser is part of the program's side.
 #include "common/cp1252.h"
 #include "common/datetime.h"
 #include "common/xml.h"
