@@ -4,8 +4,12 @@
 // checks, parsing, rows), and apart from that the CPU per page of loading an answer and
 // filling the model alone, beside a plain walk of the parser library over the same page that
 // reads the same fields into strings, numbers and local times, and the peak resident memory
-// of the process.
+// of the process. The two sides of that comparison pay for the same things: times converted
+// as the program converts them, the allocator in a running program's state, documents let go
+// of inside the timing and the records of the round before outside it. Compare the ratio with
+// TZ set and unset; the per-item event pump of the parser is part of the program's side.
 #include "common/cp1252.h"
+#include "common/datetime.h"
 #include "common/xml.h"
 #include "core/clsCountryPool.h"
 #include "core/clsCurrencyPool.h"
@@ -27,7 +31,7 @@
 #include "transfer/clsDLbuffer.h"
 
 #include <QApplication>
-#include <QDateTime>
+#include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -46,6 +50,9 @@ namespace {
 
 constexpr int kPages = 100;
 constexpr int kPerPage = 100;
+// Julian day numbers of 1 January 1970 and of 30 December 1899.
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+constexpr qint64 kDateValueEpochJulianDay = 2415019;
 
 double cpuSeconds(clockid_t clock)
 {
@@ -170,7 +177,7 @@ struct PlainItem {
         seller, conditionId, conditionName;
     double price = 0, converted = 0, buyItNow = 0, shipping = 0, percent = 0;
     qint32 bids = 0, feedback = 0, category1 = 0, category2 = 0;
-    QDateTime start, end;
+    double start = 0, end = 0;
     bool payPal = false, bestOffer = false, buyItNowAvailable = false;
 };
 
@@ -184,8 +191,11 @@ QString text(const pugi::xml_node& n)
     return QString::fromUtf8(n.child_value());
 }
 
-// "2026-12-01T10:00:00.000Z" as local time.
-QDateTime localTime(const char* s)
+// "2026-12-01T10:00:00.000Z" as a local date value (days since 30.12.1899), converted as
+// the program converts its stamps: the C library's local time of the instant, without Qt's
+// zone lookup, which reads the zone file again on every call when TZ is not set and would
+// make the walk pay for what the program does not.
+double localTime(const char* s)
 {
     const auto field = [s](int at, int digits) {
         int v = 0;
@@ -194,10 +204,15 @@ QDateTime localTime(const char* s)
         return v;
     };
     if (std::strlen(s) < 19)
-        return QDateTime();
-    return QDateTime(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
-                     Qt::UTC)
-        .toLocalTime();
+        return 0;
+    const qint64 days = QDate(field(0, 4), field(5, 2), field(8, 2)).toJulianDay() - kUnixEpochJulianDay;
+    const time_t instant = time_t(days * 86400 + field(11, 2) * 3600 + field(14, 2) * 60 + field(17, 2));
+    tm local{};
+    if (!localtime_r(&instant, &local))
+        return 0;
+    const qint64 localDays =
+        QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - kDateValueEpochJulianDay;
+    return double(localDays) + double(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
 }
 
 void readPlainItem(const pugi::xml_node& item, PlainItem& r)
@@ -290,21 +305,33 @@ void BM_ParseAndFillPage(benchmark::State& state)
     };
     g.showListed = [](qint32, qint32) {};
     std::vector<PlainItem> plainRows;
+    // The walk reads the times as the program does, or it would not be the same work.
+    if (!plainWalk(bytes, plainRows) || plainRows.empty()
+        || plainRows.front().end != f_GetAPIDateTime(QStringLiteral("2026-12-20T10:00:00.000Z")).value_or(-1)) {
+        state.SkipWithError("plain walk reads times otherwise than the program");
+        return;
+    }
     double fillSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
-        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        // The run prepares the rows of a whole search at once, not per page, and neither side
+        // is timed for letting go of the records of the round before; each is timed for
+        // letting go of its document.
         grid.clear();
         grid.setRedraw(false);
         grid.setRowCount(kPerPage);
-        XmlDocument doc;
-        if (!doc.loadXML(text)) {
-            state.SkipWithError("page does not parse");
-            return;
+        plainRows.clear();
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        {
+            XmlDocument doc;
+            if (!doc.loadXML(text)) {
+                state.SkipWithError("page does not parse");
+                return;
+            }
+            qint32 hits = 0;
+            s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
+            benchmark::DoNotOptimize(hits);
         }
-        qint32 hits = 0;
-        s_PutSearchResponseResultFINDINGAPI(doc, kPerPage, hits, g);
-        benchmark::DoNotOptimize(hits);
         const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!plainWalk(bytes, plainRows) || plainRows.size() != size_t(kPerPage)) {
             state.SkipWithError("plain walk found no page");
@@ -326,6 +353,14 @@ BENCHMARK(BM_ParseAndFillPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv)
 {
+    // A running program has long freed a large block or two (answer texts, pictures), which
+    // raises the allocator's thresholds for handing memory back to the system; a fresh bench
+    // process has not, and whichever side of a comparison frees its document last would be
+    // timed for the page faults of that give-back instead of its work. One large block freed
+    // puts both in the running program's state.
+    void* block = std::malloc(8 * 1024 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -96,7 +96,12 @@ std::optional<qint16> toInt16(double value)
 // The six parsed fields of a stamp, checked as the normalising date and time constructors
 // would: any field they would carry over (31 February, month 13, hour 24) or a year outside
 // the date range (two-digit years are taken as 19xx/20xx there) makes it no time at all.
-std::optional<QDateTime> checkedStamp(const QStringView (&pieces)[6], const QString& procName)
+struct StampFields {
+    QDate date;
+    QTime time;
+};
+
+std::optional<StampFields> checkedStamp(const QStringView (&pieces)[6], const QString& procName)
 {
     int fields[6];
     for (int k = 0; k < 6; ++k) {
@@ -113,16 +118,16 @@ std::optional<QDateTime> checkedStamp(const QStringView (&pieces)[6], const QStr
     const QTime time(fields[3], fields[4], fields[5]);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    // Carried as UTC so that a local wall-clock gap does not void a valid stamp.
-    return QDateTime(date, time, Qt::UTC);
+    // Fields only, with no zone, so that a local wall-clock gap does not void a valid stamp.
+    return StampFields{date, time};
 }
 
 std::optional<DateValue> buildChecked(const QStringView (&pieces)[6], const QString& procName)
 {
-    const std::optional<QDateTime> stamp = checkedStamp(pieces, procName);
+    const std::optional<StampFields> stamp = checkedStamp(pieces, procName);
     if (!stamp)
         return std::nullopt;
-    return datevalue::fromDateTime(*stamp);
+    return datevalue::fromDateAndTime(stamp->date, stamp->time);
 }
 
 // The range of the date type: 1 January 100 to 31 December 9999. Anything else (NaN, a
@@ -225,14 +230,20 @@ bool f_IsSummerTime(DateValue t)
 
 namespace {
 
-// The local time of an instant given in UTC fields (of a date value in range).
-DateValue localOf(const QDateTime& utcTime)
+// Milliseconds since 1970 of UTC fields, without a QDateTime in between.
+qint64 utcMilliseconds(const QDate& date, const QTime& time)
+{
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    return (date.toJulianDay() - kUnixEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay();
+}
+
+// The local time of an instant (milliseconds since 1970 UTC).
+DateValue localOf(qint64 ms)
 {
     // The C library's local time is what Qt's conversion gives too; Qt first has the zone
     // file looked at again, a system call per conversion that a page of articles with three
     // stamps each cannot afford. The zone the C library holds is the one in force: every
     // other local time the program takes refreshes it.
-    const qint64 ms = utcTime.toMSecsSinceEpoch();
     if (ms >= 0) {
         const time_t seconds = time_t(ms / 1000);
         tm fields{};
@@ -240,10 +251,10 @@ DateValue localOf(const QDateTime& utcTime)
             const QDate date(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
             const QTime time(fields.tm_hour, fields.tm_min, fields.tm_sec, int(ms % 1000));
             if (date.isValid() && time.isValid())
-                return datevalue::fromDateTime(QDateTime(date, time, Qt::UTC));
+                return datevalue::fromDateAndTime(date, time);
         }
     }
-    return datevalue::fromDateTime(utcTime.toLocalTime());
+    return datevalue::fromDateTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime());
 }
 
 } // namespace
@@ -254,7 +265,20 @@ DateValue f_UTCToLocal(DateValue utc)
         return utc;
     // The fields read as UTC, so that a time that does not exist locally (the spring gap) is
     // still the UTC time it names.
-    return localOf(datevalue::toUtcDateTime(utc));
+    const QDateTime fields = datevalue::toUtcDateTime(utc);
+    return localOf(utcMilliseconds(fields.date(), fields.time()));
+}
+
+DateValue f_InstantToLocal(const QDateTime& instant)
+{
+    // 1 January 100 and 1 January 10000 UTC: the range of the date type, outside which
+    // f_UTCToLocal converts nothing.
+    constexpr qint64 kFirstMs = -59011459200000;
+    constexpr qint64 kEndMs = 253402300800000;
+    const qint64 ms = instant.isValid() ? instant.toMSecsSinceEpoch() : kEndMs;
+    if (ms < kFirstMs || ms >= kEndMs)
+        return f_UTCToLocal(datevalue::fromDateTime(instant.toUTC()));
+    return localOf(ms);
 }
 
 QString f_GetUTCISODateTime(DateValue local)
@@ -278,10 +302,10 @@ std::optional<DateValue> f_GetAPIDateTime(const QString& text)
 {
     const QStringView t(text);
     const QStringView pieces[6] = {t.mid(0, 4), t.mid(5, 2), t.mid(8, 2), t.mid(11, 2), t.mid(14, 2), t.mid(17, 2)};
-    const std::optional<QDateTime> utc = checkedStamp(pieces, QStringLiteral("f_GetAPIDateTime"));
+    const std::optional<StampFields> utc = checkedStamp(pieces, QStringLiteral("f_GetAPIDateTime"));
     if (!utc)
         return std::nullopt;
-    return localOf(*utc);
+    return localOf(utcMilliseconds(utc->date, utc->time));
 }
 
 QString f_FormatDuration(qint32 seconds)

@@ -33,6 +33,8 @@ bool f_IsSummerTime(DateValue t);
 
 // A UTC date value to the machine's local time (its real zone and daylight rules).
 DateValue f_UTCToLocal(DateValue utc);
+// An instant to the machine's local time, the same as f_UTCToLocal of its UTC date value.
+DateValue f_InstantToLocal(const QDateTime& instant);
 // A local date value turned into UTC as "yyyy-MM-ddTHH:mm:ss", no zone letter, no fraction.
 QString f_GetUTCISODateTime(DateValue local);
 

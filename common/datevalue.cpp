@@ -19,8 +19,11 @@ DateValue fromDateTime(const QDateTime& local)
 {
     // Read field by field: a local time inside the spring gap is an invalid QDateTime whose
     // fields still name the value.
-    const QDate date = local.date();
-    const QTime time = local.time();
+    return fromDateAndTime(local.date(), local.time());
+}
+
+DateValue fromDateAndTime(const QDate& date, const QTime& time)
+{
     if (!date.isValid() || !time.isValid())
         return 0.0;
     const double days = double(kEpoch.daysTo(date));

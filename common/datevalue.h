@@ -10,6 +10,8 @@ namespace datevalue {
 // A local date/time (the value carries no zone) to a date value, from its date and time
 // fields; without a valid date and time, 0.
 DateValue fromDateTime(const QDateTime& local);
+// The same from the date and time fields themselves.
+DateValue fromDateAndTime(const QDate& date, const QTime& time);
 // A date value to a local QDateTime, to the millisecond. A time that the local zone skips
 // keeps its fields and comes back in UTC; a value that is no date (not finite, or beyond
 // any calendar) gives an invalid QDateTime.

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -92,12 +91,14 @@ bool sameName(const char* a, const char* b)
     return *a == *b;
 }
 
-// A name's hash for the child index (FNV-1a).
+// A name's hash for finding the paths' steps: its first six bytes only, mixed by shifts and
+// adds. Every child's name is hashed, and a full hash's multiply per byte cost more than the
+// rest of the walk; names that share a start are told apart by comparing them.
 quint32 nameHash(const char* name)
 {
-    quint32 h = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        h = (h ^ *p) * 16777619u;
+    quint32 h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p && p < reinterpret_cast<const unsigned char*>(name) + 6; ++p)
+        h = (h << 5) + h + *p;
     return h;
 }
 
@@ -156,7 +157,6 @@ pugi::xml_node firstOnChildPath(const pugi::xml_node& from, const std::vector<st
 // compiled XPath query (null for a text that does not compile as a node-set expression).
 struct CompiledPath {
     std::vector<std::string> steps;  // empty for an XPath expression
-    quint32 firstStepHash = 0;      // nameHash of the first step
     std::unique_ptr<pugi::xpath_query> query;
 };
 
@@ -197,7 +197,6 @@ const CompiledPath& compiledPath(const QString& path)
     std::vector<std::string_view> steps;
     if (splitChildPath(utf8, steps)) {
         compiled->steps.assign(steps.begin(), steps.end());
-        compiled->firstStepHash = nameHash(compiled->steps.front().c_str());
     } else {
         try {
             auto q = std::make_unique<pugi::xpath_query>(utf8.c_str());
@@ -286,16 +285,21 @@ size_t firstForbiddenByte(std::string_view s)
         return (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
             || (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] & 0xFE) == 0xBE);
     };
+    // The block test in vectors of 16 bytes whose lanes are only gathered once a block: a
+    // byte-wide sum of every 16 bytes cost more than the parse's own pass over the text.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     constexpr size_t kBlock = 64;
     size_t block = 0;
     for (; block + kBlock <= n; block += kBlock) {
-        unsigned char suspect = 0;
-        for (size_t i = 0; i < kBlock; ++i) {
-            const unsigned char c = p[block + i];
-            suspect |= static_cast<unsigned char>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r'))
-                | static_cast<unsigned char>(c == 0xEF);
+        Bytes suspectLanes = {};
+        for (size_t i = 0; i < kBlock; i += sizeof(Bytes)) {
+            Bytes v;
+            std::memcpy(&v, p + block + i, sizeof v);
+            suspectLanes |= Bytes((v < 0x20) & (v != '\t') & (v != '\n') & (v != '\r')) | Bytes(v == 0xEF);
         }
-        if (suspect)
+        quint64 halves[2];
+        std::memcpy(halves, &suspectLanes, sizeof halves);
+        if (halves[0] | halves[1])
             for (size_t i = block; i < block + kBlock; ++i)
                 if (forbiddenAt(i))
                     return i;
@@ -817,93 +821,140 @@ XmlNode XmlNodeList::item(qint32 index) const
 
 // ---------------------------------------------------------------------------------------------
 
-XmlChildIndex::XmlChildIndex(const XmlNode& node) : m_node(node)
+XmlPathSet::XmlPathSet(const QStringList& paths) : m_steps(1), m_paths(paths)
 {
-    std::fill(std::begin(m_slots), std::end(m_slots), -1);
-    qint32 last[kSlots] = {};
-    // The type tells the end of the children too: one call less per child into the library.
-    for (pugi::xml_node c = m_node.m_node.first_child();; c = c.next_sibling()) {
-        const pugi::xml_node_type type = c.type();
-        if (type == pugi::node_null)
-            break;
-        if (type != pugi::node_element)
+    std::vector<std::string_view> steps;
+    for (qsizetype field = 0; field < paths.size(); ++field) {
+        const std::string utf8 = paths[field].toStdString();
+        const bool plain = splitChildPath(utf8, steps);
+        m_plain.push_back(plain);
+        if (!plain)
             continue;
+        qint32 at = 0;
+        for (const std::string_view name : steps) {
+            const quint32 hash = nameHash(std::string(name).c_str());
+            const auto& edges = m_steps[size_t(at)].edges;
+            const auto edge = std::find_if(edges.begin(), edges.end(),
+                                           [&](const Edge& e) { return e.hash == hash && e.name == name; });
+            if (edge != edges.end()) {
+                at = edge->to;
+                continue;
+            }
+            const qint32 to = qint32(m_steps.size());
+            Step& step = m_steps[size_t(at)];
+            qint32* link = &step.bySlot[hash % kSlots];
+            while (*link >= 0)
+                link = &step.edges[size_t(*link)].next;
+            *link = qint32(step.edges.size());
+            step.edges.push_back(Edge{hash, std::string(name), to, -1});
+            m_steps.emplace_back();
+            at = to;
+        }
+        m_steps[size_t(at)].ending.push_back(qint32(field));
+    }
+}
+
+XmlFields::XmlFields(const XmlPathSet& paths, const XmlNode& node)
+    : m_set(paths), m_node(node), m_first(paths.size())
+{
+    walk(m_node.m_node, 0);
+}
+
+// Children in document order, and below each the children a path goes on into before the
+// next child: the nodes are found in document order, so the first found is the first.
+void XmlFields::walk(const pugi::xml_node& from, qint32 step)
+{
+    const XmlPathSet::Step& at = m_set.m_steps[size_t(step)];
+    // Every call into the parser library counts here, a few thousand children a page: the
+    // name tells the end of the children too (a null node has none, and neither has character
+    // data). Below the document every named node is an element; at its top the declaration
+    // has a name too.
+    const bool top = step == 0 && from.type() == pugi::node_document;
+    for (pugi::xml_node c = from.first_child();; c = c.next_sibling()) {
         const char* name = c.name();
-        const size_t slot = nameHash(name) % kSlots;
-        const qint32 at = qint32(m_children.size());
-        m_children.push_back(Child{name, c, -1});
-        if (m_slots[slot] < 0)
-            m_slots[slot] = at;
-        else
-            m_children[last[slot]].next = at;
-        last[slot] = at;
-    }
-}
-
-pugi::xml_node XmlChildIndex::firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const
-{
-    const char* name = steps.front().c_str();
-    for (qint32 i = m_slots[firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
-        const Child& c = m_children[i];
-        if (!sameName(c.name, name))
+        if (!*name) {
+            if (c.type() == pugi::node_null)
+                break;
             continue;
-        if (steps.size() == 1) {
-            found = true;
-            return c.node;
         }
-        if (const pugi::xml_node below = firstOnChildPath(c.node, steps, 1)) {
-            found = true;
-            return below;
+        const quint32 hash = nameHash(name);
+        for (qint32 i = at.bySlot[hash % XmlPathSet::kSlots]; i >= 0; i = at.edges[size_t(i)].next) {
+            const XmlPathSet::Edge& e = at.edges[size_t(i)];
+            if (e.hash != hash || !sameName(e.name.c_str(), name) || (top && c.type() != pugi::node_element))
+                continue;
+            const XmlPathSet::Step& next = m_set.m_steps[size_t(e.to)];
+            for (const qint32 field : next.ending) {
+                if (!m_first[field])
+                    m_first[field] = c;
+                m_found.append({field, c});
+            }
+            if (!next.edges.empty())
+                walk(c, e.to);
+            break;
         }
     }
-    found = false;
-    return pugi::xml_node();
 }
 
-// A null node has no children, and its own selection answers the rest, so neither asks
-// whether the node is null: every such question is a call into the parser library.
-XmlNode XmlChildIndex::selectSingleNode(const QString& path) const
+bool XmlFields::has(qsizetype field) const
 {
-    if (path.isEmpty())
-        return XmlNode();
-    const CompiledPath& compiled = compiledPath(path);
-    if (compiled.steps.empty())
-        return m_node.selectSingleNode(path);
-    bool found = false;
-    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
-    return found ? XmlNode(m_node.m_doc, node) : XmlNode();
+    if (!m_set.m_plain[size_t(field)])
+        return !m_node.selectSingleNode(m_set.m_paths[field]).isNull();
+    return bool(m_first[field]);
 }
 
-QString XmlChildIndex::text(const QString& path) const
+XmlNode XmlFields::node(qsizetype field) const
 {
-    if (path.isEmpty())
-        return QString();
-    const CompiledPath& compiled = compiledPath(path);
-    if (compiled.steps.empty())
-        return m_node.selectSingleNode(path).text();
-    bool found = false;
-    const pugi::xml_node node = firstNode(compiled.steps, compiled.firstStepHash, found);
-    return found ? nodeText(node) : QString();
+    if (!m_set.m_plain[size_t(field)])
+        return m_node.selectSingleNode(m_set.m_paths[field]);
+    return m_first[field] ? XmlNode(m_node.m_doc, m_first[field]) : XmlNode();
 }
 
-XmlNodeList XmlChildIndex::selectNodes(const QString& path) const
+QString XmlFields::text(qsizetype field) const
 {
-    if (path.isEmpty())
-        return XmlNodeList();
-    const CompiledPath& compiled = compiledPath(path);
-    if (compiled.steps.empty())
-        return m_node.selectNodes(path);
+    if (!m_set.m_plain[size_t(field)])
+        return m_node.selectSingleNode(m_set.m_paths[field]).text();
+    return m_first[field] ? nodeText(m_first[field]) : QString();
+}
+
+void XmlFields::text(qsizetype field, QString& into) const
+{
+    if (!m_set.m_plain[size_t(field)]) {
+        into = text(field);
+        return;
+    }
+    const pugi::xml_node node = m_first[field];
+    if (!node) {
+        into.resize(0);
+        return;
+    }
+    const pugi::xml_node first = node.first_child();
+    if (!isCharacterData(first.type()) || first.next_sibling()) {
+        into = text(field);
+        return;
+    }
+    // A single piece of text, as nodeText reads it; ASCII goes straight into the storage.
+    const char* value = first.value();
+    const qsizetype size = qsizetype(std::strlen(value));
+    into.resize(size);
+    char16_t* out = reinterpret_cast<char16_t*>(into.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {
+            into = fromUtf8(value);
+            return;
+        }
+        out[i] = c;
+    }
+}
+
+XmlNodeList XmlFields::nodes(qsizetype field) const
+{
+    if (!m_set.m_plain[size_t(field)])
+        return m_node.selectNodes(m_set.m_paths[field]);
     std::vector<pugi::xpath_node> out;
-    const char* name = compiled.steps.front().c_str();
-    for (qint32 i = m_slots[compiled.firstStepHash % kSlots]; i >= 0; i = m_children[i].next) {
-        const Child& c = m_children[i];
-        if (!sameName(c.name, name))
-            continue;
-        if (compiled.steps.size() == 1)
-            out.emplace_back(c.node);
-        else
-            collectChildPath(c.node, compiled.steps, 1, out);
-    }
+    for (const auto& [f, n] : m_found)
+        if (f == field)
+            out.emplace_back(n);
     return XmlNodeList(m_node.m_doc, std::move(out));
 }
 
@@ -1021,20 +1072,30 @@ XmlNode XmlDocument::documentElement() const
     return XmlNode(m_doc, m_doc->document_element());
 }
 
-// The elements of a loaded document by name, each name's in document order. The names are
-// views of the document's own strings, which live as long as the document does.
+// The elements of a loaded document in document order, each with its name's hash: one walk
+// and one block, where a table of lists by name cost more to make than the lookups it served
+// (an answer check asks for half a dozen names of a page of thousands of elements).
 struct XmlElementIndex {
-    std::unordered_map<std::string_view, std::vector<pugi::xml_node>> byName;
+    std::vector<std::pair<quint32, pugi::xml_node>> elements;
 };
 
 const XmlElementIndex& XmlDocument::elementIndex() const
 {
     if (!m_elements) {
         auto index = std::make_shared<XmlElementIndex>();
-        const pugi::xml_node root = *m_doc;
-        for (pugi::xml_node n = root.first_child(); n; n = nextBelow(n, root))
-            if (n.type() == pugi::node_element)
-                index->byName[n.name()].push_back(n);
+        // The library's own walk: a step from node to node by our calls into it cost more
+        // than the rest of the index.
+        struct Walker final : pugi::xml_tree_walker {
+            std::vector<std::pair<quint32, pugi::xml_node>>* out;
+            bool for_each(pugi::xml_node& n) override
+            {
+                if (n.type() == pugi::node_element)
+                    out->emplace_back(nameHash(n.name()), n);
+                return true;
+            }
+        } walker;
+        walker.out = &index->elements;
+        m_doc->traverse(walker);
         m_elements = std::move(index);
     }
     return *m_elements;
@@ -1070,9 +1131,10 @@ XmlNodeList XmlDocument::getElementsByTagName(const QString& pattern) const
             if (matches(names.back(), n))
                 take(n);
     } else {
-        const auto& byName = elementIndex().byName;
-        if (const auto found = byName.find(names.back()); found != byName.end())
-            for (const pugi::xml_node& n : found->second)
+        const char* name = names.back().c_str();
+        const quint32 hash = nameHash(name);
+        for (const auto& [h, n] : elementIndex().elements)
+            if (h == hash && sameName(n.name(), name))
                 take(n);
     }
     return XmlNodeList(m_doc, std::move(out));

@@ -16,11 +16,14 @@
 // Nodes and lists keep their document alive, so they stay valid after the document object is
 // gone or has loaded another text. A null node answers every question with "" or nothing.
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 #include <QtGlobal>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -50,7 +53,7 @@ private:
     friend class XmlDocument;
     friend class XmlNodeList;
     friend class XmlNamedNodeMap;
-    friend class XmlChildIndex;
+    friend class XmlFields;
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_node node);
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, pugi::xml_attribute attr);
     XmlNode(std::shared_ptr<const pugi::xml_document> doc, const pugi::xpath_node& node);
@@ -71,7 +74,7 @@ public:
 private:
     friend class XmlNode;
     friend class XmlDocument;
-    friend class XmlChildIndex;
+    friend class XmlFields;
     XmlNodeList(std::shared_ptr<const pugi::xml_document> doc, std::vector<pugi::xpath_node> nodes);
 
     std::shared_ptr<const pugi::xml_document> m_doc;
@@ -94,33 +97,64 @@ private:
     pugi::xml_node m_element;
 };
 
-// The element children of one node by name, for reading many fields of one record: made in
-// one pass over the children, it answers paths as the node's selectSingleNode and selectNodes
-// do, without searching the children again for every path.
-class XmlChildIndex {
+// Paths read together from many nodes of one shape, such as the fields of the items of an
+// answer page. The paths are split once; XmlFields then finds the first node of every plain
+// child path ("a/b/c") of one node in a single walk over its children, and over the children
+// of those a path goes on into, instead of one search per path. Any other expression is
+// answered as the node's own selection answers it.
+class XmlPathSet {
 public:
-    explicit XmlChildIndex(const XmlNode& node);
+    explicit XmlPathSet(const QStringList& paths);
 
-    XmlNode selectSingleNode(const QString& path) const;
-    XmlNodeList selectNodes(const QString& path) const;
-    // selectSingleNode(path).text(), without a node object in between.
-    QString text(const QString& path) const;
+    qsizetype size() const { return qsizetype(m_paths.size()); }
 
 private:
-    struct Child {
-        const char* name;
-        pugi::xml_node node;
-        qint32 next;  // the next child in the same slot, -1 after the last
+    friend class XmlFields;
+    // The paths' steps as a tree: an edge per step name, and at each node the paths ending there.
+    struct Edge {
+        quint32 hash;
+        std::string name;
+        qint32 to;
+        qint32 next;  // the next edge of the same step in the same slot, -1 after the last
     };
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSlots = 32;
+    struct Step {
+        std::vector<Edge> edges;
+        std::array<qint32, kSlots> bySlot;  // the first edge of each slot of name hashes, -1 for none
+        std::vector<qint32> ending;
+        Step() { bySlot.fill(-1); }
+    };
+    std::vector<Step> m_steps;
+    QStringList m_paths;
+    std::vector<bool> m_plain;
+};
 
-    // The first node that a child path, split into its names, reaches; found tells whether
-    // there is one.
-    pugi::xml_node firstNode(const std::vector<std::string>& steps, quint32 firstStepHash, bool& found) const;
+class XmlFields {
+public:
+    // Reads every path of the set from the node. The set must outlive the fields.
+    XmlFields(const XmlPathSet& paths, const XmlNode& node);
 
+    // node.selectSingleNode(path of the field), and whether there is one.
+    XmlNode node(qsizetype field) const;
+    bool has(qsizetype field) const;
+    // node.selectSingleNode(path).text(), without a node object in between.
+    QString text(qsizetype field) const;
+    // The same text (empty where there is none) written into the given string, whose storage
+    // is used again when it is large enough and not shared: for texts read on the spot
+    // (numbers, codes), so that the fields of a page of items need no new string each.
+    void text(qsizetype field, QString& into) const;
+    // node.selectNodes(path of the field).
+    XmlNodeList nodes(qsizetype field) const;
+
+private:
+    void walk(const pugi::xml_node& from, qint32 step);
+
+    const XmlPathSet& m_set;
     XmlNode m_node;
-    QVarLengthArray<Child, 48> m_children;
-    qint32 m_slots[kSlots];
+    // The first node of each field, null where there is none.
+    QVarLengthArray<pugi::xml_node, 32> m_first;
+    // Every node found, with its field, in document order.
+    QVarLengthArray<std::pair<qint32, pugi::xml_node>, 48> m_found;
 };
 
 struct XmlParseError {

@@ -52,6 +52,8 @@ void ResultModel::setRowCount(int rows)
     if (rows > now) {
         beginInsertRows(QModelIndex(), now, rows - 1);
         m_rows.resize(size_t(rows));
+        // Prepared rows are filled at once: their keys go in without the index growing.
+        m_rowByKey.reserve(rows);
         endInsertRows();
     } else if (rows < now) {
         removeGridRows(rows + 1, now);

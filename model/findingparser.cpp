@@ -28,25 +28,81 @@ bool sellsAtBuyItNow(qint32 auctionType)
     return auctionType == 2 || auctionType == 3 || auctionType == 6;
 }
 
-// Reads the fields of one item node, each the first node its path selects; the item's
-// children are indexed once for the thirty-odd paths.
+// The fields of an item, each the first node its path selects from the item node.
+enum ItemField {
+    ItemId, GlobalId, Title, EekStatus, StartTime, EndTime, BidCount, CurrentPrice, ConvertedPrice, Country,
+    BuyItNowPrice, ListingType, Subtitle, BuyItNowAvailable, ShippingInfo, GalleryPlusUrl, GalleryUrl,
+    PaymentMethod, PostalCode, SellerName, FeedbackScore, PositivePercent, Category1, Category2, ConditionId,
+    ConditionName, BestOfferEnabled, kItemFieldCount
+};
+
+// All item fields are found in one walk over the item's children.
+const XmlPathSet& itemPaths()
+{
+    static const XmlPathSet paths(QStringList{
+        QStringLiteral("itemId"), QStringLiteral("globalId"), QStringLiteral("title"), QStringLiteral("eekStatus"),
+        QStringLiteral("listingInfo/startTime"), QStringLiteral("listingInfo/endTime"),
+        QStringLiteral("sellingStatus/bidCount"), QStringLiteral("sellingStatus/currentPrice"),
+        QStringLiteral("sellingStatus/convertedCurrentPrice"), QStringLiteral("country"),
+        QStringLiteral("listingInfo/buyItNowPrice"), QStringLiteral("listingInfo/listingType"),
+        QStringLiteral("subtitle"), QStringLiteral("listingInfo/buyItNowAvailable"), QStringLiteral("shippingInfo"),
+        QStringLiteral("galleryPlusPictureURL"), QStringLiteral("galleryURL"), QStringLiteral("paymentMethod"),
+        QStringLiteral("postalCode"), QStringLiteral("sellerInfo/sellerUserName"),
+        QStringLiteral("sellerInfo/feedbackScore"), QStringLiteral("sellerInfo/positiveFeedbackPercent"),
+        QStringLiteral("primaryCategory/categoryId"), QStringLiteral("secondaryCategory/categoryId"),
+        QStringLiteral("condition/conditionId"), QStringLiteral("condition/conditionDisplayName"),
+        QStringLiteral("listingInfo/bestOfferEnabled"),
+    });
+    Q_ASSERT(paths.size() == kItemFieldCount);
+    return paths;
+}
+
+// The fields of one item. Texts that end in the record are strings of their own; the rest
+// (numbers, codes, times) are read on the spot into one string kept for the whole page.
 class ItemReader {
 public:
-    explicit ItemReader(const XmlNode& item)
-        : m_item(item)
+    ItemReader(const XmlNode& item, QString& scratch) : m_fields(itemPaths(), item), m_scratch(scratch) {}
+
+    bool has(ItemField field) const { return m_fields.has(field); }
+    XmlNode node(ItemField field) const { return m_fields.node(field); }
+    XmlNodeList nodes(ItemField field) const { return m_fields.nodes(field); }
+    QString& scratch() const { return m_scratch; }
+    QString text(ItemField field) const { return m_fields.text(field); }
+    // The field's text, good until the next call.
+    const QString& look(ItemField field) const
     {
+        m_fields.text(field, m_scratch);
+        return m_scratch;
     }
-    QString text(const QString& path) const { return m_item.text(path); }
-    XmlNode node(const QString& path) const { return m_item.selectSingleNode(path); }
-    XmlNodeList nodes(const QString& path) const { return m_item.selectNodes(path); }
 
 private:
-    XmlChildIndex m_item;
+    XmlFields m_fields;
+    QString& m_scratch;
 };
+
+// Whether the text lower-cased is the given lower-case ASCII text; ASCII texts are compared
+// without a lower-cased copy.
+bool isLowered(const QString& text, QLatin1String lower)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return text.toLower() == lower;
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(static_cast<unsigned char>(lower.at(i).toLatin1())))
+            return false;
+    }
+    return true;
+}
 
 qint32 conditionCode(const ItemReader& item)
 {
-    const QString id = item.text(QStringLiteral("condition/conditionId")).toLower();
+    // The ids are digits, which have no case: the text equals one exactly or not lower-cased either.
+    const QString& id = item.look(ConditionId);
     static const std::pair<const char*, qint32> byId[] = {
         {"1000", 1}, {"1500", 4}, {"1750", 5}, {"2000", 6}, {"2500", 7}, {"2750", 12},
         {"3000", 2}, {"4000", 8}, {"5000", 9}, {"6000", 10}, {"7000", 11},
@@ -54,33 +110,44 @@ qint32 conditionCode(const ItemReader& item)
     for (const auto& [key, code] : byId)
         if (id == QLatin1String(key))
             return code;
-    const QString name = item.text(QStringLiteral("condition/conditionDisplayName")).toLower();
-    if (name == QLatin1String("neu") || name == QLatin1String("new"))
+    const QString& name = item.look(ConditionName);
+    if (isLowered(name, QLatin1String("neu")) || isLowered(name, QLatin1String("new")))
         return 1;
-    if (name == QLatin1String("gebraucht") || name == QLatin1String("used"))
+    if (isLowered(name, QLatin1String("gebraucht")) || isLowered(name, QLatin1String("used")))
         return 2;
     return 3;
 }
 
-double shippingCost(const ItemReader& item, double exchangeRate)
+// The fields of the first "shippingInfo" of an item.
+enum ShippingField { ShippingType, ShippingServiceCost, kShippingFieldCount };
+
+const XmlPathSet& shippingPaths()
 {
-    const XmlNode info = item.node(QStringLiteral("shippingInfo"));
+    static const XmlPathSet paths(QStringList{QStringLiteral("shippingType"), QStringLiteral("shippingServiceCost")});
+    Q_ASSERT(paths.size() == kShippingFieldCount);
+    return paths;
+}
+
+double shippingCost(const ItemReader& item, double exchangeRate, QString& scratch)
+{
+    const XmlNode info = item.node(ShippingInfo);
     if (info.isNull())
         return -1;
-    const QString type = f_GetXMLNodeTextByIndex(info, QStringLiteral("shippingType"), 0).toLower();
-    if (type == QLatin1String("flat")) {
-        const XmlNode cost = info.selectSingleNode(QStringLiteral("shippingServiceCost"));
-        double value = f_AnswerNumber(cost.text());
-        // eBay gives the cost of a foreign article in euro; the record holds the article's currency.
-        if (!f_GetXMLAttributeValue(cost, QStringLiteral("currencyId")).isEmpty() && exchangeRate > 0)
-            value /= exchangeRate;
-        return value;
-    }
-    if (type == QLatin1String("free"))
+    const XmlFields fields(shippingPaths(), info);
+    fields.text(ShippingType, scratch);
+    if (isLowered(scratch, QLatin1String("free")))
         return 0;
-    if (type == QLatin1String("freepickup"))
+    if (isLowered(scratch, QLatin1String("freepickup")))
         return -2;
-    return -1;
+    if (!isLowered(scratch, QLatin1String("flat")))
+        return -1;
+    const XmlNode cost = fields.node(ShippingServiceCost);
+    fields.text(ShippingServiceCost, scratch);
+    double value = f_AnswerNumber(scratch);
+    // eBay gives the cost of a foreign article in euro; the record holds the article's currency.
+    if (!f_GetXMLAttributeValue(cost, QStringLiteral("currencyId")).isEmpty() && exchangeRate > 0)
+        value /= exchangeRate;
+    return value;
 }
 
 qint32 feeForBuyItNowPrice(double price)
@@ -99,7 +166,7 @@ QString readItem(const ItemReader& item, tArticle& a)
 {
     const clsCurrencyPool& currencies = *g_CurrencyPool;
 
-    a.ArticleNo = item.text(QStringLiteral("itemId"));
+    a.ArticleNo = item.text(ItemId);
     s_ReadItemDataFromWatchDB(a);
     // Without its number an article can be neither listed once nor watched nor opened.
     if (a.ArticleNo.trimmed().isEmpty())
@@ -107,31 +174,31 @@ QString readItem(const ItemReader& item, tArticle& a)
     a.FeeIndex = 0;
 
     // One lookup per optional field: its text is the text of the node found.
-    if (const XmlNode n = item.node(QStringLiteral("globalId")))
-        a.SiteID = g_SiteIDPool->GetIDByGlobal(n.text());
+    if (item.has(GlobalId))
+        a.SiteID = g_SiteIDPool->GetIDByGlobal(item.look(GlobalId));
 
-    const QString title = item.text(QStringLiteral("title"));
+    const QString title = item.text(Title);
     if (title.isEmpty())
         return QStringLiteral("Ungültiger Artikelname");
     a.ArticleName = f_ReplaceEntitiesByText(title);
-    if (const XmlNode n = item.node(QStringLiteral("eekStatus")))
-        a.ArticleName += QStringLiteral(" EEK ") + n.text();
+    if (item.has(EekStatus))
+        a.ArticleName += QStringLiteral(" EEK ") + item.text(EekStatus);
 
-    a.StartTime = f_GetAPIDateTime(item.text(QStringLiteral("listingInfo/startTime")));
+    a.StartTime = f_GetAPIDateTime(item.look(StartTime));
     if (!a.StartTime)
         return QStringLiteral("Ungültiger Start");
-    a.EndTime = f_GetAPIDateTime(item.text(QStringLiteral("listingInfo/endTime")));
+    a.EndTime = f_GetAPIDateTime(item.look(EndTime));
     if (!a.EndTime)
         return QStringLiteral("Ungültiges Ende");
 
-    if (const XmlNode n = item.node(QStringLiteral("sellingStatus/bidCount"))) {
-        const qint32 bids = f_AnswerLong(n.text());
+    if (item.has(BidCount)) {
+        const qint32 bids = f_AnswerLong(item.look(BidCount));
         if (bids > a.BidCount)
             a.BidCount = bids;
     }
 
-    const XmlNode priceNode = item.node(QStringLiteral("sellingStatus/currentPrice"));
-    const double currentPrice = f_AnswerNumber(priceNode.text());
+    const XmlNode priceNode = item.node(CurrentPrice);
+    const double currentPrice = f_AnswerNumber(item.look(CurrentPrice));
     if (const XmlNode currency = priceNode.attributes().getNamedItem(QStringLiteral("currencyId")))
         a.CurrencyID = currencies.GetCurrencyIDByISOCode(currency.text());
     if (a.CurrencyID == 0)
@@ -139,27 +206,26 @@ QString readItem(const ItemReader& item, tArticle& a)
 
     if (a.CurrencyID != currencies.GLOB_CURRENCY_GERMANY()) {
         a.ExchangeRate = 0;
-        const XmlNode converted = item.node(QStringLiteral("sellingStatus/convertedCurrentPrice"));
-        if (converted)
-            a.ExchangeRate = f_ExchangeRate(f_AnswerNumber(converted.text()), currentPrice);
+        if (item.has(ConvertedPrice))
+            a.ExchangeRate = f_ExchangeRate(f_AnswerNumber(item.look(ConvertedPrice)), currentPrice);
     }
 
-    if (const XmlNode n = item.node(QStringLiteral("country")))
-        a.CountryID = g_CountryPool->GetIDByISOCode(n.text());
+    if (item.has(Country))
+        a.CountryID = g_CountryPool->GetIDByISOCode(item.look(Country));
 
-    if (const XmlNode n = item.node(QStringLiteral("listingInfo/buyItNowPrice"))) {
-        a.BuyItNowPrice = f_AnswerNumber(n.text());
+    if (item.has(BuyItNowPrice)) {
+        a.BuyItNowPrice = f_AnswerNumber(item.look(BuyItNowPrice));
         if (a.BuyItNowPrice == 0)
             return QStringLiteral("Ungültiger Sofortkaufenpreis");
     }
     a.FeeIndex += feeForBuyItNowPrice(a.BuyItNowPrice);
 
-    s_SetAuctionType(a, item.text(QStringLiteral("listingInfo/listingType")));
+    s_SetAuctionType(a, item.look(ListingType));
     if (a.AuctionType == 0)
         return QStringLiteral("Ungültiger Auktionstyp");
 
-    if (const XmlNode n = item.node(QStringLiteral("subtitle"))) {
-        a.SubTitle = f_ReplaceEntitiesByText(n.text());
+    if (item.has(Subtitle)) {
+        a.SubTitle = f_ReplaceEntitiesByText(item.text(Subtitle));
         a.FeeIndex += 50;
     }
 
@@ -173,52 +239,52 @@ QString readItem(const ItemReader& item, tArticle& a)
 
     if (a.BuyItNowPrice > 0) {
         if (a.AuctionType == 1 || a.AuctionType == 4)
-            a.BuyItNowEnabled = f_IsTrueText(item.text(QStringLiteral("listingInfo/buyItNowAvailable")));
+            a.BuyItNowEnabled = f_IsTrueText(item.look(BuyItNowAvailable));
         else if (sellsAtBuyItNow(a.AuctionType))
             a.BuyItNowEnabled = true;
     }
 
-    a.ShippingCost = shippingCost(item, a.ExchangeRate);
+    a.ShippingCost = shippingCost(item, a.ExchangeRate, item.scratch());
 
     if (a.PictureKind == 0) {
         a.PictureKind = 2;
-        if (const XmlNode plus = item.node(QStringLiteral("galleryPlusPictureURL"))) {
-            a.ThumbURL = plus.text();
+        if (item.has(GalleryPlusUrl)) {
+            a.ThumbURL = item.text(GalleryPlusUrl);
             a.FeeIndex += 100;
-        } else if (const XmlNode gallery = item.node(QStringLiteral("galleryURL"))) {
-            a.ThumbURL = gallery.text();
+        } else if (item.has(GalleryUrl)) {
+            a.ThumbURL = item.text(GalleryUrl);
         } else {
             a.PictureKind = 1;
             a.ThumbURL.clear();
         }
     }
 
-    const XmlNodeList methods = item.nodes(QStringLiteral("paymentMethod"));
+    const XmlNodeList methods = item.nodes(PaymentMethod);
     for (qint32 i = 0; i < methods.length(); ++i)
         if (methods.item(i).text() == QLatin1String("PayPal"))
             a.PayPal = true;
 
-    a.PostalCode = item.text(QStringLiteral("postalCode"));
-    a.Seller = item.text(QStringLiteral("sellerInfo/sellerUserName"));
+    a.PostalCode = item.text(PostalCode);
+    a.Seller = item.text(SellerName);
     {
-        const QString score = item.text(QStringLiteral("sellerInfo/feedbackScore"));
+        const QString& score = item.look(FeedbackScore);
         if (f_IsAnswerLong(score))
             a.FeedbackScore = f_AnswerLong(score);
     }
     {
-        const QString percent = item.text(QStringLiteral("sellerInfo/positiveFeedbackPercent"));
+        const QString& percent = item.look(PositivePercent);
         if (f_IsAnswerNumber(percent))
             a.PosFeedbackPercent = f_AnswerNumber(percent);
     }
-    if (const XmlNode n = item.node(QStringLiteral("primaryCategory/categoryId")))
-        a.Category1ID = f_AnswerLong(n.text());
-    if (const XmlNode n = item.node(QStringLiteral("secondaryCategory/categoryId")))
-        a.Category2ID = f_AnswerLong(n.text());
+    if (item.has(Category1))
+        a.Category1ID = f_AnswerLong(item.look(Category1));
+    if (item.has(Category2))
+        a.Category2ID = f_AnswerLong(item.look(Category2));
     if (a.Category2ID > 0)
         a.FeeIndex *= 2;
 
     a.ConditionCode = conditionCode(item);
-    a.BestOffer = f_IsTrueText(item.text(QStringLiteral("listingInfo/bestOfferEnabled")));
+    a.BestOffer = f_IsTrueText(item.look(BestOfferEnabled));
     return QString();
 }
 
@@ -266,6 +332,7 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
         document.selectSingleNode(QStringLiteral("findItemsAdvancedResponse/searchResult")).selectNodes(QStringLiteral("item"));
 
     tArticle article;
+    QString scratch;
     // A stop pressed before this page was taken in hand lets it be read whole: its articles are
     // here already. A stop pressed while it is read ends it after the item in hand, so the stop
     // button works during a long page.
@@ -273,7 +340,7 @@ void s_PutSearchResponseResultFINDINGAPI(const XmlDocument& document, qint32 tot
     for (qint32 i = 0; i < items.length() && hits < totalRows; ++i) {
         try {
             const XmlNode node = items.item(i);
-            const QString error = readItem(ItemReader(node), article);
+            const QString error = readItem(ItemReader(node, scratch), article);
             if (!error.isEmpty()) {
                 if (g_ErrorPool->IsErrMaxReached())
                     return;

@@ -115,7 +115,7 @@ qint32 f_RemainingSeconds(const tArticle& a, DateValue ebayNow)
 DateValue f_GridNow()
 {
     // Local time through the one conversion that spares the zone file a look per row.
-    return f_UTCToLocal(datevalue::fromDateTime(Clock::nowUtc())) + g_PCTimeDiff;
+    return f_InstantToLocal(Clock::nowUtc()) + g_PCTimeDiff;
 }
 
 QString f_CellText(const ResultRow& row, int col)

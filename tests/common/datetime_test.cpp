@@ -213,6 +213,37 @@ TEST_F(DateTimeTest, LocalTimeToUtcFollowsTheMachineZone)
     }
 }
 
+// An instant converts to the local time its UTC date value converts to, to the millisecond,
+// in any zone, across daylight switches, before 1970 and at the ends of the date range.
+TEST(DateTimeZones, InstantToLocalIsTheLocalTimeOfItsUtcValue)
+{
+    const QDateTime instants[] = {
+        QDateTime(QDate(2024, 7, 15), QTime(12, 0, 0, 123), Qt::UTC),
+        QDateTime(QDate(2024, 3, 31), QTime(0, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC),
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC),
+        QDateTime(QDate(2024, 10, 27), QTime(1, 30), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC),
+        QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(1900, 6, 1), QTime(6, 0), Qt::UTC),
+        QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(99, 12, 31), QTime(23, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(2024, 7, 15), QTime(14, 0), Qt::OffsetFromUTC, 7200),
+        QDateTime(),
+    };
+    for (const char* zone : {"Europe/Berlin", "UTC", "America/New_York", "Asia/Kolkata"}) {
+        ScopedTz tz(zone);
+        for (const QDateTime& instant : instants) {
+            SCOPED_TRACE(std::string(zone) + " " + instant.toString(Qt::ISODateWithMs).toStdString());
+            const DateValue expected = f_UTCToLocal(datevalue::fromDateTime(instant.toUTC()));
+            EXPECT_EQ(show(f_InstantToLocal(instant)), show(expected));
+            EXPECT_EQ(f_InstantToLocal(instant), expected);
+        }
+    }
+}
+
 TEST(DateRange, ValuesWithoutACalendarDateConvertToNothing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -14,6 +14,16 @@ QStringList texts(const XmlNodeList& list)
     return out;
 }
 
+// The paths of a table of cases, in its order.
+template <typename Cases>
+QStringList pathsOf(const Cases& cases)
+{
+    QStringList out;
+    for (const auto& c : cases)
+        out << c.path;
+    return out;
+}
+
 const char* kErrorAnswer =
     "<?xml version='1.0' encoding='UTF-8'?>"
     "<ms:errorMessage xmlns:ms=\"http://www.ebay.com/marketplace/services\" "
@@ -261,14 +271,18 @@ TEST(Xml, SelectNodesTakesChildPathsRelativeToTheNode)
         {"item[", {}},
         {"", {}},
     };
-    // The node and its child index answer alike.
-    const XmlChildIndex index(r);
-    for (const Case& c : cases) {
+    // The node and the fields read together from it answer alike.
+    const QStringList paths = pathsOf(cases);
+    const XmlPathSet set(paths);
+    const XmlFields fields(set, r);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Case& c = cases[i];
         EXPECT_EQ(texts(r.selectNodes(c.path)), c.texts) << c.path.toStdString();
         EXPECT_EQ(r.selectSingleNode(c.path).text(), c.texts.value(0)) << c.path.toStdString();
-        EXPECT_EQ(texts(index.selectNodes(c.path)), c.texts) << c.path.toStdString();
-        EXPECT_EQ(index.selectSingleNode(c.path).text(), c.texts.value(0)) << c.path.toStdString();
-        EXPECT_EQ(index.text(c.path), c.texts.value(0)) << c.path.toStdString();
+        EXPECT_EQ(texts(fields.nodes(i)), c.texts) << c.path.toStdString();
+        EXPECT_EQ(fields.node(i).text(), c.texts.value(0)) << c.path.toStdString();
+        EXPECT_EQ(fields.text(i), c.texts.value(0)) << c.path.toStdString();
+        EXPECT_EQ(fields.has(i), !c.texts.isEmpty()) << c.path.toStdString();
     }
     EXPECT_EQ(texts(doc.selectNodes("r/item/t")), (QStringList{"one", "two"}));
     const XmlNode second = r.selectNodes("item").item(1);
@@ -295,19 +309,22 @@ TEST(Xml, FirstNodeOfAChildPathIsTheFirstInDocumentOrder)
         {"h", "<k>"},
         {"g/y/z", ""},
     };
-    const XmlChildIndex index(r);
-    for (const Case& c : cases) {
+    const QStringList paths = pathsOf(cases);
+    const XmlPathSet set(paths);
+    const XmlFields fields(set, r);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const Case& c = cases[i];
         EXPECT_EQ(r.selectSingleNode(c.path).text(), c.first) << c.path.toStdString();
         EXPECT_EQ(r.selectNodes(c.path).item(0).text(), c.first) << c.path.toStdString();
-        EXPECT_EQ(index.selectSingleNode(c.path).text(), c.first) << c.path.toStdString();
-        EXPECT_EQ(index.text(c.path), c.first) << c.path.toStdString();
+        EXPECT_EQ(fields.node(i).text(), c.first) << c.path.toStdString();
+        EXPECT_EQ(fields.text(i), c.first) << c.path.toStdString();
     }
     EXPECT_EQ(texts(r.selectNodes("g/y")), (QStringList{"b", "d", "e"}));
-    EXPECT_EQ(texts(index.selectNodes("g/y")), (QStringList{"b", "d", "e"}));
+    EXPECT_EQ(texts(fields.nodes(paths.indexOf("g/y"))), (QStringList{"b", "d", "e"}));
 }
 
-// More names than the index has slots, each asked for by a path of its own, and then the
-// first ones again: every answer is the one the node gives.
+// Many child names, each asked for by a path of its own and some paths twice: every answer
+// is the one the node gives.
 TEST(Xml, ManyChildNamesAndPathsAnswerAlike)
 {
     QString text = QStringLiteral("<r>");
@@ -316,17 +333,124 @@ TEST(Xml, ManyChildNamesAndPathsAnswerAlike)
     XmlDocument doc;
     ASSERT_TRUE(doc.loadXML(text + QStringLiteral("</r>")));
     const XmlNode r = doc.documentElement();
-    const XmlChildIndex index(r);
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 300; ++i) {
-            const QString path = QStringLiteral("n%1").arg(i);
-            EXPECT_EQ(index.text(path), QString::number(i)) << i;
-            EXPECT_EQ(r.selectSingleNode(path).text(), QString::number(i)) << i;
-            EXPECT_EQ(texts(index.selectNodes(path)), (QStringList{QString::number(i), "again"})) << i;
+    QStringList paths;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            paths << QStringLiteral("n%1").arg(i);
+    paths << QStringLiteral("n300");
+    const XmlPathSet set(paths);
+    const XmlFields fields(set, r);
+    for (qsizetype f = 0; f < 600; ++f) {
+        const QString i = QString::number(f % 300);
+        EXPECT_EQ(fields.text(f), i) << f;
+        EXPECT_EQ(r.selectSingleNode(paths[f]).text(), i) << f;
+        EXPECT_EQ(texts(fields.nodes(f)), (QStringList{i, "again"})) << f;
+    }
+    EXPECT_TRUE(fields.node(600).isNull());
+    EXPECT_FALSE(fields.has(600));
+    EXPECT_TRUE(XmlFields(set, XmlNode()).node(1).isNull());
+    EXPECT_EQ(XmlFields(set, XmlNode()).text(1), QString());
+}
+
+// A forbidden character is found wherever it stands in a long text, in every lane and at
+// every edge of the blocks the scan tests at once, beside the tabs and line ends a text may
+// hold anywhere; U+FFFF is found across a block's edge too.
+TEST(Xml, ForbiddenCharacterFoundAnywhereInALongText)
+{
+    const QString filler = QStringLiteral("abc\tdef\nghi\r\njkl mno pqr stu vwx yz0 123 456 789 ");
+    QString body;
+    while (body.size() < 300)
+        body += filler;
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML(QStringLiteral("<a>") + body + QStringLiteral("</a>")));
+    for (const QChar bad : {QChar(0x0F), QChar(0x01), QChar(0x1F), QChar(0xFFFF), QChar(0xFFFE)}) {
+        for (qsizetype at = 0; at < 260; ++at) {
+            QString text = body;
+            text.insert(at, bad);
+            const bool loaded = doc.loadXML(QStringLiteral("<a>") + text + QStringLiteral("</a>"));
+            EXPECT_FALSE(loaded) << int(bad.unicode()) << " at " << at;
+            EXPECT_EQ(doc.parseError().reason, QStringLiteral("An invalid character was found in text content.\r\n"))
+                << int(bad.unicode()) << " at " << at;
+            EXPECT_EQ(doc.parseError().filepos, at + 4) << int(bad.unicode()) << " at " << at;
         }
     }
-    EXPECT_TRUE(index.selectSingleNode(QStringLiteral("n300")).isNull());
-    EXPECT_TRUE(XmlChildIndex(XmlNode()).selectSingleNode(QStringLiteral("n1")).isNull());
+}
+
+// The fields read together in one walk answer exactly as a selection per path does, on
+// items as odd as answers come: fields missing, repeated, only in a second container, text in
+// pieces, entities, CDATA, characters beyond ASCII, comments, prefixes, nested look-alikes.
+TEST(Xml, FieldsReadTogetherAnswerAsSelections)
+{
+    const QStringList paths = {
+        "itemId", "title", "listingInfo/startTime", "listingInfo/endTime", "sellingStatus/currentPrice",
+        "paymentMethod", "shippingInfo", "shippingInfo/shippingType", "condition/conditionId", "ms:extra",
+        "a/b/c", "item/itemId", "title", "", "listingInfo/*", "missing", "listingInfo/listingInfo", "xml",
+    };
+    const char* const items[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><item><itemId>1</itemId><title>Lampe</title><listingInfo><startTime>s</startTime>"
+        "<endTime>e</endTime></listingInfo><paymentMethod>PayPal</paymentMethod></item>",
+        "<item/>",
+        "<item><title></title><itemId/><paymentMethod/></item>",
+        // the first container lacks the field: the second one's counts
+        "<item><listingInfo><endTime>e1</endTime></listingInfo><listingInfo><startTime>s2</startTime>"
+        "<endTime>e2</endTime></listingInfo></item>",
+        "<item><title>A &amp; B &lt;C&gt; &#228;&#x20AC; &quot;x&quot;</title><itemId>&#49;2</itemId></item>",
+        "<item><title><![CDATA[<b>fett</b>]]> und <![CDATA[&amp;]]></title><itemId>9<!-- x -->9</itemId></item>",
+        "<item><title>Größe 𝄞 € Ł</title><condition><conditionId>３０００</conditionId></condition></item>",
+        "<item><title>vor<i>kursiv</i>nach</title><sellingStatus><currentPrice currencyId=\"USD\">1.5"
+        "</currentPrice><currentPrice>2</currentPrice></sellingStatus></item>",
+        "<item><paymentMethod>A</paymentMethod><itemId>1</itemId><paymentMethod>PayPal</paymentMethod>"
+        "<itemId>2</itemId><paymentMethod>C</paymentMethod></item>",
+        "<item><ms:extra>p</ms:extra><extra>q</extra><a><b><c>1</c></b><b><c>2</c><c>3</c></b></a>"
+        "<a><b><c>4</c></b></a></item>",
+        "<item><item><itemId>inner</itemId></item><itemId>outer</itemId><shippingInfo><shippingType>Flat"
+        "</shippingType></shippingInfo><shippingInfo><shippingType>Free</shippingType></shippingInfo></item>",
+        "<item><listingInfo><listingInfo><startTime>deep</startTime></listingInfo><x/></listingInfo></item>",
+        "<item> <title> blanks kept </title>\n<itemId>\t7\t</itemId></item>",
+    };
+    const XmlPathSet set(paths);
+    for (const char* text : items) {
+        XmlDocument doc;
+        ASSERT_TRUE(doc.loadXML(QString::fromUtf8(text))) << text;
+        for (const XmlNode& node : {doc.documentElement(), doc.node(), XmlNode()}) {
+            const XmlFields fields(set, node);
+            QString scratch = QStringLiteral("left over from before");
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                const XmlNode selected = node.selectSingleNode(paths[i]);
+                const std::string where = std::string(text) + " / " + paths[i].toStdString();
+                EXPECT_EQ(fields.has(i), !selected.isNull()) << where;
+                EXPECT_EQ(fields.node(i).text(), selected.text()) << where;
+                EXPECT_EQ(fields.node(i).nodeName(), selected.nodeName()) << where;
+                EXPECT_EQ(fields.text(i), selected.text()) << where;
+                EXPECT_EQ(fields.text(i).isNull(), selected.text().isNull()) << where;
+                fields.text(i, scratch);
+                EXPECT_EQ(scratch, selected.text()) << where;
+                EXPECT_EQ(texts(fields.nodes(i)), texts(node.selectNodes(paths[i]))) << where;
+            }
+        }
+    }
+}
+
+// A text written into a string given again keeps nothing of the text before it, and a copy
+// taken of the string stays as it was.
+TEST(Xml, FieldTextWrittenIntoAStringGivenAgain)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadXML("<r><long>a rather long text</long><short>xy</short><wide>ä</wide></r>"));
+    const XmlPathSet set({"long", "short", "wide", "none"});
+    const XmlFields fields(set, doc.documentElement());
+    QString into;
+    fields.text(0, into);
+    const QString kept = into;
+    fields.text(1, into);
+    EXPECT_EQ(into, "xy");
+    EXPECT_EQ(kept, "a rather long text");
+    fields.text(2, into);
+    EXPECT_EQ(into, QString::fromUtf8("ä"));
+    fields.text(3, into);
+    EXPECT_TRUE(into.isEmpty());
+    fields.text(1, into);
+    EXPECT_EQ(into, "xy");
 }
 
 TEST(Xml, TextIsAllDescendantCharacterData)

@@ -1,4 +1,5 @@
 #include "common/datetime.h"
+#include "common/numbers.h"
 #include "common/xml.h"
 #include "core/clsErrorItem.h"
 #include "core/clsErrorPool.h"
@@ -409,6 +410,90 @@ TEST_F(FindingParser, AnswerWithoutItemsOrPageNumber)
     s_PutSearchResponseResultFINDINGAPI(doc, 100, hits, grid.grid());
     ASSERT_EQ(g_ErrorPool->Count(), 1);
     EXPECT_EQ(g_ErrorPool->Item(1)->ErrorMsg(), QStringLiteral("Ungültiger Artikelname auf Seite 0"));
+}
+
+// Items as odd as answers come: each field's text is read whole, however it is written, and
+// from the first container that holds it; codes compare as the rules say, whatever the case.
+TEST_F(FindingParser, OddItemsAreReadAsTheirTextsSay)
+{
+    const QString times = QStringLiteral("<startTime>2026-12-01T10:00:00.000Z</startTime>"
+                                         "<endTime>2026-12-21T10:00:00.000Z</endTime>");
+    const XmlDocument doc = page(
+        // the fields split over two containers each; the first one's copy counts
+        QStringLiteral("<item><itemId>2001</itemId><title>Zwei Hälften</title><listingInfo><listingType>Auction"
+                       "</listingType></listingInfo><sellingStatus><bidCount>4</bidCount></sellingStatus>"
+                       "<sellingStatus><currentPrice currencyId=\"USD\">10</currentPrice><bidCount>9</bidCount>"
+                       "<convertedCurrentPrice>8</convertedCurrentPrice></sellingStatus><listingInfo>")
+        + times
+        + QStringLiteral("<listingType>FixedPrice</listingType><bestOfferEnabled>TRUE</bestOfferEnabled></listingInfo>"
+                         "<condition><conditionDisplayName>GEBRAUCHT</conditionDisplayName></condition>"
+                         "<shippingInfo><shippingType>FLAT</shippingType><shippingServiceCost>2.5"
+                         "</shippingServiceCost></shippingInfo><shippingInfo><shippingType>Free</shippingType>"
+                         "</shippingInfo></item>")
+        // texts in pieces: CDATA, entities, character references, a comment, beyond ASCII
+        + QStringLiteral("<item><itemId>20<!-- x -->02</itemId><title><![CDATA[Tisch & Stuhl]]> &amp; Bank "
+                         "&#8364; 𝄞</title><listingInfo>")
+        + times
+        + QStringLiteral("<listingType>Auc<![CDATA[tion]]></listingType></listingInfo><sellingStatus>"
+                         "<currentPrice currencyId=\"EUR\"><![CDATA[12]]>.50</currentPrice><bidCount>&#51;"
+                         "</bidCount></sellingStatus><sellerInfo><sellerUserName>Jürgen</sellerUserName>"
+                         "<feedbackScore> 17 </feedbackScore><positiveFeedbackPercent>９９</positiveFeedbackPercent>"
+                         "</sellerInfo><primaryCategory><categoryId>４２</categoryId></primaryCategory>"
+                         "<condition><conditionId>３０００</conditionId><conditionDisplayName>Neü"
+                         "</conditionDisplayName></condition><shippingInfo><shippingType>ﬂat</shippingType>"
+                         "</shippingInfo></item>")
+        // a nested look-alike is no field of the item; digits have no case
+        + QStringLiteral("<item><itemId>2003</itemId><title>T</title><listingInfo>") + times
+        + QStringLiteral("<listingType>Auction</listingType></listingInfo><sellingStatus><currentPrice "
+                         "currencyId=\"EUR\">1</currentPrice></sellingStatus><galleryInfo><galleryURL>nested"
+                         "</galleryURL></galleryInfo><condition><conditionId>2750</conditionId></condition>"
+                         "<shippingInfo><shippingType>FreePickup</shippingType></shippingInfo>"
+                         "<paymentMethod>paypal</paymentMethod><paymentMethod>PayPal</paymentMethod></item>"));
+    FakeGrid grid;
+    qint32 hits = 0;
+    s_PutSearchResponseResultFINDINGAPI(doc, 100, hits, grid.grid());
+    ASSERT_EQ(hits, 3);
+    EXPECT_EQ(g_ErrorPool->Count(), 0);
+    {
+        SCOPED_TRACE("split containers");
+        const tArticle& a = grid.rows[1];
+        EXPECT_EQ(a.ArticleName, QString::fromUtf8("Zwei Hälften"));
+        EXPECT_EQ(a.AuctionType, 1);
+        EXPECT_EQ(a.BidCount, 4);
+        EXPECT_EQ(a.CurrencyID, kUSD);
+        EXPECT_DOUBLE_EQ(a.ExchangeRate, 0.8);
+        EXPECT_EQ(a.Price, 10.0);
+        EXPECT_EQ(f_WatchDateText(a.EndTime).left(8), QStringLiteral("20261221"));
+        EXPECT_TRUE(a.BestOffer);
+        EXPECT_EQ(a.ConditionCode, 2);
+        EXPECT_DOUBLE_EQ(a.ShippingCost, 2.5);
+        EXPECT_EQ(a.PictureKind, 1);
+    }
+    {
+        SCOPED_TRACE("texts in pieces");
+        const tArticle& a = grid.rows[2];
+        EXPECT_EQ(a.ArticleNo, QStringLiteral("2002"));
+        EXPECT_EQ(a.ArticleName, QString::fromUtf8("Tisch & Stuhl & Bank € 𝄞"));
+        EXPECT_EQ(a.AuctionType, 1);
+        EXPECT_EQ(a.Price, 12.5);
+        EXPECT_EQ(a.BidCount, 3);
+        EXPECT_EQ(a.Seller, QString::fromUtf8("Jürgen"));
+        EXPECT_EQ(a.FeedbackScore, 17);
+        EXPECT_EQ(a.PosFeedbackPercent, f_IsAnswerNumber(QString::fromUtf8("９９")) ? 99.0 : 0.0);
+        EXPECT_EQ(a.Category1ID, f_AnswerLong(QString::fromUtf8("４２")));
+        EXPECT_EQ(a.ConditionCode, 3);
+        EXPECT_DOUBLE_EQ(a.ShippingCost, -1);
+    }
+    {
+        SCOPED_TRACE("look-alikes");
+        const tArticle& a = grid.rows[3];
+        EXPECT_EQ(a.PictureKind, 1);
+        EXPECT_EQ(a.ThumbURL, QString());
+        EXPECT_EQ(a.ConditionCode, 12);
+        EXPECT_DOUBLE_EQ(a.ShippingCost, -2);
+        EXPECT_TRUE(a.PayPal);
+        EXPECT_FALSE(a.BestOffer);
+    }
 }
 
 TEST(FindingHelpers, ListingTypesAndPlaceholderPicture)
