@@ -16,7 +16,7 @@ protected:
                                             QString(), 0, 0, 0);
         const auto rec = g_DLbuffer->Item(key);
         rec->Downloading = true;
-        rec->Site = cp1252::decode(body);
+        rec->Body = body;
         rec->Finished = true;
         return key;
     }
