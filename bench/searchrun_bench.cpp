@@ -1,9 +1,9 @@
 // A Finding search of 100 pages with 100 articles each (10,000 rows) against the loopback
 // server, through the real queue, channels, answer checks, parser and result model. Reports
 // the wall time of the whole run, the CPU the program's thread spends per page (transfers,
-// checks, parsing, rows), and apart from that the CPU per page of loading an answer and
-// filling the model alone, beside a plain walk of the parser library over the same page that
-// reads the same fields into strings, numbers and local times, and the peak resident memory
+// checks, parsing, rows), and apart from that the CPU per page of loading an answer from its
+// bytes and filling the model alone, beside a plain walk of the parser library over the same
+// page that reads the same fields into strings, numbers and local times, and the peak resident memory
 // of the process. The two sides of that comparison pay for the same things: times converted
 // as the program converts them, the allocator in a running program's state, documents let go
 // of inside the timing and the records of the round before outside it. Compare the ratio with
@@ -29,6 +29,7 @@
 #include "transfer/HTTPChannelPool.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"
+#include "transfer/dispatch.h"
 
 #include <QApplication>
 #include <QDate>
@@ -280,9 +281,9 @@ bool plainWalk(const QByteArray& page, std::vector<PlainItem>& rows)
     return true;
 }
 
-// Loading one page of 100 articles and writing them into prepared rows, as the run does, and
-// in turn with it, so that both meet the same load of the machine, the plain walk over the
-// same page. The time is that of the load and fill; the counters give the plain walk's and
+// Loading one page of 100 articles from its bytes as received and writing them into prepared
+// rows, as the run does, and in turn with it, so that both meet the same load of the machine,
+// the plain walk over the same page. The time is that of the load and fill; the counters give the plain walk's and
 // the ratio of the two, all in CPU time of the thread.
 void BM_ParseAndFillPage(benchmark::State& state)
 {
@@ -295,7 +296,7 @@ void BM_ParseAndFillPage(benchmark::State& state)
         return;
     }
     const QByteArray bytes = findingPage(1);
-    const QString text = QString::fromUtf8(bytes);
+    const QString kHeaders = QStringLiteral("Content-Type: text/xml;charset=UTF-8\r\n");
     ResultModel grid;
     FindingResultGrid g;
     g.isListed = [&grid](const QString& no) { return grid.f_GetRowByKey(no) > 0; };
@@ -324,7 +325,12 @@ void BM_ParseAndFillPage(benchmark::State& state)
         const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         {
             XmlDocument doc;
-            if (!doc.loadXML(text)) {
+            // As the program takes an answer: the dispatch decodes its bytes into the record's
+            // text, the check parses the bytes themselves where they are that text's UTF-8.
+            QByteArray utf8;
+            const QString site = f_DecodeAnswer(bytes, kHeaders, false, &utf8);
+            const bool ok = utf8.isEmpty() ? doc.loadXML(site) : doc.loadUtf8(utf8);
+            if (!ok) {
                 state.SkipWithError("page does not parse");
                 return;
             }

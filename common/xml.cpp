@@ -993,6 +993,23 @@ XmlDocument::XmlDocument() : m_doc(std::make_shared<pugi::xml_document>()) {}
 
 bool XmlDocument::loadXML(const QString& text)
 {
+    QByteArray fallback;
+    return load(utf8Of(text, fallback), text.size());
+}
+
+bool XmlDocument::loadUtf8(const QByteArray& bytes)
+{
+    // Bytes that are valid UTF-8 are exactly what the text they decode to converts back to,
+    // so they are parsed as they are. A leading byte-order mark, which the decoding drops, and
+    // bytes that are no UTF-8, which it replaces, take the way through the text.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(kByteOrderMark) || !QByteArrayView(bytes).isValidUtf8())
+        return loadXML(QString::fromUtf8(bytes));
+    return load(std::string_view(bytes.constData(), size_t(bytes.size())), -1);
+}
+
+bool XmlDocument::load(std::string_view utf8, qsizetype textSize)
+{
     // A fresh document each time: nodes handed out earlier keep the old one alive.
     m_doc = std::make_shared<pugi::xml_document>();
     m_elements.reset();
@@ -1000,8 +1017,6 @@ bool XmlDocument::loadXML(const QString& text)
     // The text is decoded already, so whatever encoding its declaration names is history:
     // the parser is told UTF-8 and reads exactly the characters of the text. Fragment mode
     // keeps text outside the root, which a document must not have, so it can be refused.
-    QByteArray fallback;
-    const std::string_view utf8 = utf8Of(text, fallback);
     const pugi::xml_parse_result r = m_doc->load_buffer(
         utf8.data(), utf8.size(),
         pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment, pugi::encoding_utf8);
@@ -1057,7 +1072,8 @@ bool XmlDocument::loadXML(const QString& text)
     m_error.errorCode = r ? -1 : qint32(r.status);
     m_error.reason = reason;
     if (offset >= 0)
-        m_error.filepos = characterPosition(utf8, offset, text.size());
+        m_error.filepos = characterPosition(
+            utf8, offset, textSize >= 0 ? textSize : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).size());
     m_doc = std::make_shared<pugi::xml_document>();
     return false;
 }

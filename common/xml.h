@@ -3,8 +3,8 @@
 // pugixml, with the operations and path rules the program relies on.
 //
 // - XmlDocument::loadXML parses the text as UTF-8 whatever its declaration says (the text is
-//   already decoded) and refuses a document without exactly one root element, and whatever a
-//   conforming parser refuses that pugixml lets pass: a lone "&", an undefined entity, a
+//   already decoded; loadUtf8 takes it as UTF-8 bytes) and refuses a document without exactly
+//   one root element, and whatever a conforming parser refuses that pugixml lets pass: a lone "&", an undefined entity, a
 //   repeated attribute, a character XML does not allow, stray markup in the document type
 //   declaration. xml() of a loaded document loads again to the same document.
 // - getElementsByTagName takes a name or a "/" path of names, the first may carry a namespace
@@ -15,6 +15,7 @@
 // - text is all descendant character data, concatenated.
 // Nodes and lists keep their document alive, so they stay valid after the document object is
 // gone or has loaded another text. A null node answers every question with "" or nothing.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -23,6 +24,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -174,6 +176,9 @@ public:
     // Parses the text; false, with parseError() telling why, when it is no well-formed
     // document with exactly one root element. A failed load leaves an empty document.
     bool loadXML(const QString& text);
+    // The same for text received as UTF-8: loads what loadXML(QString::fromUtf8(bytes)) loads,
+    // and fails as it fails, without converting valid UTF-8 to a text and back.
+    bool loadUtf8(const QByteArray& bytes);
     const XmlParseError& parseError() const { return m_error; }
 
     // The document as a node (selecting "tag1" from it finds the root element <tag1>).
@@ -187,6 +192,9 @@ public:
     QString xml() const;
 
 private:
+    // The checks of loadXML on the text's UTF-8; textSize is the text's length in characters,
+    // or -1 to count it from the bytes should a fault need a position.
+    bool load(std::string_view utf8, qsizetype textSize);
     const XmlElementIndex& elementIndex() const;
 
     std::shared_ptr<pugi::xml_document> m_doc;

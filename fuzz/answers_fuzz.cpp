@@ -18,13 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QList<QByteArray> p = fuzz::parts(fuzz::bytes(data, size), 2);
     const QString headers = cp1252::decode(p[0]);
     const bool utf8ByDefault = !p[0].isEmpty() && (p[0].at(0) & 1);
-    QString text = cp1252::decode(p[1]);
-    (void)f_AnswerCharset(headers, text);
-    s_DecodeAnswer(text, headers, utf8ByDefault);
+    (void)f_AnswerCharset(headers, cp1252::decode(p[1]));
+    QByteArray utf8;
+    const QString text = f_DecodeAnswer(p[1], headers, utf8ByDefault, &utf8);
     FUZZ_CHECK(!text.startsWith(QChar(0xFEFF)), text);
+    FUZZ_CHECK(utf8.isEmpty() || QString::fromUtf8(utf8) == text, text);
 
     XmlDocument doc;
-    if (!doc.loadXML(text))
+    const bool loaded = doc.loadXML(text);
+    if (!utf8.isEmpty()) {
+        // The bytes load to the very document the text loads to, or fail the same way.
+        XmlDocument fromBytes;
+        FUZZ_CHECK(fromBytes.loadUtf8(utf8) == loaded, text);
+        FUZZ_CHECK(fromBytes.parseError().reason == doc.parseError().reason, text);
+        FUZZ_CHECK(fromBytes.parseError().filepos == doc.parseError().filepos, text);
+        FUZZ_CHECK(fromBytes.xml() == doc.xml(), text);
+    }
+    if (!loaded)
         return 0;
     clsErrorPool log;
     const QString id = f_GetXMLListItemText(doc.getElementsByTagName(QStringLiteral("ms:errorMessage/error/errorId")),

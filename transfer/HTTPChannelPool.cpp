@@ -235,6 +235,7 @@ bool HTTPChannelPool::wodHTTPconnect(const QString& Key, qint32 lSpecialChannel)
     rec->ErrorCode = 0;
     rec->ErrorMsg.clear();
     rec->Site.clear();
+    rec->Body.clear();
     rec->HeaderString.clear();
     rec->Finished = false;
 
@@ -419,7 +420,7 @@ void HTTPChannelPool::s_TransferFinished(HttpClient* Owner, qint32 ErrorCode, co
     }
 
     if (ErrorCode == 0) {
-        rec->Site = Owner->response().bodyText();
+        rec->Body = Owner->response().body();
         // The answer's charset is in its header; the dispatch decodes by it.
         rec->HeaderString = Owner->response().headersText();
         rec->Finished = true;

@@ -45,6 +45,7 @@ constexpr qint16 kRetryPrio = 1;
 // What the checks need of a finished transfer; copied before its record leaves the queue.
 struct TakenAnswer {
     QString Site;
+    QByteArray Body;  // Site in UTF-8 as it came, or empty
     qint32 ErrorCode = 0;
     QString ErrorMsg;
     QString APIXMLInput;
@@ -62,6 +63,7 @@ TakenAnswer takeAnswer(const clsDLfile& r)
 {
     TakenAnswer a;
     a.Site = r.Site;
+    a.Body = r.Body;
     a.ErrorCode = r.ErrorCode;
     a.ErrorMsg = r.ErrorMsg;
     a.APIXMLInput = r.APIXMLInput;
@@ -302,7 +304,7 @@ CheckResult checkFindingAnswer(const TakenAnswer& answer, XmlDocument& doc, cons
         return CheckResult::retryRawPage(QStringLiteral("Unbekannte HTML- anstatt XML-Seite empfangen"));
     }
 
-    if (!doc.loadXML(page))
+    if (!(answer.Body.isEmpty() ? doc.loadXML(page) : doc.loadUtf8(answer.Body)))
         return CheckResult::retryRawPage(parseFailureText(doc));
 
     measureClockDifference(doc, answer.HeaderDoneTime);

@@ -3,6 +3,7 @@
 // came back. A plain record; the queue, the channels and the consumers fill it.
 #include "common/datevalue.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +12,10 @@ public:
     QString URL{};          // "" for the API kinds, whose address the request builder knows
     QString OrgURL{};       // URL as queued; failure log lines name it
     QString Site{};         // the answer body
+    // The answer's bytes as received, until the dispatch has made them the Site; after that
+    // only for a Finding answer whose text they are in UTF-8 (so the check parses them as they
+    // came), else empty.
+    QByteArray Body{};
     bool Finished = false;  // answer ready, or given up after the last retry
     bool Downloading = false;
     qint32 TransferMode = 0;

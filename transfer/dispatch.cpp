@@ -14,14 +14,16 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void answerFile(const QString& prefix, const QString& key, const QString& ext, const QString& body)
+void answerFile(const QString& prefix, const QString& key, const QString& ext, const QByteArray& body)
 {
     if (g_HtmlLog)
-        f_WriteFile(g_DataPath + prefix + key + ext, body);
+        f_WriteFile(g_DataPath + prefix + key + ext, cp1252::decode(body));
 }
 
 QString xmlLogText(const QString& head, const QString& key, const QString& text)
@@ -81,6 +83,11 @@ AnswerCharset charsetKind(const QString& name)
     return AnswerCharset::Unknown;
 }
 
+bool isXmlAnswerKind(qint32 mode)
+{
+    return mode == TM_TRADING_API || mode == TM_FINDING_API || mode == TM_SHOPPING_API || mode == TM_PROMO;
+}
+
 } // namespace
 
 QString f_AnswerCharset(const QString& headers, const QString& body)
@@ -105,32 +112,48 @@ QString f_AnswerCharset(const QString& headers, const QString& body)
     return parameterValue(head.left(end), QStringLiteral("encoding"));
 }
 
-void s_DecodeAnswer(QString& text, const QString& headers, bool utf8ByDefault)
+QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8ByDefault, QByteArray* asUtf8)
 {
-    // The three bytes EF BB BF, one character each.
-    static const QString kByteOrderMark = QStringLiteral("\u00EF\u00BB\u00BF");
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    QByteArray bytes = body;
     bool utf8 = utf8ByDefault;
-    if (text.startsWith(kByteOrderMark)) {
-        text.remove(0, kByteOrderMark.size());
+    if (bytes.startsWith(kByteOrderMark)) {
+        bytes = body.sliced(3);
         utf8 = true;
     } else {
-        const AnswerCharset kind = charsetKind(f_AnswerCharset(headers, text));
+        // The declaration stands within the first bytes; one character a byte is how the
+        // charset lookup reads it.
+        const AnswerCharset kind = charsetKind(f_AnswerCharset(headers, cp1252::decode(body.left(256))));
         if (kind != AnswerCharset::Unknown)
             utf8 = kind == AnswerCharset::Utf8;
     }
-    if (utf8 && !utf8ByDefault && !text.isEmpty()) {
+    QString text;
+    // Whether QString::fromUtf8(bytes) is the text.
+    bool utf8OfText = false;
+    if (utf8 && !utf8ByDefault && !bytes.isEmpty()) {
         // An answer that names UTF-8 but is none (a Latin-1 body under a stock declaration)
         // keeps its characters as they came rather than losing them to replacement marks.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder(cp1252::encode(text));
-        if (!decoder.hasError())
-            text = decoded;
+        text = decoder(bytes);
+        utf8OfText = !decoder.hasError();
+        if (!utf8OfText)
+            text = cp1252::decode(bytes);
     } else if (utf8) {
-        s_DecodeUTF8(text);
+        text = QString::fromUtf8(bytes);
+        utf8OfText = true;
+    } else {
+        text = cp1252::decode(bytes);
+        // Only ASCII reads the same either way; asking costs a pass, so only when asked.
+        utf8OfText = asUtf8 && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
     }
     // A mark that survived a first decoding (a doubly marked answer) is no text either.
-    if (text.startsWith(QChar(0xFEFF)))
+    if (text.startsWith(QChar(0xFEFF))) {
         text.remove(0, 1);
+        utf8OfText = false;
+    }
+    if (asUtf8)
+        *asUtf8 = utf8OfText ? bytes : QByteArray();
+    return text;
 }
 
 void s_DecodeUTF8(QString& text)
@@ -151,13 +174,20 @@ void DownloadFinished(const QString& key)
         return;
     }
     const auto rec = queue.Item(key);
-    QString text = rec->Site;
+    // The XML answers are decoded from their bytes by the charset they name; the rest keep
+    // one character a byte.
+    const QByteArray body = std::exchange(rec->Body, QByteArray());
+    QString text;
+    if (!isXmlAnswerKind(rec->TransferMode)) {
+        text = cp1252::decode(body);
+        rec->Site = text;
+    }
     TransferEngine* engine = transferEngine();
     TransferUi* ui = engine ? engine->ui() : nullptr;
 
     switch (rec->TransferMode) {
     case TM_HTML:
-        answerFile(QStringLiteral("htmllog_"), key, QStringLiteral(".htm"), text);
+        answerFile(QStringLiteral("htmllog_"), key, QStringLiteral(".htm"), body);
         text.replace(QChar(160), QLatin1Char(' '));
         rec->Site = text;
         queue.AddFinishedKey(key);
@@ -167,7 +197,7 @@ void DownloadFinished(const QString& key)
         break;
     case TM_PICTURE: {
         const QString articleNo = rec->ArticleNo;
-        const bool created = ui && ui->pictureReceived(articleNo, rec->CommandString, cp1252::encode(text));
+        const bool created = ui && ui->pictureReceived(articleNo, rec->CommandString, body);
         // The window may have stopped all transfers meanwhile.
         if (!g_DLbuffer.released() && queue.Exists(key))
             queue.Remove(key);
@@ -186,8 +216,8 @@ void DownloadFinished(const QString& key)
         break;
     }
     case TM_TRADING_API:
-        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), text);
-        s_DecodeAnswer(text, rec->HeaderString, true);
+        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), body);
+        text = f_DecodeAnswer(body, rec->HeaderString, true);
         text.remove(QChar(0));
         rec->Site = text;
         queue.AddFinishedKey(key);
@@ -196,15 +226,17 @@ void DownloadFinished(const QString& key)
     case TM_FINDING_API:
         // Finding answers are asked for in ISO-8859-1, which is what one that names no
         // charset is taken for; eBay still sends some in UTF-8 and says so.
-        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), text);
-        s_DecodeAnswer(text, rec->HeaderString, false);
+        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), body);
+        // The check parses the bytes themselves where they are the text's UTF-8, as good as
+        // always, instead of converting the text back.
+        text = f_DecodeAnswer(body, rec->HeaderString, false, &rec->Body);
         rec->Site = text;
         queue.AddFinishedKey(key);
         logApiLine(key, text);
         break;
     case TM_SHOPPING_API:
-        answerFile(QStringLiteral("sxmllog_"), key, QStringLiteral(".xml"), text);
-        s_DecodeAnswer(text, rec->HeaderString, false);
+        answerFile(QStringLiteral("sxmllog_"), key, QStringLiteral(".xml"), body);
+        text = f_DecodeAnswer(body, rec->HeaderString, false);
         rec->Site = text;
         if (rec->CommandString == QLatin1String("getitempic")) {
             const QString articleNo = rec->ArticleNo;
@@ -217,8 +249,8 @@ void DownloadFinished(const QString& key)
         logApiLine(key, text);
         break;
     case TM_PROMO:
-        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), text);
-        s_DecodeAnswer(text, rec->HeaderString, false);
+        answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), body);
+        text = f_DecodeAnswer(body, rec->HeaderString, false);
         rec->Site = text;
         queue.AddFinishedKey(key);
         f_AddLogFile(xmlLogText(QStringLiteral("PROMO REQUEST RECEIVED size="), key, text));

@@ -205,6 +205,45 @@ TEST(Xml, ParsesTheTextWhateverItsDeclarationSays)
     }
 }
 
+// Received bytes load to exactly the document their text loads to, and fail exactly as it
+// fails: same reason, same position in characters.
+TEST(Xml, Utf8BytesLoadAsTheirText)
+{
+    const QByteArray cases[] = {
+        "<a>plain</a>",
+        "<?xml version='1.0' encoding='UTF-8'?><a x=\"\xC3\xA4\">\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80</a>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xC3\xA4</a>",  // the bytes are UTF-8 all the same
+        "<a>\xE4</a>",                                                // no UTF-8: a replacement mark
+        "<a>\xC0\x80 \xED\xA0\x80 \xF4\x90\x80\x80</a>",              // overlong, surrogate, past U+10FFFF
+        "\xEF\xBB\xBF<a>\xC3\xA4</a>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<a/>",
+        "\xEF\xBB\xBF<?xml version='1.0'?><a/>",
+        QByteArray("<a>x\0y</a>", 10),
+        QByteArray("<a/>\0", 5),
+        "<a/><b/>",
+        "\xC3\xA4\xC3\xA4<a/>",
+        "<a>\xC3\xA4\xC3\xA4</b>",
+        "<a>\xE4\xE4</b>",
+        "<a>&nbsp;\xC3\xA4</a>",
+        "",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        XmlDocument fromText;
+        XmlDocument fromBytes;
+        const bool loaded = fromText.loadXML(QString::fromUtf8(bytes));
+        EXPECT_EQ(fromBytes.loadUtf8(bytes), loaded);
+        EXPECT_EQ(fromBytes.parseError().errorCode, fromText.parseError().errorCode);
+        EXPECT_EQ(fromBytes.parseError().reason, fromText.parseError().reason);
+        EXPECT_EQ(fromBytes.parseError().filepos, fromText.parseError().filepos);
+        EXPECT_EQ(fromBytes.xml(), fromText.xml());
+        EXPECT_EQ(fromBytes.text(), fromText.text());
+    }
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><a>\xC3\xA4</a>"));
+    EXPECT_EQ(doc.documentElement().text(), QStringLiteral("ä"));
+}
+
 TEST(Xml, ElementsByTagNameFollowPathsAnywhere)
 {
     XmlDocument doc;

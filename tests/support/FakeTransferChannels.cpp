@@ -1,6 +1,5 @@
 #include "support/FakeTransferChannels.h"
 
-#include "common/cp1252.h"
 #include "core/globalobjects.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/clsDLbuffer.h"
@@ -83,7 +82,7 @@ void FakeTransferChannels::complete(const QString& key, const QByteArray& body)
     m_slots[ch].clear();
     if (g_DLbuffer->Exists(key)) {
         const auto rec = g_DLbuffer->Item(key);
-        rec->Site = cp1252::decode(body);
+        rec->Body = body;
         rec->Finished = true;
         DownloadFinished(key);
     }

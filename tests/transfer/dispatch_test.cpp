@@ -1,8 +1,10 @@
+#include "common/xml.h"
 #include "support/TransferFixture.h"
 #include "transfer/dispatch.h"
 #include "transfer/transferkinds.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -10,13 +12,14 @@ class Dispatch : public TransferFixture {
 protected:
     // Queues a record of a kind as if its transfer had just completed with body.
     QString arrive(qint32 mode, const QByteArray& body, const QString& article = QString(),
-                   const QString& command = QString())
+                   const QString& command = QString(), const QString& headers = QString())
     {
         const QString key = g_DLbuffer->Add(QStringLiteral("http://127.0.0.1/x"), mode, article, command, 0, QString(),
                                             QString(), 0, 0, 0);
         const auto rec = g_DLbuffer->Item(key);
         rec->Downloading = true;
-        rec->Site = cp1252::decode(body);
+        rec->Body = body;
+        rec->HeaderString = headers;
         rec->Finished = true;
         return key;
     }
@@ -156,4 +159,99 @@ TEST_F(Dispatch, DecodesUtf8)
         s_DecodeUTF8(text);
         EXPECT_EQ(text, c.text) << c.bytes.toHex().toStdString();
     }
+}
+
+namespace {
+
+// How an XML answer was decoded when the channel handed it over as text, one character a
+// byte: what every reader of the answer saw, and must go on seeing.
+QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8ByDefault)
+{
+    QString text = cp1252::decode(body);
+    const QString bom = QStringLiteral("\u00EF\u00BB\u00BF");
+    bool utf8 = utf8ByDefault;
+    if (text.startsWith(bom)) {
+        text.remove(0, 3);
+        utf8 = true;
+    } else {
+        const QString charset = f_AnswerCharset(headers, text);
+        if (charset == "utf-8" || charset == "utf8")
+            utf8 = true;
+        else if (QStringList{"iso-8859-1", "iso8859-1", "latin1", "latin-1", "l1", "windows-1252", "cp1252",
+                             "us-ascii", "ascii", "iso-8859-15"}.contains(charset))
+            utf8 = false;
+    }
+    if (utf8 && !utf8ByDefault && !text.isEmpty()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder(cp1252::encode(text));
+        if (!decoder.hasError())
+            text = decoded;
+    } else if (utf8) {
+        text = QString::fromUtf8(cp1252::encode(text));
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+// Every kind's answer reads as it read when the channel handed over text, whatever the bytes;
+// a Finding answer's document is the one its text loads to.
+TEST_F(Dispatch, AnswersReadAsBeforeFromTheirBytes)
+{
+    const QByteArray bodies[] = {
+        "<a>plain ascii</a>",
+        "<?xml version='1.0' encoding='UTF-8'?><a>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</a>",
+        "<?xml version='1.0' encoding='UTF-8'?><a>Gr\xFC\xDF" "e</a>",  // says UTF-8, is Latin-1
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a>Gr\xC3\xBC\xC3\x9F" "e</a>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><a>Gr\xFC\xDF" "e \x80</a>",
+        "<a>\xC3\xA4 \xED\xA0\x80</a>",
+        "\xEF\xBB\xBF<a>\xC3\xA4</a>",
+        "\xEF\xBB\xBF<a>\xE4</a>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<a>\xC3\xA4</a>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF<a>\xC3\xA4</a>",
+        QByteArray("<a>x\0\xC3\xA4</a>", 11),
+        QByteArray("<?xml version='1.0' encoding='UTF-8'?><a>x</a>\0", 47),
+        "<a/><b/>",
+        "",
+    };
+    const QString headers[] = {QString(), "Content-Type: text/xml;charset=UTF-8\r\n",
+                               "Content-Type: text/xml; charset=\"ISO-8859-1\"\r\n",
+                               "Content-Type: text/xml; charset=koi8-r\r\n"};
+    const qint32 modes[] = {TM_FINDING_API, TM_TRADING_API, TM_SHOPPING_API, TM_PROMO, TM_HTML};
+    int fromBytes = 0;
+    for (const QString& head : headers) {
+        for (const QByteArray& body : bodies) {
+            for (const qint32 mode : modes) {
+                SCOPED_TRACE(head.toStdString() + " " + body.toHex().toStdString() + " " + std::to_string(mode));
+                const QString key = arrive(mode, body, "4711", QString(), head);
+                DownloadFinished(key);
+                ASSERT_TRUE(g_DLbuffer->Exists(key));
+                const auto rec = g_DLbuffer->Item(key);
+                QString before;
+                if (mode == TM_HTML)
+                    before = cp1252::decode(body).replace(QChar(160), QLatin1Char(' '));
+                else if (mode == TM_TRADING_API)
+                    before = decodedAsText(body, head, true).remove(QChar(0));
+                else
+                    before = decodedAsText(body, head, false);
+                EXPECT_EQ(rec->Site, before);
+                if (mode != TM_FINDING_API || rec->Body.isEmpty()) {
+                    EXPECT_TRUE(rec->Body.isEmpty());
+                    continue;
+                }
+                ++fromBytes;
+                EXPECT_EQ(QString::fromUtf8(rec->Body), rec->Site);
+                XmlDocument asText;
+                XmlDocument asBytes;
+                EXPECT_EQ(asBytes.loadUtf8(rec->Body), asText.loadXML(rec->Site));
+                EXPECT_EQ(asBytes.parseError().reason, asText.parseError().reason);
+                EXPECT_EQ(asBytes.parseError().filepos, asText.parseError().filepos);
+                EXPECT_EQ(asBytes.xml(), asText.xml());
+            }
+        }
+    }
+    // UTF-8 and ASCII answers take the short way, whoever names what.
+    EXPECT_GE(fromBytes, 20);
 }
