@@ -1,6 +1,6 @@
 // "Suche Favoriten" with 1,000 and 10,000 saved masks: every other row selected and deleted.
-// The rows leave in one pass, so 10,000 masks cost about ten times 1,000. Filling and
-// selecting are not timed; the deletion and the repaint after it are.
+// The rows leave in one pass, so the work grows with the masks, not with their square. Filling
+// and selecting are not timed; the deletion and the repaint after it are.
 #include "common/clsSearchmask.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"

@@ -1,7 +1,7 @@
 // The watch list with 1,000 and 10,000 watched rows in the result grid: a note on every row
 // (the step after the note dialog), and unmarking every other row. Each record is found by its
-// article number, so 10,000 rows cost about ten times 1,000. Filling and selecting are not
-// timed.
+// article number, so the work grows with the rows, not with their square. Filling and
+// selecting are not timed.
 #include "common/clsWatch.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -16,14 +16,13 @@
 
 namespace {
 
+// The watch list as the start-up reads it from its file, then shown in the grid.
 void fillWatched(ResultModel& model, int rows)
 {
     g_Watch.resetForTests();
-    model.clear();
-    model.setRedraw(false);
-    model.setRowCount(rows);
+    std::vector<tArticle> articles(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        tArticle a;
+        tArticle& a = articles[size_t(i)];
         a.ArticleNo = QString::number(110000000000LL + i * 7919LL);
         a.ArticleName = QStringLiteral("Digitalkamera Modell %1 mit Zubehör").arg(i);
         a.Price = double(i % 1000) + 0.99;
@@ -31,9 +30,16 @@ void fillWatched(ResultModel& model, int rows)
         a.ThumbURL = QStringLiteral("http://thumbs.example/%1.jpg").arg(i);
         a.Watched = true;
         a.Remind = true;
-        model.s_DisplayArticleDataInGrid(i + 1, a);
         s_AddItemRecordsetByAD(a);
     }
+    const QString file = g_Watch->WriteText();
+    g_Watch.resetForTests();
+    g_Watch->ReadText(file);
+    model.clear();
+    model.setRedraw(false);
+    model.setRowCount(rows);
+    for (int i = 0; i < rows; ++i)
+        model.s_DisplayArticleDataInGrid(i + 1, articles[size_t(i)]);
     model.setRedraw(true);
 }
 
