@@ -68,19 +68,9 @@ void BM_UnmarkEveryOtherWatchedRow(benchmark::State& state)
     QList<qint32> everyOther;
     for (int row = 1; row <= rows; row += 2)
         everyOther.append(row);
-    // The grid's side as the main window gives it.
-    ResultModel* m = &model;
-    WatchToggleGrid side;
+    WatchToggleGrid side = f_WatchToggleRowsOf(model);
     side.selectedRows = [&everyOther] { return everyOther; };
-    side.isRowWatched = [m](qint32 row) { return m->row(row).a.Watched; };
-    side.rowArticleNo = [m](qint32 row) { return m->row(row).a.ArticleNo; };
-    side.readRow = [m](qint32 row) {
-        tArticle a;
-        m->s_ReadItemDataFromGrid(a, row);
-        return a;
-    };
-    side.setRowRemind = [m](qint32 row, bool on) { m->setRemind(row, on); };
-    side.setRowWatched = [m](qint32 row, bool on) { m->setWatched(row, on); };
+    ResultModel* m = &model;
     side.begin = [m](const QString&) { m->setRedraw(false); };
     side.end = [m](const QString&) { m->setRedraw(true); };
     for (auto _ : state) {
