@@ -192,9 +192,10 @@ bool clsRecordStore::AddItem(const QString& key)
     auto record = std::make_unique<Record>();
     record->key = key;
     record->fields = std::move(m_building);
+    record->slot = m_slots.size();
     m_building = QList<Field>();
     m_byKey.insert(folded, record.get());
-    m_items.push_back(std::move(record));
+    m_slots.push_back(std::move(record));
     return true;
 }
 
@@ -203,36 +204,64 @@ void clsRecordStore::ClearItemsFields()
     m_building.clear();
 }
 
+const clsRecordStore::Record* clsRecordStore::recordAt(qint32 index) const
+{
+    closeGaps();
+    if (index < 1 || std::size_t(index) > m_slots.size())
+        return nullptr;
+    return m_slots[std::size_t(index) - 1].get();
+}
+
+void clsRecordStore::closeGaps() const
+{
+    if (m_gaps == 0)
+        return;
+    std::erase(m_slots, nullptr);
+    for (std::size_t i = 0; i < m_slots.size(); ++i)
+        m_slots[i]->slot = i;
+    m_gaps = 0;
+}
+
+std::unique_ptr<clsRecordStore::Record> clsRecordStore::takeOut(Record* r)
+{
+    std::unique_ptr<Record> taken = std::move(m_slots[r->slot]);
+    ++m_gaps;
+    // Closing costs a pass over the slots, paid for by the changes that made the gaps.
+    if (m_gaps > m_slots.size() - m_gaps)
+        closeGaps();
+    return taken;
+}
+
 QString clsRecordStore::ColValue(qint32 index, const QString& fieldName) const
 {
-    if (index < 1 || std::size_t(index) > m_items.size())
+    const Record* r = recordAt(index);
+    if (!r)
         return QString();
-    const Record& r = *m_items[std::size_t(index) - 1];
-    const qsizetype i = r.indexOf(fieldName);
-    return i < 0 ? QString() : r.fields.at(i).value;
+    const qsizetype i = r->indexOf(fieldName);
+    return i < 0 ? QString() : r->fields.at(i).value;
 }
 
 QString clsRecordStore::ItemKey(qint32 index) const
 {
-    if (index < 1 || std::size_t(index) > m_items.size())
-        return QString();
-    return m_items[std::size_t(index) - 1]->key;
+    const Record* r = recordAt(index);
+    return r ? r->key : QString();
 }
 
 qint32 clsRecordStore::dropRecordsWithoutKeyField()
 {
     qint32 dropped = 0;
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        const Record& r = **it;
-        const qsizetype i = r.indexOf(m_keyField);
-        if (i >= 0 && !r.fields.at(i).value.trimmed().isEmpty()) {
-            ++it;
+    for (std::unique_ptr<Record>& slot : m_slots) {
+        if (!slot)
             continue;
-        }
-        m_byKey.remove(fold(r.key));
-        it = m_items.erase(it);
+        const qsizetype i = slot->indexOf(m_keyField);
+        if (i >= 0 && !slot->fields.at(i).value.trimmed().isEmpty())
+            continue;
+        m_byKey.remove(fold(slot->key));
+        slot.reset();
+        ++m_gaps;
         ++dropped;
     }
+    closeGaps();
     return dropped;
 }
 
@@ -259,8 +288,11 @@ void clsRecordStore::ModifyItem(const QString& key, const QString& fieldName, co
     if (i >= 0)
         r->fields.removeAt(i);
     r->fields.append(Field{fieldName, value});
-    auto it = std::find_if(m_items.begin(), m_items.end(), [r](const auto& p) { return p.get() == r; });
-    std::rotate(it, it + 1, m_items.end());
+    if (r->slot + 1 == m_slots.size())
+        return;
+    std::unique_ptr<Record> moved = takeOut(r);
+    moved->slot = m_slots.size();
+    m_slots.push_back(std::move(moved));
 }
 
 void clsRecordStore::DelItem(const QString& key)
@@ -270,12 +302,12 @@ void clsRecordStore::DelItem(const QString& key)
         return;
     Record* r = found.value();
     m_byKey.erase(found);
-    m_items.erase(std::find_if(m_items.begin(), m_items.end(), [r](const auto& p) { return p.get() == r; }));
+    takeOut(r);
 }
 
 qint32 clsRecordStore::ItemCount() const
 {
-    return static_cast<qint32>(m_items.size());
+    return static_cast<qint32>(m_slots.size() - m_gaps);
 }
 
 QString clsRecordStore::WriteText() const
@@ -284,7 +316,9 @@ QString clsRecordStore::WriteText() const
     static const QString eq(QLatin1Char('='));
     static const QString endOfLine = QStringLiteral("|\r\n");
     clsConcat out;
-    for (const auto& record : m_items) {
+    for (const auto& record : m_slots) {
+        if (!record)
+            continue;
         for (const Field& f : std::as_const(record->fields)) {
             out.Concat(bar);
             out.Concat(f.name);
@@ -300,7 +334,8 @@ void clsRecordStore::ReadText(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_items.clear();
+    m_slots.clear();
+    m_gaps = 0;
     m_byKey.clear();
     // Lines end in CR LF as written; a hand-edited file may end them in LF alone, which must
     // not run all records into one line.

@@ -67,6 +67,7 @@ private:
     struct Record {
         QString key;
         QList<Field> fields;
+        std::size_t slot = 0; // where m_slots holds it
         qsizetype indexOf(const QString& fieldName) const;
     };
 
@@ -79,9 +80,20 @@ private:
     static QString fold(const QString& key) { return key.toCaseFolded(); }
     ReadRecord readLine(QStringView line, QList<QString>& names);
 
+    // The record at a position (from 1); null outside.
+    const Record* recordAt(qint32 index) const;
+    // Leaves a gap where the record stood; the record itself is the caller's.
+    std::unique_ptr<Record> takeOut(Record* r);
+    // Closes the gaps, keeping the records' order.
+    void closeGaps() const;
+
     QString m_keyField;
     QString m_readTextProc;
-    std::vector<std::unique_ptr<Record>> m_items;
+    // The records in order. A record that is changed or deleted leaves a gap (null) behind,
+    // so that a run of changes over many records finds each by its key and never shifts the
+    // rest; the gaps close at the next access by position, or once they outnumber the records.
+    mutable std::vector<std::unique_ptr<Record>> m_slots;
+    mutable std::size_t m_gaps = 0;
     QHash<QString, Record*> m_byKey; // folded key
     QList<Field> m_building;
 };

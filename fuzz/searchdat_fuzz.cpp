@@ -1,6 +1,6 @@
 // "search.dat" as the saved-search manager reads it. Input: the file's bytes, NUL, a mask name
 // (UTF-8) the user may type.
-//  - every mask the manager lists can be renamed and deleted through its key;
+//  - every mask the manager lists can be renamed and deleted through its key, all at once;
 //  - a mask named with any characters is written into the file's code page and comes back
 //    with its name as typed.
 #include "fuzzsupport.h"
@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const int before = store.ItemCount();
     const int rows = table.rowCount();
-    while (table.rowCount() > 0)
-        table.deleteRow(0);
+    QList<int> all;
+    for (int row = 0; row < rows; ++row)
+        all.append(row);
+    table.deleteRows(all);
     FUZZ_CHECK(store.ItemCount() == before - rows,
                QStringLiteral("%1 masks, %2 rows deleted, %3 left").arg(before).arg(rows).arg(store.ItemCount()));
     fuzz::takeRuntimeErrors();

@@ -825,17 +825,8 @@ void frmMain::s_ToggleWatchFlag()
 {
     ResultGrid* g = iGrid;
     ResultModel* m = g->resultModel();
-    WatchToggleGrid side;
+    WatchToggleGrid side = f_WatchToggleRowsOf(*m);
     side.selectedRows = [g] { return g->selectedRowList(); };
-    side.isRowWatched = [m](qint32 row) { return m->row(row).a.Watched; };
-    side.rowArticleNo = [m](qint32 row) { return m->row(row).a.ArticleNo; };
-    side.readRow = [m](qint32 row) {
-        tArticle a;
-        m->s_ReadItemDataFromGrid(a, row);
-        return a;
-    };
-    side.setRowRemind = [m](qint32 row, bool on) { m->setRemind(row, on); };
-    side.setRowWatched = [m](qint32 row, bool on) { m->setWatched(row, on); };
     side.begin = [m](const QString& text) {
         s_WaitStatus(true, true);
         ::s_ShowStatusText(text);

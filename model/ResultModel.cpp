@@ -43,7 +43,7 @@ Qt::Alignment alignmentOf(int col)
 
 } // namespace
 
-ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+ResultModel::ResultModel(QObject* parent) : OnePassRemovalModel(parent) {}
 
 void ResultModel::setRowCount(int rows)
 {
@@ -76,52 +76,37 @@ void ResultModel::removeGridRows(int first, int last)
     if (first > last)
         return;
     beginRemoveRows(QModelIndex(), first - 1, last - 1);
-    m_rows.erase(m_rows.begin() + (first - 1), m_rows.begin() + last);
-    rebuildIndex();
+    eraseStoredRows(first - 1, last - 1);
     endRemoveRows();
 }
 
 void ResultModel::removeGridRows(const QList<int>& rows)
 {
-    const int count = int(m_rows.size());
-    std::vector<char> dropped(size_t(count), 0);
-    int first = count + 1;
-    int last = 0;
-    int drops = 0;
-    for (const int r : rows) {
-        if (r < 1 || r > count || dropped[size_t(r - 1)])
-            continue;
-        dropped[size_t(r - 1)] = 1;
-        first = std::min(first, r);
-        last = std::max(last, r);
-        ++drops;
-    }
-    if (drops == 0)
-        return;
-    if (last - first + 1 == drops) {
-        removeGridRows(first, last);
-        return;
-    }
-    // Scattered rows: the kept rows move up in their order and the dropped ones gather at
-    // the end, which then goes in one removal. Row by row, every removal would move the rows
-    // below it and renumber the article index.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> perm;
-    perm.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        if (!dropped[size_t(i)])
-            perm.push_back(i);
-    const int kept = int(perm.size());
-    for (int i = 0; i < count; ++i)
-        if (dropped[size_t(i)])
-            perm.push_back(i);
-    reorderRows(perm);
-    // The index holds the kept rows only: the others are on their way out.
-    rebuildIndex(kept);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    beginRemoveRows(QModelIndex(), kept, count - 1);
-    m_rows.resize(size_t(kept));
-    endRemoveRows();
+    QList<int> fromZero;
+    fromZero.reserve(rows.size());
+    for (const int r : rows)
+        fromZero.append(r - 1);
+    bool reordered = false;
+    removeRowsInOnePass(fromZero, RowStorage{
+        [this, &reordered](const std::vector<int>& order, int kept) {
+            applyOrder(m_rows, order);
+            // The index holds the kept rows only: the others are on their way out.
+            rebuildIndex(kept);
+            reordered = true;
+        },
+        [this, &reordered](int first, int last) {
+            if (reordered)
+                m_rows.resize(size_t(first));
+            else
+                eraseStoredRows(first, last);
+        },
+    });
+}
+
+void ResultModel::eraseStoredRows(int first, int last)
+{
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    rebuildIndex();
 }
 
 void ResultModel::setRedraw(bool on)
@@ -442,19 +427,6 @@ void ResultModel::sort(int column, Qt::SortOrder order)
 
 void ResultModel::reorderRows(const std::vector<int>& perm)
 {
-    std::vector<ResultRow> reordered;
-    reordered.reserve(m_rows.size());
-    std::vector<int> newRowOf(m_rows.size());
-    for (size_t i = 0; i < perm.size(); ++i) {
-        reordered.push_back(std::move(m_rows[size_t(perm[i])]));
-        newRowOf[size_t(perm[i])] = int(i);
-    }
-    m_rows = std::move(reordered);
-
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& idx : from)
-        to << index(newRowOf[size_t(idx.row())], idx.column());
-    changePersistentIndexList(from, to);
+    applyOrder(m_rows, perm);
+    followPersistentRows(perm);
 }

@@ -2,17 +2,17 @@
 // The result grid's data: one compact row per article, pre-sized by the caller, found by
 // article number through a hash. Rows and columns of the public calls count from 1 (0 is "no
 // row"); columns are the g_Col... indexes. The Qt model interface counts from 0 as usual.
+#include "model/OnePassRemovalModel.h"
 #include "model/ResultColumns.h"
 #include "model/ResultRow.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <functional>
 #include <vector>
 
-class ResultModel : public QAbstractTableModel {
+class ResultModel : public OnePassRemovalModel {
     Q_OBJECT
 public:
     // Gives the picture of a key (the main window's image list).
@@ -81,6 +81,8 @@ private:
     void rebuildIndex(int rows = -1);
     // Puts old row perm[i] at row i (from 0); persistent indexes follow their rows.
     void reorderRows(const std::vector<int>& perm);
+    // Drops the rows first..last (from 0, inclusive); the article index follows.
+    void eraseStoredRows(int first, int last);
 
     std::vector<ResultRow> m_rows;
     QHash<QString, int> m_rowByKey;  // article number -> row from 0

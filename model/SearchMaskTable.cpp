@@ -38,7 +38,7 @@ QString f_SearchMaskTypeWord(const QString& typingerror, const QString& promosea
     return QStringLiteral("eBay Standardsuche");
 }
 
-SearchMaskTable::SearchMaskTable(QObject* parent) : QAbstractTableModel(parent)
+SearchMaskTable::SearchMaskTable(QObject* parent) : OnePassRemovalModel(parent)
 {
 }
 
@@ -112,14 +112,18 @@ QString SearchMaskTable::rowName(int row) const
     return (row >= 0 && row < int(m_rows.size())) ? m_rows[size_t(row)].name : QString();
 }
 
-void SearchMaskTable::deleteRow(int row)
+void SearchMaskTable::deleteRows(const QList<int>& rows)
 {
-    if (row < 0 || row >= int(m_rows.size()))
-        return;
-    (*g_Searchmask).DelItem(m_rows[size_t(row)].key);
-    beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
-    endRemoveRows();
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+        if (*it >= 0 && *it < int(m_rows.size()))
+            (*g_Searchmask).DelItem(m_rows[size_t(*it)].key);
+    removeRowsInOnePass(sorted, RowStorage{
+        [this](const std::vector<int>& order, int) { applyOrder(m_rows, order); },
+        [this](int first, int last) { m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1); },
+    });
 }
 
 QVariant SearchMaskTable::sortValue(const Row& row, int column) const

@@ -4,9 +4,10 @@
 // search text and the time it was stored. Only the name can be edited, and a name is written
 // to the store as the user typed it; a name that is blank is refused.
 #include "common/datevalue.h"
+#include "model/OnePassRemovalModel.h"
 
-#include <QAbstractTableModel>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <vector>
 
@@ -14,7 +15,7 @@
 // typing error, discount search, night search; else the standard search.
 QString f_SearchMaskTypeWord(const QString& typingerror, const QString& promosearch, const QString& nightsearch);
 
-class SearchMaskTable : public QAbstractTableModel {
+class SearchMaskTable : public OnePassRemovalModel {
     Q_OBJECT
 public:
     enum Column : int { ColKey = 0, ColName, ColType, ColSearchtext, ColDate, ColumnCount };
@@ -33,8 +34,9 @@ public:
     void s_ListSearchItems();
     QString rowKey(int row) const; // rows from 0; "" outside
     QString rowName(int row) const;
-    // Deletes the row's mask from g_Searchmask and removes the row.
-    void deleteRow(int row);
+    // Deletes the masks of the rows (from 0, any order) from g_Searchmask, from the last row
+    // to the first, and removes the rows in one pass.
+    void deleteRows(const QList<int>& rows);
 
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return m_sortColumn; }

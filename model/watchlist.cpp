@@ -9,6 +9,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/savefailure.h"
+#include "model/ResultModel.h"
 #include "platform/messagebox.h"
 
 #include <cmath>
@@ -211,6 +212,22 @@ bool s_SaveWatchDB(bool skipIfLarge)
     // still there; the user must learn that the latest changes are not.
     g_ErrorPool->Add(f_WatchSaveFailedText(g_WatchFile), MSGTYPE_ERROR, QString(), -1);
     return false;
+}
+
+WatchToggleGrid f_WatchToggleRowsOf(ResultModel& model)
+{
+    ResultModel* m = &model;
+    WatchToggleGrid side;
+    side.isRowWatched = [m](qint32 row) { return m->row(row).a.Watched; };
+    side.rowArticleNo = [m](qint32 row) { return m->row(row).a.ArticleNo; };
+    side.readRow = [m](qint32 row) {
+        tArticle a;
+        m->s_ReadItemDataFromGrid(a, row);
+        return a;
+    };
+    side.setRowRemind = [m](qint32 row, bool on) { m->setRemind(row, on); };
+    side.setRowWatched = [m](qint32 row, bool on) { m->setWatched(row, on); };
+    return side;
 }
 
 void s_ToggleWatchFlag(const WatchToggleGrid& grid)

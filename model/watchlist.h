@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class ResultModel;
+
 // --- text forms of watch.dat ------------------------------------------------------------
 // Real numbers: "." as decimal sign, no zero before the point (".5", "-.25"), exponent form
 // for very large or small values ("1E+16"), "0" for zero. Read back by the longest leading
@@ -65,6 +67,9 @@ struct WatchToggleGrid {
     std::function<void(const QString& statusText)> begin;
     std::function<void(const QString& statusText)> end;
 };
+// The rows' side of marking over the result grid's model (read, watch and remind cells);
+// selectedRows, begin and end are left to the window.
+WatchToggleGrid f_WatchToggleRowsOf(ResultModel& model);
 // Marks or unmarks each selected row by its own "watch" cell (a newly watched article starts
 // with its reminder on), then saves the list with the size rule. Nothing without a selection.
 void s_ToggleWatchFlag(const WatchToggleGrid& grid);

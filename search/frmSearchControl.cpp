@@ -253,17 +253,17 @@ void frmSearchControl::s_DeleteSelectedItems()
         return;
     try {
         iGrid->setUpdatesEnabled(false);
-        QItemSelectionModel* selection = iGrid->selectionModel();
-        int next = f_GetCurRowAfterDelete(*selection);
-        std::vector<int> rows;
-        for (const QModelIndex& idx : selection->selectedRows())
-            rows.push_back(idx.row());
-        std::sort(rows.rbegin(), rows.rend());
-        for (int row : rows) {
-            m_table->deleteRow(row);
-            if (row + 1 < next)
+        const QItemSelectionModel& selection = *iGrid->selectionModel();
+        int next = f_GetCurRowAfterDelete(selection);
+        const QList<qint32> rows = f_SelectedRowsInOrder(selection);
+        QList<int> fromZero;
+        fromZero.reserve(rows.size());
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            fromZero.append(*it - 1);
+            if (*it < next)
                 --next;
         }
+        m_table->deleteRows(fromZero);
         const int remaining = m_table->rowCount();
         if (remaining > 0)
             setCurrentRow(std::clamp(next, 1, remaining) - 1);

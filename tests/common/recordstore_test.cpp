@@ -379,6 +379,173 @@ TEST_F(RecordStore, ModifyItemMovesRecordAndFieldToTheEnd)
     EXPECT_EQ(articleNos(w), (QStringList{"3", "2", "1"}));
 }
 
+namespace {
+
+// One step on a watch list: a record filed with its "article_no", a field changed, a record
+// deleted, or every record read by its position (which a store may use to tidy up).
+struct StoreOp {
+    enum Kind { Add, Modify, Del, ReadAll } kind;
+    QString key;
+    QString field;
+    QString value;
+};
+
+StoreOp add(const QString& key) { return {StoreOp::Add, key, {}, {}}; }
+StoreOp modify(const QString& key, const QString& field, const QString& value) { return {StoreOp::Modify, key, field, value}; }
+StoreOp del(const QString& key) { return {StoreOp::Del, key, {}, {}}; }
+StoreOp readAll() { return {StoreOp::ReadAll, {}, {}, {}}; }
+
+void apply(clsWatch& w, const StoreOp& op)
+{
+    switch (op.kind) {
+    case StoreOp::Add: addRecord(w, op.key, {{"article_no", op.key}}); break;
+    case StoreOp::Modify: w.ModifyItem(op.key, op.field, op.value); break;
+    case StoreOp::Del: w.DelItem(op.key); break;
+    case StoreOp::ReadAll:
+        for (int i = 1; i <= w.ItemCount(); ++i)
+            w.ColValue(i, "article_no");
+        break;
+    }
+}
+
+// The watch list as the plainest list of records can hold it: a change takes the record out
+// and puts it back at the end.
+struct PlainList {
+    struct Record {
+        QString key;
+        QList<std::pair<QString, QString>> fields;
+    };
+    QList<Record> records;
+
+    qsizetype find(const QString& key) const
+    {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records[i].key.compare(key, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    void apply(const StoreOp& op)
+    {
+        const qsizetype at = find(op.key);
+        if (op.kind == StoreOp::Add && at < 0)
+            records.append({op.key, {{"article_no", op.key}}});
+        if (op.kind == StoreOp::Del && at >= 0)
+            records.removeAt(at);
+        if (op.kind == StoreOp::Modify && at >= 0) {
+            Record r = records.takeAt(at);
+            for (qsizetype f = 0; f < r.fields.size(); ++f)
+                if (r.fields[f].first.compare(op.field, Qt::CaseInsensitive) == 0)
+                    r.fields.removeAt(f--);
+            r.fields.append({op.field, op.value});
+            records.append(r);
+        }
+    }
+    QString text() const
+    {
+        QString out;
+        for (const Record& r : records) {
+            for (const auto& [name, value] : r.fields)
+                out += "|" + name + "=" + value;
+            out += "|\r\n";
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Changing and deleting find their record by its key; the order of the file stays what it
+// always was: a changed record goes to the end, its changed field last in it.
+TEST_F(RecordStore, ChangesAndDeletionsKeepTheFileOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<StoreOp> ops;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a note on the first", {add("1"), add("2"), add("3"), modify("1", "memo", "x")},
+         "|article_no=2|\r\n|article_no=3|\r\n|article_no=1|memo=x|\r\n"},
+        {"the last changed twice stays last, one field",
+         {add("1"), add("2"), modify("2", "memo", "a"), modify("2", "MEMO", "b")},
+         "|article_no=1|\r\n|article_no=2|MEMO=b|\r\n"},
+        {"a note on every row keeps the order",
+         {add("1"), add("2"), add("3"), modify("1", "memo", "n"), modify("2", "memo", "n"), modify("3", "memo", "n")},
+         "|article_no=1|memo=n|\r\n|article_no=2|memo=n|\r\n|article_no=3|memo=n|\r\n"},
+        {"changed from the last to the first turns the order round",
+         {add("1"), add("2"), add("3"), add("4"), modify("4", "m", "4"), modify("3", "m", "3"), modify("2", "m", "2"),
+          modify("1", "m", "1")},
+         "|article_no=4|m=4|\r\n|article_no=3|m=3|\r\n|article_no=2|m=2|\r\n|article_no=1|m=1|\r\n"},
+        {"delete, change, add the deleted again",
+         {add("1"), add("2"), add("3"), del("2"), modify("1", "memo", "m"), add("2")},
+         "|article_no=3|\r\n|article_no=1|memo=m|\r\n|article_no=2|\r\n"},
+        {"every other deleted, then the rest changed",
+         {add("1"), add("2"), add("3"), add("4"), add("5"), add("6"), del("2"), del("4"), del("6"),
+          modify("3", "thumbhex", "FF"), modify("1", "memo", "a"), modify("5", "memo", "b")},
+         "|article_no=3|thumbhex=FF|\r\n|article_no=1|memo=a|\r\n|article_no=5|memo=b|\r\n"},
+        {"the last deleted, the one before changed",
+         {add("1"), add("2"), add("3"), del("3"), modify("2", "memo", "x"), modify("1", "memo", "y")},
+         "|article_no=2|memo=x|\r\n|article_no=1|memo=y|\r\n"},
+        {"read by position between the changes",
+         {add("1"), add("2"), add("3"), modify("1", "memo", "a"), readAll(), modify("2", "memo", "b"), del("3"),
+          readAll(), add("3"), modify("1", "memo", "c")},
+         "|article_no=2|memo=b|\r\n|article_no=3|\r\n|article_no=1|memo=c|\r\n"},
+        {"all deleted, then added", {add("1"), add("2"), del("1"), del("2"), add("3"), add("1")},
+         "|article_no=3|\r\n|article_no=1|\r\n"},
+        {"a deleted key changed and deleted again",
+         {add("1"), add("2"), del("1"), modify("1", "memo", "x"), del("1"), modify("2", "memo", "y")},
+         "|article_no=2|memo=y|\r\n"},
+        {"keys in another case", {add("a1"), add("b2"), modify("A1", "memo", "x"), del("B2"), add("B2")},
+         "|article_no=a1|memo=x|\r\n|article_no=B2|\r\n"},
+    };
+    for (const Case& c : cases) {
+        clsWatch w;
+        for (const StoreOp& op : c.ops)
+            apply(w, op);
+        EXPECT_EQ(w.WriteText(), c.text) << c.name;
+        EXPECT_EQ(w.ItemCount(), c.text.count("\r\n")) << c.name;
+        // Positions read after the changes give the records in the file's order.
+        clsWatch back;
+        back.ReadText(c.text);
+        EXPECT_EQ(articleNos(w), articleNos(back)) << c.name;
+    }
+}
+
+// A long run of changes, deletions and additions over a few keys, reads by position now and
+// then: the file is at every step what the plain list of records gives.
+TEST_F(RecordStore, LongRunsOfChangesKeepTheFileOrder)
+{
+    clsWatch w;
+    PlainList plain;
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const QString key = QString::number(next(40));
+        StoreOp op;
+        switch (next(10)) {
+        case 0:
+        case 1:
+        case 2: op = add(key); break;
+        case 3:
+        case 4: op = del(key); break;
+        case 5: op = readAll(); break;
+        default: op = modify(key, QStringLiteral("f%1").arg(next(3)), QString::number(step)); break;
+        }
+        apply(w, op);
+        plain.apply(op);
+        ASSERT_EQ(w.ItemCount(), plain.records.size()) << "step " << step;
+        if (step % 50 == 0 || op.kind == StoreOp::ReadAll) {
+            ASSERT_EQ(w.WriteText(), plain.text()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(w.WriteText(), plain.text());
+    for (int i = 1; i <= w.ItemCount(); ++i)
+        EXPECT_EQ(w.ColValue(i, "article_no"), plain.records[i - 1].key) << i;
+}
+
 TEST_F(RecordStore, FreeKeyIsTheTimeStampAndNeverTaken)
 {
     Clock::setFixedUtc(QDateTime(QDate(2024, 7, 15), QTime(4, 0), Qt::UTC)); // 06:00 in Berlin

@@ -3,7 +3,11 @@
 #include "model/SearchMaskTable.h"
 #include "support/RecordingMessageService.h"
 
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,11 +105,68 @@ TEST_F(MaskTable, OnlyTheNameIsEditableAndABlankNameIsRefused)
 
 TEST_F(MaskTable, DeletingARowDeletesItsMaskOnly)
 {
-    table.deleteRow(1);
+    table.deleteRows({1});
     EXPECT_EQ(keys(), QStringList({"k2", "k1"}));
     EXPECT_FALSE((*g_Searchmask).KeyExists(QStringLiteral("k3")));
     EXPECT_TRUE((*g_Searchmask).KeyExists(QStringLiteral("search_form_save")));
     EXPECT_EQ((*g_Searchmask).ItemCount(), 3);
+}
+
+
+// Eight masks "a" .. "h" under the keys k0 .. k7 (name order is key order), the kept form
+// among them. Rows of any selection leave in one removal; the masks that stay keep their
+// order in the store, and an index a view holds follows its mask.
+TEST(MaskTableDeletion, ScatteredRowsGoInOneRemoval)
+{
+    RecordingMessageService boxes;
+    struct Case {
+        const char* name;
+        QList<int> rows;
+        QStringList left;
+        int removals;
+    };
+    const Case cases[] = {
+        {"every other row", {1, 3, 5, 7}, {"k0", "k2", "k4", "k6"}, 1},
+        {"any order, repeats and rows outside", {5, -1, 1, 3, 3, 99}, {"k0", "k2", "k4", "k6", "k7"}, 1},
+        {"a block", {2, 3, 4}, {"k0", "k1", "k5", "k6", "k7"}, 1},
+        {"all", {7, 6, 5, 4, 3, 2, 1, 0}, {}, 1},
+        {"none", {}, {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7"}, 0},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        for (int i = 0; i < 8; ++i) {
+            text += QStringLiteral("|key=k%1|name=%2|searchtext=t%1|\r\n").arg(i).arg(QChar(u'a' + i));
+            if (i == 3)
+                text += QStringLiteral("|key=search_form_save|name=kept|\r\n");
+        }
+        fillStore(text);
+        SearchMaskTable table;
+        table.s_ListSearchItems();
+        const QPersistentModelIndex lastRow = table.index(7, SearchMaskTable::ColName);
+        QSignalSpy removals(&table, &QAbstractItemModel::rowsRemoved);
+
+        table.deleteRows(c.rows);
+
+        QStringList rowKeys;
+        for (int r = 0; r < table.rowCount(); ++r)
+            rowKeys << table.rowKey(r);
+        EXPECT_EQ(rowKeys, c.left) << c.name;
+        EXPECT_EQ(removals.count(), c.removals) << c.name;
+        const clsSearchmask& store = *g_Searchmask;
+        QStringList storeKeys;
+        for (int i = 1; i <= store.ItemCount(); ++i)
+            storeKeys << store.ItemKey(i);
+        QStringList expected = c.left;
+        expected.insert(int(std::count_if(c.left.cbegin(), c.left.cend(),
+                                          [](const QString& k) { return k < QLatin1String("k4"); })),
+                        QStringLiteral("search_form_save"));
+        EXPECT_EQ(storeKeys, expected) << c.name;
+        if (c.left.contains(QStringLiteral("k7")))
+            EXPECT_EQ(table.rowKey(lastRow.row()), QStringLiteral("k7")) << c.name;
+        else
+            EXPECT_FALSE(lastRow.isValid()) << c.name;
+    }
+    fillStore(QStringLiteral("|key=x|\r\n"));
 }
 
 } // namespace

@@ -172,6 +172,65 @@ TEST_F(SearchControl, DeletingTheSelectedRowsKeepsTheRowBelowTheCurrentOne)
     EXPECT_TRUE(store().KeyExists(QStringLiteral("search_form_save")));
 }
 
+// The user picks rows with the mouse, Ctrl held for all but the first, and presses Delete.
+// Names run against the file's order, so the grid shows the masks the other way round: the
+// file keeps its own order for the masks that stay.
+TEST_F(SearchControl, AScatteredSelectionGoesAndTheFileKeepsItsOrder)
+{
+    QString file;
+    for (int i = 1; i <= 9; ++i) {
+        file += QStringLiteral("|key=k%1|name=%2|searchtext=s%1|\r\n").arg(i).arg(QChar(u'j' - i));
+        if (i == 4)
+            file += QStringLiteral("|key=search_form_save|name=form|searchtext=form|\r\n");
+    }
+    ASSERT_TRUE(f_WriteFile(g_SearchFile, file));
+    const auto rowKeys = [](frmSearchControl* d) {
+        QStringList keys;
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            keys << d->table()->rowKey(r);
+        return keys;
+    };
+    const auto click = [](frmSearchControl* d, int row, Qt::KeyboardModifiers modifiers) {
+        const QModelIndex cell = d->table()->index(row, SearchMaskTable::ColSearchtext);
+        d->iGrid->scrollTo(cell);
+        QTest::mouseClick(d->iGrid->viewport(), Qt::LeftButton, modifiers, d->iGrid->visualRect(cell).center());
+    };
+    QStringList shown, left;
+    QString currentKey;
+    step([&](frmSearchControl* d) {
+        shown = rowKeys(d);
+        // Rows 1, 3, 5 and 7; the last one clicked is current.
+        click(d, 0, Qt::NoModifier);
+        for (int row : {2, 4, 6})
+            click(d, row, Qt::ControlModifier);
+        QTest::keyClick(d->iGrid, Qt::Key_Delete);
+        left = rowKeys(d);
+        currentKey = d->currentRow() < 0 ? QString() : d->table()->rowKey(d->currentRow());
+    });
+    close();
+    run(false);
+
+    EXPECT_EQ(shown, QStringList({"k9", "k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1"}));
+    EXPECT_EQ(left, QStringList({"k8", "k6", "k4", "k2", "k1"}));
+    // The row below the current one that went.
+    EXPECT_EQ(currentKey, QStringLiteral("k2"));
+    EXPECT_EQ(f_ReadFile(g_SearchFile), QStringLiteral("|key=k1|name=i|searchtext=s1|\r\n"
+                                                       "|key=k2|name=h|searchtext=s2|\r\n"
+                                                       "|key=k4|name=f|searchtext=s4|\r\n"
+                                                       "|key=search_form_save|name=form|searchtext=form|\r\n"
+                                                       "|key=k6|name=d|searchtext=s6|\r\n"
+                                                       "|key=k8|name=b|searchtext=s8|\r\n"));
+
+    // Opened again, the manager shows what is left.
+    QStringList again;
+    step([&](frmSearchControl* d) {
+        again = rowKeys(d);
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_EQ(again, QStringList({"k8", "k6", "k4", "k2", "k1"}));
+}
+
 TEST_F(SearchControl, ARenameToBlanksIsRefusedAndTheOldNameStays)
 {
     ASSERT_TRUE(f_WriteFile(g_SearchFile, kFiveMasks));
