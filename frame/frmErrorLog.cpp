@@ -136,8 +136,9 @@ void frmErrorLog::s_ShowErrorLog(QWidget* OwnerForm)
         g_window = w;
         w->setUpGrid();
         s_CenterFormOnMain(w);
-        w->show();
+        // The owner first: the window system takes it when the window is first shown.
         w->setOwnerWindow(owner);
+        w->show();
         s_SafeSetFocus(w->cmdCancel);
 
         QApplication::beep();

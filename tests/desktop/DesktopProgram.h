@@ -1,6 +1,7 @@
 #pragma once
 // The whole program started as a user starts it (Main with the window's hooks), on the test
 // desktop, with its main window up, focused and normal before a test touches it.
+#include "core/ownedDialog.h"
 #include "desktop/XDesktop.h"
 #include "frame/startup.h"
 #include "mainwindow/frmMain.h"
@@ -70,11 +71,13 @@ protected:
         return pumpUntil([&] { return x.activeWindow() == w && window->isActiveWindow(); }, kDesktopWaitMs);
     }
 
+public:
     // A real click on the middle of a control.
     static bool clickOn(QWidget* control, int button = 1)
     {
         return control && XDesktop::click(control->mapToGlobal(control->rect().center()), button);
     }
+protected:
     bool clickToolButton(QToolBar* bar, QAction* action)
     {
         return clickOn(bar ? bar->widgetForAction(action) : nullptr);
@@ -89,6 +92,8 @@ protected:
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, [&forced] {
             forced = true;
+            // The dialogs still waiting end as cancelled, or their loops would keep the test.
+            s_CancelWaitingDialogs();
             QCoreApplication::quit();
         });
         limit.start(limitMs);

@@ -164,26 +164,28 @@ bool XDesktop::moveMouse(QPoint global)
            == 0;
 }
 
-bool XDesktop::click(QPoint global, int button)
+bool XDesktop::click(QPoint global, int button, int times)
 {
     return QProcess::execute(QStringLiteral("xdotool"),
                              {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                              QString::number(global.y()), QStringLiteral("click"), QString::number(button)})
+                              QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                              QString::number(times), QStringLiteral("--delay"), QStringLiteral("60"),
+                              QString::number(button)})
            == 0;
 }
 
-QPoint uncoveredPoint(const QWidget* window)
+QPoint uncoveredPoint(const QWidget* control)
 {
-    const QRect area = window->frameGeometry();
-    const QRect inner = window->geometry();
-    for (int y = inner.top() + 10; y < inner.bottom() - 5; y += 15) {
-        for (int x = inner.left() + 10; x < inner.right() - 5; x += 15) {
+    const QWidget* window = control->window();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    for (int y = area.top() + 3; y < area.bottom() - 2; y += 5) {
+        for (int x = area.left() + 5; x < area.right() - 5; x += 15) {
             const QPoint p(x, y);
             bool covered = false;
             for (const QWidget* w : QApplication::topLevelWidgets())
                 if (w != window && w->isVisible() && w->frameGeometry().contains(p))
                     covered = true;
-            if (!covered && area.contains(p))
+            if (!covered)
                 return p;
         }
     }

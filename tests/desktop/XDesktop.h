@@ -48,7 +48,7 @@ public:
     void requestClose(std::uint32_t window);
 
     // A real click of the mouse button at a point of the screen.
-    static bool click(QPoint global, int button = 1);
+    static bool click(QPoint global, int button = 1, int times = 1);
     static bool moveMouse(QPoint global);
 
 private:
@@ -60,5 +60,5 @@ private:
     std::uint32_t m_root = 0;
 };
 
-// A point of window that no other visible window of the program covers, or (-1, -1).
-QPoint uncoveredPoint(const QWidget* window);
+// A point of the control that no other visible window of the program covers, or (-1, -1).
+QPoint uncoveredPoint(const QWidget* control);
