@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
@@ -66,9 +67,20 @@ protected:
     bool activate(QWidget* window)
     {
         const std::uint32_t w = XDesktop::windowOf(window);
-        if (x.activeWindow() != w)
-            x.requestActivate(w);
-        return pumpUntil([&] { return x.activeWindow() == w && window->isActiveWindow(); }, kDesktopWaitMs);
+        // Asked again each second, as a user clicks the taskbar entry again when the first
+        // click did not reach the window.
+        QElapsedTimer asked;
+        return pumpUntil(
+            [&] {
+                if (x.activeWindow() == w && window->isActiveWindow())
+                    return true;
+                if (!asked.isValid() || asked.hasExpired(1000)) {
+                    x.requestActivate(w);
+                    asked.start();
+                }
+                return false;
+            },
+            kDesktopWaitMs);
     }
 
 public:

@@ -67,4 +67,11 @@ if ! "$ready" tray 30000; then
 fi
 
 # Qt on this X server, its tray icon through the X notification area (no session bus).
-QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@"
+# Waited for in the background, so that a signal to this script ends the test at once too.
+QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@" &
+test_pid=$!
+pids+=("$test_pid")
+wait "$test_pid"
+status=$?
+unset 'pids[${#pids[@]}-1]'
+exit "$status"
