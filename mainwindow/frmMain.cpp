@@ -73,6 +73,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <QToolBar>
@@ -954,6 +955,11 @@ void frmMain::finishRestoreFromTray()
         m_tray->hide();
         raise();
         activateWindow();
+        // Back within moments, the window may never have lost the window system's focus:
+        // then no activation follows, though hiding it took the widgets' active window
+        // away, and the keys would go nowhere.
+        if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+            QApplication::setActiveWindow(this);
         return;
     }
     if (isMinimized() || !isVisible() || m_trayRestoreAsked.hasExpired(kTrayRestoreAskAgainMs)) {

@@ -128,6 +128,16 @@ std::uint32_t XDesktop::activeWindow()
     return v.isEmpty() ? 0 : v.first();
 }
 
+std::uint32_t XDesktop::inputFocus()
+{
+    if (!m_c)
+        return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+    const std::uint32_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+}
+
 void XDesktop::sendToRoot(std::uint32_t window, const char* message, const std::uint32_t (&data)[5])
 {
     if (!m_c)

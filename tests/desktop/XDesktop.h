@@ -42,6 +42,8 @@ public:
     // True when upper lies above lower in the stacking order.
     bool above(std::uint32_t upper, std::uint32_t lower);
     std::uint32_t activeWindow();
+    // The window with the keyboard focus.
+    std::uint32_t inputFocus();
 
     // What a taskbar or pager sends: bring the window to the front; close it as its close box.
     void requestActivate(std::uint32_t window);

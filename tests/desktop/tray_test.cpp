@@ -54,7 +54,9 @@ TEST_F(TrayRounds, EveryRoundTheWindowComesBackAndOnlyThenTheIconGoes)
 
     for (int round = 1; round <= 30; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_TRUE(activate(main));
+        ASSERT_TRUE(activate(main)) << "active " << x.activeWindow() << ", focus " << x.inputFocus() << ", window " << win
+                                    << ", Qt's active window " << (QApplication::activeWindow() ? "set" : "none")
+                                    << ", Qt's focus window " << (QGuiApplication::focusWindow() == main->windowHandle() ? "main" : QGuiApplication::focusWindow() ? "other" : "none");
         ASSERT_TRUE(clickToolButton(main->TBmain, main->mainButton(QStringLiteral("tray"))));
         // In the tray: the window is off the screen and the icon is in the notification area.
         ASSERT_TRUE(pumpUntil([&] { return !x.viewable(win) && trayIconWindow() && x.viewable(XDesktop::windowOf(trayIconWindow())); },
@@ -80,7 +82,8 @@ TEST_F(TrayRounds, EveryRoundTheWindowComesBackAndOnlyThenTheIconGoes)
             ASSERT_TRUE(XDesktop::click(iconCentre));
         }
 
-        ASSERT_TRUE(pumpUntil([&] { return !tray->isVisible() && x.shownNormally(win) && x.activeWindow() == win; },
+        // Back, in front and taking the keys.
+        ASSERT_TRUE(pumpUntil([&] { return !tray->isVisible() && x.shownNormally(win) && x.activeWindow() == win && main->isActiveWindow(); },
                               kDesktopWaitMs))
             << "viewable " << x.viewable(win) << ", WM_STATE " << x.wmState(win) << ", _NET_WM_STATE "
             << x.atomNames(win, "_NET_WM_STATE").join(' ').toStdString() << ", icon shown " << tray->isVisible();
