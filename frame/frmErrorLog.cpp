@@ -137,8 +137,9 @@ void frmErrorLog::s_ShowErrorLog(QWidget* OwnerForm)
         g_window = w;
         w->setUpGrid();
         s_CenterFormOnMain(w);
-        w->show();
+        // The owner first: the window system takes it when the window is first shown.
         w->setOwnerWindow(owner);
+        w->show();
         // The window opens without taking the activation from the owner, then takes the focus:
         // a focus inside a window that is not active reaches no key (Enter, Esc, access keys).
         w->activateWindow();

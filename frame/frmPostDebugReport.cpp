@@ -157,8 +157,9 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
     QPointer<frmPostDebugReport> d = new frmPostDebugReport;
     g_dialog = d;
     s_CenterFormOnMain(d);
-    d->show();
+    // The owner first: the window system takes it when the window is first shown.
     d->setOwnerWindow(owner);
+    d->show();
     d->repaint();
     if (owner)
         owner->setEnabled(false);

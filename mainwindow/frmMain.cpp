@@ -73,7 +73,9 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -326,6 +328,10 @@ void frmMain::Form_Load()
 
     m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("sevTray1"));
+    m_trayRestore = new QTimer(this);
+    m_trayRestore->setObjectName(QStringLiteral("trayRestore"));
+    m_trayRestore->setInterval(20);
+    connect(m_trayRestore, &QTimer::timeout, this, [this] { finishRestoreFromTray(); });
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Context)
             sevTray1_IconClick(2);
@@ -927,6 +933,8 @@ void frmMain::s_ShowState()
 
 void frmMain::s_MoveToTray()
 {
+    // A restore still waiting for the window manager ends here: the window goes back.
+    m_trayRestore->stop();
     m_trayWasMaximized = isMaximized();
     m_tray->setIcon(windowIcon());
     m_tray->setToolTip(windowTitle());
@@ -937,20 +945,53 @@ void frmMain::s_MoveToTray()
         return;
     }
     m_tray->show();
-    // In the tray the window keeps no taskbar entry.
-    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+    // Only withdrawn, not iconified as well: the window manager may handle an iconify
+    // request after the window has gone and come back, and the window would then return
+    // iconic with the icon already gone. Withdrawn, it keeps no taskbar entry either.
     hide();
 }
 
 void frmMain::s_RestoreFromTray()
 {
+    showFromTray();
+    m_trayRestoreAsked.start();
+    finishRestoreFromTray();
+    if (m_tray->isVisible())
+        m_trayRestore->start();
+}
+
+void frmMain::showFromTray()
+{
     if (m_trayWasMaximized)
         showMaximized();
     else
         showNormal();
-    m_tray->hide();
     raise();
     activateWindow();
+}
+
+void frmMain::finishRestoreFromTray()
+{
+    // The window manager answers in its own time and may still iconify the window after it
+    // has been shown again. Only a window that is really back lets the icon go; until then
+    // the window is asked again, so the user is never left with neither.
+    const bool back = isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed();
+    if (back) {
+        m_trayRestore->stop();
+        m_tray->hide();
+        raise();
+        activateWindow();
+        // Back within moments, the window may never have lost the window system's focus:
+        // then no activation follows, though hiding it took the widgets' active window
+        // away, and the keys would go nowhere.
+        if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+            QApplication::setActiveWindow(this);
+        return;
+    }
+    if (isMinimized() || !isVisible() || m_trayRestoreAsked.hasExpired(kTrayRestoreAskAgainMs)) {
+        showFromTray();
+        m_trayRestoreAsked.start();
+    }
 }
 
 void frmMain::sevTray1_IconActivate()

@@ -237,6 +237,13 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     bool m_trayWasMaximized = false;
+    // Back from the tray: the window is shown and, until it is really back, asked again;
+    // then the icon goes.
+    QTimer* m_trayRestore = nullptr;
+    QElapsedTimer m_trayRestoreAsked;
+    static constexpr qint64 kTrayRestoreAskAgainMs = 500;
+    void showFromTray();
+    void finishRestoreFromTray();
     QDateTime m_lastClock;
     // The settings file's view of the search panel (history and the kept form).
     std::unique_ptr<SearchFormSeam> m_searchSeam;

@@ -23,8 +23,6 @@ frmCatUpdate::frmCatUpdate(frmCategory* picker) : QWidget(picker, Qt::Dialog), m
     setObjectName(QStringLiteral("frmCatUpdate"));
     setWindowTitle(QStringLiteral("Kobrinta Kategorienupdate"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // The picker (and the main window under it) takes no input until this window has closed.
-    setWindowModality(Qt::WindowModal);
 
     lblLastUpdate = new QLabel(this);
     lblLastUpdate->setObjectName(QStringLiteral("lblLastUpdate"));
@@ -61,6 +59,12 @@ frmCatUpdate::~frmCatUpdate() = default;
 frmCatUpdate* frmCatUpdate::s_OpenCatUpdate(frmCategory* picker)
 {
     auto* window = new frmCatUpdate(picker);
+    // The picker takes no input until this window has closed: disabled, not blocked by a
+    // modal window, so that the main window's close box still ends the program. This
+    // window stays usable though its owner is disabled.
+    if (picker)
+        picker->setEnabled(false);
+    window->setEnabled(true);
     window->adjustSize();
     s_CenterFormOnMain(window);
     window->show();
@@ -135,4 +139,6 @@ void frmCatUpdate::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    if (m_picker)
+        m_picker->setEnabled(true);
 }

@@ -27,13 +27,10 @@ namespace {
 QPointer<frmCategory> g_category;
 }
 
-frmCategory::frmCategory(QWidget* owner) : QWidget(owner, Qt::Window)
+frmCategory::frmCategory(QWidget* owner) : QWidget(owner, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmCategory"));
     setWindowTitle(QStringLiteral("Kategorien"));
-    // The main window (owner) takes no input while the picker shows; disabling it instead
-    // would disable this window with it.
-    setWindowModality(Qt::WindowModal);
 
     lblHinweis = new QLabel(QStringLiteral("Bitte die gewünschte Kategorie auswählen:"), this);
     lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
@@ -109,6 +106,12 @@ void frmCategory::pick(SearchPanel* panel)
 {
     m_panel = panel;
     const qint32 categoryID = panel ? panel->ComboKategorie->currentData().toInt() : 0;
+    // The main window (owner) takes no input while the picker shows. Disabled, not blocked
+    // by a modal picker: a blocked window ignores its close box, and closing the main window
+    // must always end the program. A window stays usable though its owner is disabled.
+    if (QWidget* owner = parentWidget())
+        owner->setEnabled(false);
+    setEnabled(true);
     show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         raise();
@@ -163,6 +166,7 @@ void frmCategory::cmdAbbrechen_Click()
 {
     hide();
     if (QWidget* main = parentWidget()) {
+        main->setEnabled(true);
         main->activateWindow();
         s_SafeSetFocus(main);
     }

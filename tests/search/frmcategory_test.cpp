@@ -125,7 +125,13 @@ TEST_F(Picker, FirstPickBuildsTheTreeWithTheFormsCategorySelected)
 
     EXPECT_TRUE(cat->isVisible());
     EXPECT_EQ(cat->windowTitle(), QStringLiteral("Kategorien"));
-    EXPECT_EQ(cat->windowModality(), Qt::WindowModal); // the main window takes no input meanwhile
+    // The main window takes no input meanwhile, the picker does; nothing blocks the main
+    // window's close box.
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_TRUE(cat->isEnabled());
+    EXPECT_TRUE(cat->cmdAbbrechen->isEnabled());
+    EXPECT_EQ(cat->windowModality(), Qt::NonModal);
+    EXPECT_EQ(cat->windowType(), Qt::Dialog);
     EXPECT_FALSE(cat->txtBitteWarten->isVisible());
     EXPECT_TRUE(cat->cmdOK->isEnabled());
     ASSERT_EQ(cat->Tree->topLevelItemCount(), 1);
@@ -141,6 +147,7 @@ TEST_F(Picker, FirstPickBuildsTheTreeWithTheFormsCategorySelected)
 
     // A category the tree does not have selects the root.
     cat->cmdAbbrechen_Click();
+    EXPECT_TRUE(main->isEnabled());
     s_ReadCategoryTree(4711);
     ASSERT_EQ(cat->Tree->topLevelItemCount(), 1);
     EXPECT_EQ(cat->Tree->currentItem(), cat->Tree->topLevelItem(0));
@@ -239,7 +246,11 @@ TEST_F(Picker, UpdateFromThePickerRebuildsTreeAndFormKeepingTheChoices)
     ASSERT_NE(update, nullptr);
     EXPECT_TRUE(update->isVisible());
     EXPECT_EQ(update->windowTitle(), QStringLiteral("Kobrinta Kategorienupdate"));
-    EXPECT_EQ(update->windowModality(), Qt::WindowModal); // the picker takes no input meanwhile
+    // The picker takes no input meanwhile, the update window does; nothing blocks the main
+    // window's close box.
+    EXPECT_FALSE(cat->isEnabled());
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_EQ(update->windowModality(), Qt::NonModal);
     ASSERT_TRUE(pumpUntil([&] { return update->finished(); }, kWaitMs));
 
     EXPECT_TRUE(update->succeeded());
@@ -262,6 +273,8 @@ TEST_F(Picker, UpdateFromThePickerRebuildsTreeAndFormKeepingTheChoices)
     flushDeferredDeletes();
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(cat->isVisible());
+    EXPECT_TRUE(cat->isEnabled());
+    EXPECT_FALSE(main->isEnabled());
 }
 
 TEST_F(Picker, CloseBoxOfARunningUpdateCancelsIt)

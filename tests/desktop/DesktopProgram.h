@@ -1,0 +1,136 @@
+#pragma once
+// The whole program started as a user starts it (Main with the window's hooks), on the test
+// desktop, with its main window up, focused and normal before a test touches it.
+#include "core/ownedDialog.h"
+#include "desktop/XDesktop.h"
+#include "frame/startup.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/mainwindowhooks.h"
+#include "platform/instancelock.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/EventPump.h"
+#include "support/FileBytes.h"
+#include "support/FreshProgram.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Generous bounds: the tests must hold on a busy machine too.
+inline constexpr int kDesktopWaitMs = 20000;
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.connected()) << "no X display";
+        installMainWindowHooks();
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QFile::remove(registryFilePath());
+        setProcessEndHook([this](int code) { ends << code; });
+    }
+    void TearDown() override
+    {
+        s_FreshProgramForTests();
+        setProcessEndHook(nullptr);
+    }
+
+    static QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+    static QString dataFile(const char* name) { return dataHome() + QStringLiteral("/kobrinta4/") + QString::fromLatin1(name); }
+
+    // Started, its main window normal on the screen and active.
+    frmMain* start()
+    {
+        s_FreshProgramForTests();
+        if (Main(QString()) != MainStatus::Running)
+            return nullptr;
+        frmMain* main = mainWindow();
+        const std::uint32_t w = XDesktop::windowOf(main);
+        if (!pumpUntil([&] { return x.shownNormally(w); }, kDesktopWaitMs))
+            return nullptr;
+        activate(main);
+        return main;
+    }
+
+    // The window in front with the keyboard, as a click on its taskbar entry makes it.
+    bool activate(QWidget* window)
+    {
+        const std::uint32_t w = XDesktop::windowOf(window);
+        // Asked again each second, as a user clicks the taskbar entry again when the first
+        // click did not reach the window.
+        QElapsedTimer asked;
+        return pumpUntil(
+            [&] {
+                if (x.activeWindow() == w && window->isActiveWindow())
+                    return true;
+                if (!asked.isValid() || asked.hasExpired(1000)) {
+                    x.requestActivate(w);
+                    asked.start();
+                }
+                return false;
+            },
+            kDesktopWaitMs);
+    }
+
+public:
+    // A real click on the middle of a control.
+    static bool clickOn(QWidget* control, int button = 1)
+    {
+        return control && XDesktop::click(control->mapToGlobal(control->rect().center()), button);
+    }
+protected:
+    bool clickToolButton(QToolBar* bar, QAction* action)
+    {
+        return clickOn(bar ? bar->widgetForAction(action) : nullptr);
+    }
+
+    // The program's event loop, with first run from inside it, until the loop returns by
+    // itself (true) or the limit forces it (false).
+    static bool runEventLoop(const std::function<void()>& first, int limitMs = 30000)
+    {
+        bool forced = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&forced] {
+            forced = true;
+            // The dialogs still waiting end as cancelled, or their loops would keep the test.
+            s_CancelWaitingDialogs();
+            QCoreApplication::quit();
+        });
+        limit.start(limitMs);
+        QTimer::singleShot(0, QCoreApplication::instance(), first);
+        QApplication::exec();
+        return !forced;
+    }
+
+    // What an end through the closing leaves: the main window gone, the lock free, the
+    // settings and the watch list written.
+    void expectEndedAndSaved(const std::string& how)
+    {
+        SCOPED_TRACE(how);
+        flushDeferredDeletes();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mainWindow(), nullptr);
+        SingleInstanceLock probe;
+        EXPECT_TRUE(probe.tryAcquire(dataHome() + QStringLiteral("/kobrinta4/")));
+        probe.release();
+        EXPECT_FALSE(readBytes(dataFile("kobrinta.ini")).isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(dataFile("watch.dat")));
+        EXPECT_TRUE(ends.isEmpty());
+    }
+
+    XDesktop x;
+    RecordingMessageService boxes;
+    QList<int> ends;
+};

@@ -1,0 +1,203 @@
+#include "desktop/XDesktop.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr std::uint32_t kAnyType = 0;  // XCB_GET_PROPERTY_TYPE_ANY
+}
+
+XDesktop::XDesktop()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    m_c = c;
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+XDesktop::~XDesktop()
+{
+    if (m_c)
+        xcb_disconnect(m_c);
+}
+
+std::uint32_t XDesktop::windowOf(const QWidget* w)
+{
+    return w ? std::uint32_t(w->winId()) : 0;
+}
+
+std::uint32_t XDesktop::atom(const char* name)
+{
+    if (!m_c)
+        return 0;
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const std::uint32_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+QList<std::uint32_t> XDesktop::values32(std::uint32_t window, const char* property, std::uint32_t type)
+{
+    QList<std::uint32_t> values;
+    if (!m_c || !window)
+        return values;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, atom(property), type, 0, 1024), nullptr);
+    if (r && r->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        const int n = xcb_get_property_value_length(r) / 4;
+        for (int i = 0; i < n; ++i)
+            values << data[i];
+    }
+    std::free(r);
+    return values;
+}
+
+std::uint32_t XDesktop::transientFor(std::uint32_t window)
+{
+    const QList<std::uint32_t> v = values32(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    return v.isEmpty() ? 0 : v.first();
+}
+
+int XDesktop::wmState(std::uint32_t window)
+{
+    const QList<std::uint32_t> v = values32(window, "WM_STATE", kAnyType);
+    return v.isEmpty() ? -1 : int(v.first());
+}
+
+QStringList XDesktop::atomNames(std::uint32_t window, const char* property)
+{
+    QStringList names;
+    for (std::uint32_t a : values32(window, property, XCB_ATOM_ATOM)) {
+        xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(m_c, xcb_get_atom_name(m_c, a), nullptr);
+        if (r)
+            names << QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r));
+        std::free(r);
+    }
+    return names;
+}
+
+QList<std::uint32_t> XDesktop::motifHints(std::uint32_t window)
+{
+    return values32(window, "_MOTIF_WM_HINTS", kAnyType);
+}
+
+bool XDesktop::viewable(std::uint32_t window)
+{
+    if (!m_c || !window)
+        return false;
+    xcb_get_window_attributes_reply_t* r =
+        xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr);
+    const bool v = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(r);
+    return v;
+}
+
+bool XDesktop::shownNormally(std::uint32_t window)
+{
+    return viewable(window) && wmState(window) == 1
+           && !atomNames(window, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+}
+
+QList<std::uint32_t> XDesktop::stacking()
+{
+    return values32(m_root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+}
+
+bool XDesktop::above(std::uint32_t upper, std::uint32_t lower)
+{
+    const QList<std::uint32_t> order = stacking();
+    const qsizetype u = order.indexOf(upper);
+    const qsizetype l = order.indexOf(lower);
+    return u >= 0 && l >= 0 && u > l;
+}
+
+std::uint32_t XDesktop::activeWindow()
+{
+    const QList<std::uint32_t> v = values32(m_root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return v.isEmpty() ? 0 : v.first();
+}
+
+std::uint32_t XDesktop::inputFocus()
+{
+    if (!m_c)
+        return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+    const std::uint32_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+}
+
+void XDesktop::sendToRoot(std::uint32_t window, const char* message, const std::uint32_t (&data)[5])
+{
+    if (!m_c)
+        return;
+    xcb_client_message_event_t e;
+    std::memset(&e, 0, sizeof e);
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = atom(message);
+    for (int i = 0; i < 5; ++i)
+        e.data.data32[i] = data[i];
+    xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(m_c);
+}
+
+void XDesktop::requestActivate(std::uint32_t window)
+{
+    // Source 2: a pager or taskbar, which the window manager obeys.
+    sendToRoot(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+void XDesktop::requestClose(std::uint32_t window)
+{
+    sendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0});
+}
+
+bool XDesktop::moveMouse(QPoint global)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                              QString::number(global.y())})
+           == 0;
+}
+
+bool XDesktop::click(QPoint global, int button, int times)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                              QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                              QString::number(times), QStringLiteral("--delay"), QStringLiteral("60"),
+                              QString::number(button)})
+           == 0;
+}
+
+QPoint uncoveredPoint(const QWidget* control)
+{
+    const QWidget* window = control->window();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    for (int y = area.top() + 3; y < area.bottom() - 2; y += 5) {
+        for (int x = area.left() + 5; x < area.right() - 5; x += 15) {
+            const QPoint p(x, y);
+            bool covered = false;
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                if (w != window && w->isVisible() && w->frameGeometry().contains(p))
+                    covered = true;
+            if (!covered)
+                return p;
+        }
+    }
+    return {-1, -1};
+}

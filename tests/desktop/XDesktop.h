@@ -1,0 +1,66 @@
+#pragma once
+// The test desktop as the window manager sees it: the X properties it keeps on the program's
+// windows (owner, state, allowed actions, stacking), read over a connection of the test's own,
+// and the user's hand on it: real pointer clicks (xdotool, through the X server's test
+// extension) and the requests a taskbar sends (activate, close).
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QWidget;
+struct xcb_connection_t;
+
+class XDesktop {
+public:
+    XDesktop();
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    bool connected() const { return m_c != nullptr; }
+
+    static std::uint32_t windowOf(const QWidget* w);
+
+    // WM_TRANSIENT_FOR, or 0.
+    std::uint32_t transientFor(std::uint32_t window);
+    // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; -1 without the property.
+    int wmState(std::uint32_t window);
+    // Names of the atoms of an atom-list property (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS,
+    // _NET_WM_WINDOW_TYPE).
+    QStringList atomNames(std::uint32_t window, const char* property);
+    // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status; empty without it.
+    QList<std::uint32_t> motifHints(std::uint32_t window);
+    // The window is mapped and all its ancestors are: it can be seen.
+    bool viewable(std::uint32_t window);
+    // Back on the screen as the user expects it: viewable, WM_STATE normal, not hidden.
+    bool shownNormally(std::uint32_t window);
+    // The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
+    QList<std::uint32_t> stacking();
+    // True when upper lies above lower in the stacking order.
+    bool above(std::uint32_t upper, std::uint32_t lower);
+    std::uint32_t activeWindow();
+    // The window with the keyboard focus.
+    std::uint32_t inputFocus();
+
+    // What a taskbar or pager sends: bring the window to the front; close it as its close box.
+    void requestActivate(std::uint32_t window);
+    void requestClose(std::uint32_t window);
+
+    // A real click of the mouse button at a point of the screen.
+    static bool click(QPoint global, int button = 1, int times = 1);
+    static bool moveMouse(QPoint global);
+
+private:
+    std::uint32_t atom(const char* name);
+    QList<std::uint32_t> values32(std::uint32_t window, const char* property, std::uint32_t type);
+    void sendToRoot(std::uint32_t window, const char* message, const std::uint32_t (&data)[5]);
+
+    xcb_connection_t* m_c = nullptr;
+    std::uint32_t m_root = 0;
+};
+
+// A point of the control that no other visible window of the program covers, or (-1, -1).
+QPoint uncoveredPoint(const QWidget* control);

@@ -1,0 +1,77 @@
+#!/bin/bash
+# Runs one desktop test program on a desktop of its own: an X server (Xvfb, 1366x768, on a
+# free display it picks itself), the window manager openbox and the notification area
+# trayer, each waited for until it is really there. Whatever happens, all three are stopped
+# afterwards. Usage: run_desktop.sh <desktopready> <test program> [arguments...]
+set -u
+ready="$1"
+shift
+
+for tool in Xvfb openbox trayer xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "run_desktop: '$tool' is missing (Debian packages: xvfb openbox trayer xdotool)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kobdesktop-XXXXXX")
+pids=()
+cleanup() {
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2>/dev/null
+    done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server writes its display number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 600); do
+    [ -s "$work/display" ] && break
+    kill -0 "${pids[0]}" 2>/dev/null || break
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "run_desktop: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The window manager and the notification area read no settings of the user running the tests.
+mkdir -p "$work/home"
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+if ! "$ready" wm 30000; then
+    cat "$work/openbox.log" >&2
+    exit 1
+fi
+HOME="$work/home" trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+    --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+if ! "$ready" tray 30000; then
+    cat "$work/trayer.log" >&2
+    exit 1
+fi
+
+# Qt on this X server, its tray icon through the X notification area (no session bus).
+# Waited for in the background, so that a signal to this script ends the test at once too.
+QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@" &
+test_pid=$!
+pids+=("$test_pid")
+wait "$test_pid"
+status=$?
+unset 'pids[${#pids[@]}-1]'
+exit "$status"

@@ -1,0 +1,97 @@
+// Into the tray and back, as a user does it on a desktop with a window manager and a
+// notification area: "Tray" on the main toolbar, then a click on the tray icon or "&Öffnen..."
+// from its menu. Every time the window is back on the screen, normal and in front, and the
+// icon leaves the notification area only once the window is really back.
+#include "desktop/DesktopProgram.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// The icon's own window in the notification area, while it is there.
+QWidget* trayIconWindow()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0 && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Notes, at the moment the icon's window goes, whether the main window was back by then.
+class IconGoneProbe : public QObject {
+public:
+    IconGoneProbe(QWidget* icon, XDesktop& x, std::uint32_t main) : m_x(x), m_main(main) { icon->installEventFilter(this); }
+    bool seen = false;
+    bool windowWasBack = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Hide || event->type() == QEvent::Destroy) && !seen) {
+            seen = true;
+            windowWasBack = m_x.shownNormally(m_main);
+        }
+        return false;
+    }
+
+private:
+    XDesktop& m_x;
+    std::uint32_t m_main;
+};
+
+class TrayRounds : public DesktopProgram {};
+
+} // namespace
+
+TEST_F(TrayRounds, EveryRoundTheWindowComesBackAndOnlyThenTheIconGoes)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t win = XDesktop::windowOf(main);
+    QSystemTrayIcon* tray = main->trayIcon();
+
+    for (int round = 1; round <= 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(activate(main)) << "active " << x.activeWindow() << ", focus " << x.inputFocus() << ", window " << win
+                                    << ", Qt's active window " << (QApplication::activeWindow() ? "set" : "none")
+                                    << ", Qt's focus window " << (QGuiApplication::focusWindow() == main->windowHandle() ? "main" : QGuiApplication::focusWindow() ? "other" : "none");
+        ASSERT_TRUE(clickToolButton(main->TBmain, main->mainButton(QStringLiteral("tray"))));
+        // In the tray: the window is off the screen and the icon is in the notification area.
+        ASSERT_TRUE(pumpUntil([&] { return !x.viewable(win) && trayIconWindow() && x.viewable(XDesktop::windowOf(trayIconWindow())); },
+                              kDesktopWaitMs));
+        EXPECT_FALSE(main->isVisible());
+        // A while in the tray, different each round.
+        pumpFor((round * 97) % 700);
+
+        QWidget* icon = trayIconWindow();
+        ASSERT_NE(icon, nullptr);
+        IconGoneProbe probe(icon, x, win);
+        const QPoint iconCentre = icon->mapToGlobal(icon->rect().center());
+        if (round % 3 == 0) {
+            // The icon's menu and "&Öffnen..." in it.
+            ASSERT_TRUE(XDesktop::click(iconCentre, 3));
+            QMenu* menu = main->trayMenu();
+            ASSERT_TRUE(pumpUntil([&] { menu = main->trayMenu(); return menu && menu->isVisible(); }, kDesktopWaitMs));
+            QAction* open = menu->findChild<QAction*>(QStringLiteral("open"));
+            ASSERT_NE(open, nullptr);
+            EXPECT_EQ(open->text(), QStringLiteral("&Öffnen..."));
+            ASSERT_TRUE(XDesktop::click(menu->mapToGlobal(menu->actionGeometry(open).center())));
+        } else {
+            ASSERT_TRUE(XDesktop::click(iconCentre));
+        }
+
+        // Back, in front and taking the keys.
+        ASSERT_TRUE(pumpUntil([&] { return !tray->isVisible() && x.shownNormally(win) && x.activeWindow() == win && main->isActiveWindow(); },
+                              kDesktopWaitMs))
+            << "viewable " << x.viewable(win) << ", WM_STATE " << x.wmState(win) << ", _NET_WM_STATE "
+            << x.atomNames(win, "_NET_WM_STATE").join(' ').toStdString() << ", icon shown " << tray->isVisible();
+        EXPECT_TRUE(probe.seen);
+        EXPECT_TRUE(probe.windowWasBack);
+        EXPECT_FALSE(main->isMinimized());
+        EXPECT_TRUE(main->isVisible());
+    }
+    main->close();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
