@@ -4,8 +4,10 @@
 #include "core/ownedDialog.h"
 #include "desktop/XDesktop.h"
 #include "frame/startup.h"
+#include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
+#include "model/ResultModel.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -25,6 +27,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+// One article in the grid, selected, as a search leaves it.
+inline void listOneArticle(frmMain* main)
+{
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000001");
+    a.ArticleName = QStringLiteral("Lampe");
+    a.Price = 12.5;
+    a.AuctionType = 1;
+    ResultModel* m = main->iGrid->resultModel();
+    m->clear();
+    m->setRowCount(1);
+    m->s_DisplayArticleDataInGrid(1, a);
+    main->iGrid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
 
 // Generous bounds: the tests must hold on a busy machine too.
 inline constexpr int kDesktopWaitMs = 20000;

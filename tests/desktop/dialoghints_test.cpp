@@ -11,20 +11,6 @@
 
 namespace {
 
-void listOneArticle(frmMain* main)
-{
-    tArticle a;
-    a.ArticleNo = QStringLiteral("110000000001");
-    a.ArticleName = QStringLiteral("Lampe");
-    a.Price = 12.5;
-    a.AuctionType = 1;
-    ResultModel* m = main->iGrid->resultModel();
-    m->clear();
-    m->setRowCount(1);
-    m->s_DisplayArticleDataInGrid(1, a);
-    main->iGrid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
 // Motif hint bits.
 constexpr std::uint32_t kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
 constexpr std::uint32_t kMwmFuncMinimize = 8, kMwmFuncMaximize = 16;

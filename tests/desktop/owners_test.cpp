@@ -28,21 +28,6 @@ QWidget* shown(const char* name)
     return openWindow(QString::fromLatin1(name));
 }
 
-// One article in the grid, selected, as a search leaves it.
-void listOneArticle(frmMain* main)
-{
-    tArticle a;
-    a.ArticleNo = QStringLiteral("110000000001");
-    a.ArticleName = QStringLiteral("Lampe");
-    a.Price = 12.5;
-    a.AuctionType = 1;
-    ResultModel* m = main->iGrid->resultModel();
-    m->clear();
-    m->setRowCount(1);
-    m->s_DisplayArticleDataInGrid(1, a);
-    main->iGrid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
 // When the window of that name is open, on the screen and active, its button is clicked as
 // a user clicks it.
 void clickWhenShown(const char* window, const char* button)
