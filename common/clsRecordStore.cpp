@@ -76,11 +76,18 @@ clsRecordStore::clsRecordStore(QString keyField, QString readTextProcName)
 
 clsRecordStore::~clsRecordStore() = default;
 
+// Names are unique within a record, so the direction of the search is free: from the back,
+// where a change puts the field it made, so that a run of notes or thumbnails over thousands
+// of records reads a few fields of each instead of all. Case folding maps one character to
+// one, so only names of the same length need comparing.
 qsizetype clsRecordStore::Record::indexOf(const QString& fieldName) const
 {
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields.at(i).name.compare(fieldName, Qt::CaseInsensitive) == 0)
+    const qsizetype length = fieldName.size();
+    for (qsizetype i = fields.size() - 1; i >= 0; --i) {
+        const QString& name = fields.at(i).name;
+        if (name.size() == length && name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -285,9 +292,15 @@ void clsRecordStore::ModifyItem(const QString& key, const QString& fieldName, co
     if (!r || !isValidFieldName(fieldName))
         return;
     const qsizetype i = r->indexOf(fieldName);
-    if (i >= 0)
-        r->fields.removeAt(i);
-    r->fields.append(Field{fieldName, value});
+    if (i < 0) {
+        r->fields.append(Field{fieldName, value});
+    } else {
+        // The field goes last with its new name and value, the others keep their order.
+        std::rotate(r->fields.begin() + i, r->fields.begin() + i + 1, r->fields.end());
+        Field& f = r->fields.last();
+        f.name = fieldName;
+        f.value = value;
+    }
     if (r->slot + 1 == m_slots.size())
         return;
     std::unique_ptr<Record> moved = takeOut(r);
@@ -341,13 +354,13 @@ void clsRecordStore::ReadText(const QString& text)
     // not run all records into one line.
     std::vector<ReadRecord> read;
     QSet<QString> ownKeys;
-    QList<QString> names;
+    QList<Field> previous;
     for (QStringView line : QStringView(text).split(kLF)) {
         if (line.endsWith(kCR))
             line.chop(1);
         if (line.isEmpty())
             continue;
-        read.push_back(readLine(line, names));
+        read.push_back(readLine(line, previous));
         if (!read.back().key.isEmpty())
             ownKeys.insert(fold(read.back().key));
     }
@@ -368,7 +381,7 @@ void clsRecordStore::ReadText(const QString& text)
     m_building.clear();
 }
 
-clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<QString>& names)
+clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<Field>& previous)
 {
     m_building.clear();
     QString key;
@@ -377,15 +390,23 @@ clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<QStr
         const qsizetype eq = chunk.indexOf(u'=');
         if (eq < 0)
             continue;
-        // Records of one file share their field names, mostly in the same order: the name of
-        // the line before is reused, so thousands of records hold one copy of each name.
+        // Records of one file share their field names, mostly in the same order, and many of
+        // their values ("0", "-1", the currency, the site): what equals the line before is
+        // reused, so thousands of records hold one copy of each, and dropping a record frees
+        // only what is its own.
         const QStringView nameView = chunk.left(eq);
-        if (slot == names.size())
-            names.append(nameView.toString());
-        else if (names.at(slot) != nameView)
-            names[slot] = nameView.toString();
-        const QString name = names.at(slot++);
-        const QString value = unescapeValue(chunk.mid(eq + 1).toString());
+        const QStringView valueView = chunk.mid(eq + 1);
+        if (slot == previous.size())
+            previous.append(Field{});
+        Field& before = previous[slot++];
+        if (before.name.isNull() || before.name != nameView) {
+            before.name = nameView.toString();
+            before.value = unescapeValue(valueView.toString());
+        } else if (before.value != valueView || valueView.contains(kEsc)) {
+            before.value = unescapeValue(valueView.toString());
+        }
+        const QString name = before.name;
+        const QString value = before.value;
         if (!AddField(name, value)) {
             // A second field of the same name keeps the first one's value, for the key too.
             s_HandleRuntimeError(m_readTextProc, QString(),

@@ -78,7 +78,8 @@ private:
     };
 
     static QString fold(const QString& key) { return key.toCaseFolded(); }
-    ReadRecord readLine(QStringView line, QList<QString>& names);
+    // previous: the names and values of the line before, slot by slot, for sharing.
+    ReadRecord readLine(QStringView line, QList<Field>& previous);
 
     // The record at a position (from 1); null outside.
     const Record* recordAt(qint32 index) const;

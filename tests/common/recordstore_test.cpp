@@ -186,6 +186,37 @@ TEST_F(RecordStore, FilesWrittenBeforeReadTheSameByteForByte)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 }
 
+// Lines share what equals the line before; what a line holds must never depend on it, however
+// close its text comes to the value the line before gave.
+TEST_F(RecordStore, EachLineReadsAsItsOwnWhateverTheLineBeforeHeld)
+{
+    const QString esc = ESC;
+    struct Case {
+        QString before; // the text of the line before
+        QString line;
+        QString name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"|key=1|v=0|", "|key=2|v=0|", "v", "0"},
+        {"|key=1|v=a" + esc + "7Cb|", "|key=2|v=a" + esc + "7Cb|", "v", "a|b"},
+        // The line before decoded to this line's raw text.
+        {"|key=1|v=" + esc + "1B7C|", "|key=2|v=" + esc + "7C|", "v", "|"},
+        {"|key=1|v=" + esc + "7C|", "|key=2|v=" + esc + "1B7C|", "v", esc + "7C"},
+        {"|key=1|v=a|", "|key=2|w=a|", "w", "a"},
+        {"|key=1|v=a|", "|key=2|v=|", "v", ""},
+        {"|key=1|v=|", "|key=2|x=1|v=|", "v", ""},
+    };
+    for (const Case& c : cases) {
+        clsSearchmask m;
+        m.ReadText(c.before + "\r\n" + c.line + "\r\n");
+        ASSERT_EQ(m.ItemCount(), 2) << c.line.toStdString();
+        EXPECT_EQ(m.ColValueByKey("2", c.name), c.expected) << c.line.toStdString();
+        EXPECT_EQ(m.WriteText(), c.before + "\r\n" + c.line + "\r\n") << c.line.toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
 TEST_F(RecordStore, ReadTextKeysAndSkips)
 {
     struct Case {
