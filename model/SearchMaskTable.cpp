@@ -138,7 +138,7 @@ QVariant SearchMaskTable::sortValue(const Row& row, int column) const
     }
 }
 
-void SearchMaskTable::sortRows()
+std::vector<int> SearchMaskTable::sortRows()
 {
     const int column = m_sortColumn;
     const bool descending = m_sortOrder == Qt::DescendingOrder;
@@ -150,7 +150,12 @@ void SearchMaskTable::sortRows()
                                             : collator.compare(va.toString(), vb.toString());
         return descending ? order > 0 : order < 0;
     };
-    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return less(m_rows[size_t(a)], m_rows[size_t(b)]); });
+    applyOrder(m_rows, order);
+    return order;
 }
 
 void SearchMaskTable::sort(int column, Qt::SortOrder order)
@@ -158,25 +163,10 @@ void SearchMaskTable::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= ColumnCount)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Keep the view's current row and selection on the same masks.
-    const QModelIndexList persistent = persistentIndexList();
-    QStringList persistentKeys;
-    for (const QModelIndex& idx : persistent)
-        persistentKeys << rowKey(idx.row());
     m_sortColumn = column;
     m_sortOrder = order;
-    sortRows();
-    QModelIndexList moved;
-    for (qsizetype i = 0; i < persistent.size(); ++i) {
-        int newRow = -1;
-        for (int r = 0; r < int(m_rows.size()); ++r)
-            if (m_rows[size_t(r)].key == persistentKeys[i]) {
-                newRow = r;
-                break;
-            }
-        moved << (newRow < 0 ? QModelIndex() : index(newRow, persistent[i].column()));
-    }
-    changePersistentIndexList(persistent, moved);
+    // Keep the view's current row and selection on the same masks.
+    followPersistentRows(sortRows());
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

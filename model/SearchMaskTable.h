@@ -65,7 +65,8 @@ private:
         bool hasDate = false;
     };
     QVariant sortValue(const Row& row, int column) const;
-    void sortRows();
+    // Sorts the rows by the sort column and order; answers the old row of each new one.
+    std::vector<int> sortRows();
 
     std::vector<Row> m_rows;
     int m_sortColumn = ColName;
