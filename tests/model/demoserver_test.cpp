@@ -168,6 +168,15 @@ TEST_F(DemoServer, KeywordsAndCategorySelectTheArticles)
     EXPECT_GT(itemIds(umlaut).size(), 0);
 }
 
+// The searches the README suggests for a first try must each fill the list.
+TEST_F(DemoServer, EverySearchTheReadmeSuggestsFindsArticles)
+{
+    for (const char* keywords : {"lego", "kamera", "automatik"}) {
+        const XmlDocument doc = findingPage(QStringLiteral("&keywords=%1&paginationInput.pageNumber=1").arg(QLatin1String(keywords)));
+        EXPECT_GT(itemIds(doc).size(), 0) << keywords;
+    }
+}
+
 TEST_F(DemoServer, ThePagesPassTheProgramsFindingParserWithoutFieldErrors)
 {
     modeltest::fillLookupTables();
