@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qsizetype leading = 0;
     while (leading < read.size() && read[leading].parent == 0)
         ++leading;
-    FUZZ_CHECK(readMains.size() == leading, QStringLiteral("%1 main categories of %2").arg(readMains.size()).arg(leading));
+    FUZZ_CHECK(readMains.size() == leading,
+               QStringLiteral("%1 main categories of %2").arg(readMains.size()).arg(leading));
     QSet<qint32> placed{0};
     for (qsizetype i = 0; i < read.size(); ++i) {
         const CatEntry& e = read[i];
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(f_WriteCatFile(7, QDate(2026, 12, 12), mains, others), g_CatFile);
     qint32 unreadable = 0;
     const QList<CatEntry> back = f_ReadCatFile(&unreadable);
-    FUZZ_CHECK(unreadable == 0 && back.size() == 3, QStringLiteral("%1 categories, %2 lines left out").arg(back.size()).arg(unreadable));
+    FUZZ_CHECK(unreadable == 0 && back.size() == 3,
+               QStringLiteral("%1 categories, %2 lines left out").arg(back.size()).arg(unreadable));
     const QList<CatEntry> all = mains + others;
     for (qsizetype i = 0; i < all.size(); ++i)
         FUZZ_CHECK(back[i].id == all[i].id && back[i].parent == all[i].parent && back[i].name == kept(all[i].name),

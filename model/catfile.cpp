@@ -134,7 +134,8 @@ CatWalk forEachCatLine(const std::function<bool(const CatLine&)>& take)
 }
 
 // A damaged file is told once per program run, with the number of lines the readers leave out
-// (all readers leave out the same); the good lines are used. Another file, or the same one changed, is told again.
+// (all readers leave out the same); the good lines are used. Another file, or the same one
+// changed, is told again.
 void reportUnreadable(const QString& procName, const CatWalk& walk)
 {
     static QSet<QString> told;
