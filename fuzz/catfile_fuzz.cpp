@@ -1,6 +1,9 @@
 // "cat.dat" as its readers take it and as the category update writes it. Input: the file's
 // bytes, then three category names (UTF-8), all separated by NUL.
 //  - each reading of a damaged file reports at most once, however many lines are damaged;
+//  - every reader keeps the same categories: the main categories are the ones the whole reading
+//    starts with and no other, a name is found for every category kept, each parent comes
+//    before its children;
 //  - three categories written with any names read back as three categories with their ids and
 //    parents, the names on their own lines.
 #include "fuzzsupport.h"
@@ -12,6 +15,7 @@
 #include "model/catfile.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -60,12 +64,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)f_ReadCatFile();
     checkOneReport("f_ReadCatFile");
 
+    qint32 leftOut = 0;
+    const QList<CatEntry> read = f_ReadCatFile(&leftOut);
+    const QList<CatEntry> readMains = f_ReadMainCategories().value_or(QList<CatEntry>());
+    fuzz::takeRuntimeErrors();
+    qsizetype leading = 0;
+    while (leading < read.size() && read[leading].parent == 0)
+        ++leading;
+    FUZZ_CHECK(readMains.size() == leading,
+               QStringLiteral("%1 main categories of %2").arg(readMains.size()).arg(leading));
+    QSet<qint32> placed{0};
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const CatEntry& e = read[i];
+        FUZZ_CHECK(placed.contains(e.parent) && !placed.contains(e.id) && (i < leading || e.parent != 0),
+                   QStringLiteral("category %1 under %2").arg(e.id).arg(e.parent));
+        placed.insert(e.id);
+        if (i < leading)
+            FUZZ_CHECK(readMains[i].id == e.id, QStringLiteral("main category %1").arg(e.id));
+        if (i < 20)
+            FUZZ_CHECK(f_SearchCatNameByID(e.id) == e.name, QStringLiteral("name of %1").arg(e.id));
+    }
+
     const QList<CatEntry> mains{CatEntry{11, 0, QString::fromUtf8(p[1])}};
     const QList<CatEntry> others{CatEntry{12, 11, QString::fromUtf8(p[2])}, CatEntry{13, 11, QString::fromUtf8(p[3])}};
     FUZZ_CHECK(f_WriteCatFile(7, QDate(2026, 12, 12), mains, others), g_CatFile);
     qint32 unreadable = 0;
     const QList<CatEntry> back = f_ReadCatFile(&unreadable);
-    FUZZ_CHECK(unreadable == 0 && back.size() == 3, QStringLiteral("%1 categories, %2 unreadable lines").arg(back.size()).arg(unreadable));
+    FUZZ_CHECK(unreadable == 0 && back.size() == 3,
+               QStringLiteral("%1 categories, %2 lines left out").arg(back.size()).arg(unreadable));
     const QList<CatEntry> all = mains + others;
     for (qsizetype i = 0; i < all.size(); ++i)
         FUZZ_CHECK(back[i].id == all[i].id && back[i].parent == all[i].parent && back[i].name == kept(all[i].name),

@@ -3,9 +3,8 @@
 // categories under it sorted by name, every deeper level in file order. The picker's tree view
 // shows it, and the result grid takes category names and paths from it.
 //
-// A category whose line comes before its parent's still hangs under that parent; a repeated
-// id, a parent that is nowhere in the file and a ring of parents that never reaches the root
-// are left out and counted as faults, the rest of the tree stands.
+// Each category joins under a category given before it: one whose parent is not (yet) in the
+// tree, or whose id already is, is left out and counted as a fault; the rest of the tree stands.
 #include "model/catfile.h"
 
 #include <QHash>
@@ -27,7 +26,7 @@ public:
     static constexpr qint32 kRootID = 0;
 
     // Replaces the whole tree by the categories given (in file order) under a new root.
-    // Returns the number of lines left out.
+    // Returns the number of categories left out.
     qint32 build(const QList<CatEntry>& entries);
     void clear();
 

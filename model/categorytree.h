@@ -22,8 +22,9 @@ qint32 f_GetNodeIDbyKey(const QString& key);
 void setCategoryTreeView(std::function<void(qint32 selectID)> view);
 
 // Builds the tree anew from "cat.dat" (nothing happens without the file) and tells the view.
-// Lines that cannot take their place (repeated id, missing parent, unreadable) are left out;
-// then one box "Inkonsistente Kategorienstruktur" asks the user to update the categories.
+// Lines that cannot take their place (unreadable, a repeated id, a parent not listed before
+// them) are left out; then one box "Inkonsistente Kategorienstruktur" asks the user to update
+// the categories.
 void s_ReadCategoryTree(qint32 selectID);
 // Builds the tree once per run, with a note in the status panel meanwhile.
 void s_EnsureCategoryTree();

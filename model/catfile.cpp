@@ -44,63 +44,105 @@ QStringList fileLines(const QString& text)
     return t.split(QLatin1Char('\n'));
 }
 
-// One category line as the walk hands it on: the parent resolved (an empty field is the
-// parent of the line before), the id missing when its field cannot be read.
+// One category line as the walk hands it on: a line that takes its place in the file's tree.
 struct CatLine {
-    std::optional<qint32> id;
+    qint32 id = 0;
     qint32 parent = 0;
     QString name;
 };
 
-// What a walk over the file found: how many lines it could not use, and which file it read
-// (its path and contents), so that the same damage is told only once.
+// What a walk over the file found: how many category lines it left out, and which file it
+// read (its path and contents), so that the same damage is told only once.
 struct CatWalk {
-    qint32 unreadable = 0;
+    qint32 leftOut = 0;
     QString file;
 };
 
-// Reads cat.dat and hands each category line (the header and empty lines left out) to take
-// until take returns false. A line whose id is damaged is still handed on when its parent is
-// known, since its parent ends the main block and carries on to the lines after it; it counts
-// as unreadable. A line whose parent cannot be known (a damaged parent field, or an empty one
-// after such a line) is counted and not handed on.
+// The one decision, for every reader, which lines of cat.dat are categories. The file as the
+// update writes it: the main categories first, each with the parent "0"; then the others, each
+// with its parent, where an empty parent field repeats the parent of the line before (never a
+// main one: the first line after the main block always carries its parent). A line is left out
+// when
+//  - it does not split into id, parent and name (a line cut short, "5E;64" or "5E");
+//  - its id or its parent field cannot be read;
+//  - its parent field is empty where no parent of a subcategory stands before it to repeat
+//    (right after the main block, or after a line whose parent is not known);
+//  - it names the parent "0" after the main block has ended;
+//  - its id was already taken by a line before it (the root "Alle" holds 0);
+//  - its parent is not a category of a line before it (listed later, nowhere, or left out).
+// Lines whose parent is only known through a left-out line are left out with it. A line whose id
+// alone is damaged still passes its parent on: its parent field was read whole.
+class CatLineWalk {
+public:
+    // The next category line (header and empty lines are not given); the line when it takes
+    // its place, nothing when it is left out (counted).
+    std::optional<CatLine> next(const QString& text)
+    {
+        // A ";" inside a name belongs to the name: only the first two separate fields.
+        const QStringList f = f_SplitText(text, QStringLiteral(";"), 3);
+        const bool whole = f.size() == 3;
+        const QString parentField = f.value(1);
+        std::optional<qint32> parent;
+        if (!parentField.isEmpty())
+            parent = parseHex(parentField);
+        else if (m_repeated && *m_repeated != 0)
+            parent = m_repeated;
+        // A line cut short may have lost the end of its parent field: nothing after it may
+        // lean on that field.
+        m_repeated = whole ? parent : std::nullopt;
+
+        const std::optional<qint32> id = f_UnmaskCatID(f.value(0));
+        const bool outOfPlaceMain = parent == 0 && m_mainBlockEnded;
+        if (parent && *parent != 0)
+            m_mainBlockEnded = true;
+        if (!whole || !id || !parent || outOfPlaceMain || m_placed.contains(*id) || !m_placed.contains(*parent)) {
+            ++m_leftOut;
+            return std::nullopt;
+        }
+        m_placed.insert(*id);
+        return CatLine{*id, *parent, f.value(2)};
+    }
+    qint32 leftOut() const { return m_leftOut; }
+
+private:
+    std::optional<qint32> m_repeated = 0;
+    bool m_mainBlockEnded = false;
+    QSet<qint32> m_placed{0};
+    qint32 m_leftOut = 0;
+};
+
+// Reads cat.dat and hands each category line that takes its place to take, in file order, until
+// take returns false; the rest of the file is still walked so that the count of left-out lines
+// is the whole file's, whichever reader meets the damage first.
 CatWalk forEachCatLine(const std::function<bool(const CatLine&)>& take)
 {
     const QString text = f_ReadFile(g_CatFile);
     const QStringList lines = fileLines(text);
     CatWalk walk;
     walk.file = g_CatFile + QLatin1Char('\n') + QString::number(qHash(text));
-    std::optional<qint32> previousParent = 0;
+    CatLineWalk lineWalk;
+    bool taking = true;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        // A ";" inside a name belongs to the name: only the first two separate fields.
-        const QStringList f = f_SplitText(lines[i], QStringLiteral(";"), 3);
-        const QString parentField = f.value(1);
-        previousParent = parentField.isEmpty() ? previousParent : parseHex(parentField);
-        CatLine line;
-        line.id = f_UnmaskCatID(f.value(0));
-        if (!line.id || !previousParent)
-            ++walk.unreadable;
-        if (!previousParent)
-            continue;
-        line.parent = *previousParent;
-        line.name = f.value(2);
-        if (!take(line))
-            break;
+        const std::optional<CatLine> line = lineWalk.next(lines[i]);
+        if (line && taking)
+            taking = take(*line);
     }
+    walk.leftOut = lineWalk.leftOut();
     return walk;
 }
 
-// A damaged file is told once per program run, with the number of lines the reading left out;
-// the good lines are used. Another file, or the same one changed, is told again.
+// A damaged file is told once per program run, with the number of lines the readers leave out
+// (all readers leave out the same); the good lines are used. Another file, or the same one
+// changed, is told again.
 void reportUnreadable(const QString& procName, const CatWalk& walk)
 {
     static QSet<QString> told;
-    if (walk.unreadable <= 0 || told.contains(walk.file))
+    if (walk.leftOut <= 0 || told.contains(walk.file))
         return;
     told.insert(walk.file);
-    s_HandleRuntimeError(procName, QString(), rterr::typeMismatch(f_CatFileUnreadableText(walk.unreadable)));
+    s_HandleRuntimeError(procName, QString(), rterr::typeMismatch(f_CatFileUnreadableText(walk.leftOut)));
 }
 
 // A line break in a name would end its line in the file and start a false one.
@@ -172,15 +214,12 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         return std::nullopt;
     QList<CatEntry> mains;
     QString list = QStringLiteral(",");
-    // The main categories stand first; the first line with a parent ends them, whether its id
-    // can be read or not.
+    // The main categories stand first; no line after the first subcategory is one.
     const CatWalk walk = forEachCatLine([&](const CatLine& r) {
         if (r.parent != 0)
             return false;
-        if (r.id) {
-            mains.append(CatEntry{*r.id, 0, r.name});
-            list += QString::number(*r.id) + QLatin1Char(',');
-        }
+        mains.append(CatEntry{r.id, 0, r.name});
+        list += QString::number(r.id) + QLatin1Char(',');
         return true;
     });
     g_MainCatIDList = list;
@@ -188,18 +227,17 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
     return mains;
 }
 
-QList<CatEntry> f_ReadCatFile(qint32* unreadable)
+QList<CatEntry> f_ReadCatFile(qint32* leftOut)
 {
     QList<CatEntry> all;
     if (!f_FileExists(g_CatFile))
         return all;
     const CatWalk walk = forEachCatLine([&](const CatLine& r) {
-        if (r.id)
-            all.append(CatEntry{*r.id, r.parent, r.name});
+        all.append(CatEntry{r.id, r.parent, r.name});
         return true;
     });
-    if (unreadable)
-        *unreadable += walk.unreadable;
+    if (leftOut)
+        *leftOut += walk.leftOut;
     else
         reportUnreadable(QStringLiteral("s_ReadCategoryTree"), walk);
     return all;

@@ -8,9 +8,12 @@
 // before is left empty. The name is everything after the second ";"; a line break in a name
 // is written as a blank.
 //
-// The readers use the good lines of a damaged file and tell the runtime-error handler how many
-// lines they left out (f_CatFileUnreadableText), once per program run for the same file. A
-// line whose id is damaged still gives its parent to the lines after it.
+// Every reader takes the same lines of a damaged file: a line that is no category line (cut
+// short, an id or parent that cannot be read, an empty parent where no subcategory's parent
+// stands before it, a main category after the subcategories), a repeated id and a category
+// whose parent is not listed before it are left out, and so is every line placed only through
+// such a line. The readers tell the runtime-error handler how many lines of the file are left
+// out (f_CatFileUnreadableText), once per program run for the same file.
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -44,10 +47,10 @@ QString f_SearchCatNameByID(qint32 categoryID);
 // The main-category block (up to the first line with a non-zero parent), in file order;
 // nothing when the file does not exist. Rebuilds g_MainCatIDList from it.
 std::optional<QList<CatEntry>> f_ReadMainCategories();
-// Every category of the file in file order, empty parents resolved; the tree is built
-// from it. A line that is no category line is left out; with unreadable given it is only
-// counted there (the tree builder tells the user once), otherwise reported as above.
-QList<CatEntry> f_ReadCatFile(qint32* unreadable = nullptr);
+// Every category of the file in file order, empty parents resolved, each parent before its
+// children, no id twice; the tree is built from it. With leftOut given the lines left out are
+// only counted there (the tree builder tells the user), otherwise reported as above.
+QList<CatEntry> f_ReadCatFile(qint32* leftOut = nullptr);
 // True when categoryID > 0 is listed in g_MainCatIDList.
 bool f_IsCatIDInFlagList(qint32 categoryID);
 

@@ -138,7 +138,7 @@ TEST_F(CategoryTreeTest, GridAndNodeTestAskTheTreeOnceInstalled)
 }
 
 // Lines that cannot take their place are left out and the user is told once; a child listed
-// before its parent is no fault.
+// before its parent has no place yet when its line is read.
 TEST_F(CategoryTreeTest, DamagedLinesAreLeftOutWithOneBox)
 {
     const struct {
@@ -149,8 +149,8 @@ TEST_F(CategoryTreeTest, DamagedLinesAreLeftOutWithOneBox)
         QList<qint32> absent;
     } cases[] = {
         {"child before its parent",
-         "1;01.01.2020\r\n2B57;0;Auto & Motorrad\r\n20029;2649;Bremsen\r\n2672;2B6C;Autoteile\r\n", false,
-         {11116, 9801, 131090}, {}},
+         "1;01.01.2020\r\n2B57;0;Auto & Motorrad\r\n20029;2649;Bremsen\r\n2672;2B6C;Autoteile\r\n", true,
+         {11116, 9801}, {131090}},
         {"repeated id keeps the first line",
          "1;01.01.2020\r\n2B57;0;Auto & Motorrad\r\n2672;2B6C;Autoteile\r\n2672;2B6C;Doppelt\r\n", true,
          {11116, 9801}, {}},
@@ -187,10 +187,10 @@ TEST_F(CategoryTreeTest, DamagedLinesAreLeftOutWithOneBox)
     writeFixture(cases[1].file);
     s_ReadCategoryTree(0);
     EXPECT_EQ(f_GetFullCatPathByID(9801), QStringLiteral("Auto & Motorrad / Autoteile"));
-    // Listed before its parent, a category still gets its full path.
+    // Listed before its parent, a category is unknown to the grid as well.
     writeFixture(cases[0].file);
     s_ReadCategoryTree(0);
-    EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Auto & Motorrad / Autoteile / Bremsen"));
+    EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Unbekannt (#131090)"));
 }
 
 TEST_F(CategoryTreeTest, MissingFileBuildsNothing)

@@ -209,29 +209,64 @@ TEST_F(CatFile, TheSameDamagedFileIsToldOnceARun)
     EXPECT_EQ(boxes.boxes.size(), 2);
 }
 
-// The first subcategory line with a damaged id: its parent still ends the main block and
-// still stands for the empty parent fields after it, so those lines stay subcategories in the
-// combo's list, the main-category list and the tree. With the parent field damaged as well,
-// the lines that say "same parent as before" cannot be placed and are left out, never made
-// main categories.
-TEST_F(CatFile, ADamagedIdStillPassesItsParentOn)
-{
-    const QByteArray head = "1;01.01.2026\r\n15A;0;Antiquit\xe4ten\r\n2B57;0;Auto\r\n";
-    const QByteArray tail = "3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n";
-    const struct {
-        const char* damaged;
-        qint32 unreadable;
-        QList<qint32> ids;     // the tree's categories, in file order
-        QList<qint32> parents; // and their parents
-    } cases[] = {
-        {"ZZ9;161;Notebooks", 1, {353, 11116, 1000, 1001, 1002, 1003}, {0, 0, 353, 353, 11116, 11116}},
-        {"ZZ9;ZZZ;Notebooks", 3, {353, 11116, 1002, 1003}, {0, 0, 11116, 11116}},
-        {"3D4;ZZZ;Notebooks", 3, {353, 11116, 1002, 1003}, {0, 0, 11116, 11116}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.damaged);
-        writeFixture(head + c.damaged + "\r\n" + tail);
+const QString kInconsistentTitle = QStringLiteral("Inkonsistente Kategorienstruktur");
 
+// Category lines after the two main categories 353 ("15A") and 11116 ("2B57"), damaged and good:
+// every reader keeps the same categories, none of the damaged lines turns up as a category
+// without a name or as a main category, the count the user is told is the number of lines the
+// readers left out, and the tree says that the file is inconsistent whenever one was left out.
+// Ids: 1000 "3D3", 1001 "3D2", 1002 "3D1", 1003 "3D0", 101 "5E".
+TEST_F(CatFile, EveryReaderLeavesOutTheSameDamagedLines)
+{
+    const struct {
+        const char* name;
+        QByteArray lines;
+        QList<std::pair<qint32, qint32>> kept; // (id, parent) of the case's lines, in file order
+        QList<qint32> leftOut;                  // ids of lines left out (where the id is readable)
+        qint32 count;                           // lines left out
+    } cases[] = {
+        {"good lines, an empty parent repeating the one before",
+         "3D3;161;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile;Zubeh\xf6r\r\n3D0;;Reifen\r\n",
+         {{1000, 353}, {1001, 353}, {1002, 11116}, {1003, 11116}}, {}, 0},
+        {"a line without a name, and the line leaning on its parent",
+         "3D3;161;Bilder\r\n5E;161\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n",
+         {{1000, 353}, {1002, 11116}}, {101, 1001}, 2},
+        {"the first subcategory without its parent, and the lines after it",
+         "5E;;Reifen\r\n3D2;;M\xf6" "bel\r\n3D3;;Bilder\r\n3D1;2B6C;Teile\r\n",
+         {{1002, 11116}}, {101, 1001, 1000}, 3},
+        {"the first subcategory cut after its id",
+         "5E\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
+         {{1002, 11116}, {1003, 11116}}, {101, 1001}, 2},
+        {"two damaged lines and the two under them",
+         "5E;;Reifen\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D3;161\r\n3D0;;Felgen\r\n",
+         {{1002, 11116}}, {101, 1001, 1000, 1003}, 4},
+        {"a subcategory before its parent, with its child",
+         "3D2;3E8;M\xf6" "bel\r\n3D0;3E9;St\xfchle\r\n3D3;161;Bilder\r\n3D1;2B6C;Teile\r\n",
+         {{1000, 353}, {1002, 11116}}, {1001, 1003}, 2},
+        {"a main category after the subcategories",
+         "3D3;161;Bilder\r\n5E;0;Reifen\r\n3D1;2B6C;Teile\r\n", {{1000, 353}, {1002, 11116}}, {101}, 1},
+        {"an id twice", "3D3;161;Bilder\r\n3D3;;Doppelt\r\n3D1;2B6C;Teile\r\n",
+         {{1000, 353}, {1002, 11116}}, {}, 1},
+        {"a damaged id still passes its parent on",
+         "ZZ9;161;Notebooks\r\n3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
+         {{1000, 353}, {1001, 353}, {1002, 11116}, {1003, 11116}}, {}, 1},
+        {"a damaged parent takes the lines repeating it along",
+         "ZZ9;ZZZ;Notebooks\r\n3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
+         {{1002, 11116}, {1003, 11116}}, {1000, 1001}, 3},
+        {"a good id with a damaged parent",
+         "3D4;ZZZ;Notebooks\r\n3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
+         {{1002, 11116}, {1003, 11116}}, {1000, 1001}, 3},
+    };
+    int version = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new version each time: the same file is told only once a run.
+        writeFixture(QByteArray::number(++version) + ";01.01.2026\r\n15A;0;Antiquit\xe4ten\r\n2B57;0;Auto\r\n" +
+                     c.lines);
+        s_ClearCategoryTree();
+        boxes.boxes.clear();
+
+        // The combo's main categories, read first as at start-up.
         const auto mains = f_ReadMainCategories();
         ASSERT_TRUE(mains.has_value());
         QList<qint32> mainIds;
@@ -239,26 +274,49 @@ TEST_F(CatFile, ADamagedIdStillPassesItsParentOn)
             mainIds << m.id;
         EXPECT_EQ(mainIds, (QList<qint32>{353, 11116}));
         EXPECT_EQ(g_MainCatIDList, QStringLiteral(",353,11116,"));
-        EXPECT_FALSE(f_IsCatIDInFlagList(1000));
-        EXPECT_FALSE(f_IsCatIDInFlagList(1001));
-
-        qint32 unreadable = 0;
-        const QList<CatEntry> all = f_ReadCatFile(&unreadable);
-        EXPECT_EQ(unreadable, c.unreadable);
-        QList<qint32> ids, parents;
-        for (const CatEntry& e : all) {
-            ids << e.id;
-            parents << e.parent;
+        if (c.count > 0) {
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_TRUE(boxes.boxes[0].prompt.contains(f_CatFileUnreadableText(c.count)))
+                << boxes.boxes[0].prompt.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.boxes.isEmpty());
         }
-        EXPECT_EQ(ids, c.ids);
-        EXPECT_EQ(parents, c.parents);
+        boxes.boxes.clear();
 
-        s_ClearCategoryTree();
+        qint32 leftOut = 0;
+        const QList<CatEntry> all = f_ReadCatFile(&leftOut);
+        EXPECT_EQ(leftOut, c.count);
+        QList<std::pair<qint32, qint32>> kept;
+        for (const CatEntry& e : all.mid(2)) {
+            kept.append({e.id, e.parent});
+            EXPECT_FALSE(e.name.isEmpty()) << e.id;
+        }
+        EXPECT_EQ(kept, c.kept);
+
+        for (const auto& [id, parent] : c.kept)
+            EXPECT_FALSE(f_SearchCatNameByID(id).isEmpty()) << id;
+        for (qint32 id : c.leftOut) {
+            EXPECT_EQ(f_SearchCatNameByID(id), QString()) << id;
+            EXPECT_FALSE(f_IsCatIDInFlagList(id)) << id;
+        }
+
         s_ReadCategoryTree(0);
         const CategoryIndex::Node* root = categoryTree().node(CategoryIndex::kRootID);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->children, (QList<qint32>{353, 11116}));
+        EXPECT_EQ(categoryTree().count(), 3 + c.kept.size());
+        for (const auto& [id, parent] : c.kept)
+            EXPECT_EQ(categoryTree().node(id) ? categoryTree().node(id)->parent : -1, parent) << id;
+        for (qint32 id : c.leftOut)
+            EXPECT_FALSE(categoryTree().contains(id)) << id;
+        // The readers after the first tell nothing more; the tree tells the user the file is
+        // inconsistent when it lacks lines.
+        ASSERT_EQ(boxes.boxes.size(), c.count > 0 ? 1 : 0);
+        if (c.count > 0) {
+            EXPECT_EQ(boxes.boxes[0].title, kInconsistentTitle);
+        }
     }
+    s_ClearCategoryTree();
 }
 
 } // namespace
