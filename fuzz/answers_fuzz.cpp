@@ -1,7 +1,7 @@
 // An answer as the channel hands it over: decoded by the charset it names, loaded, and read
 // the way the answer checks read it, ending in the event log and its text form. Input:
-// header lines, NUL, the body's bytes. The first header byte's low bit picks the default
-// charset (UTF-8 as for Trading, else single-byte as for the rest).
+// header lines, NUL, the body's bytes. The first header byte's low bit picks UTF-8 whatever
+// is named (as for Trading), else the charset named (as for the rest).
 #include "fuzzsupport.h"
 
 #include "common/cp1252.h"
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::init();
     const QList<QByteArray> p = fuzz::parts(fuzz::bytes(data, size), 2);
     const QString headers = cp1252::decode(p[0]);
-    const bool utf8ByDefault = !p[0].isEmpty() && (p[0].at(0) & 1);
+    const bool utf8Always = !p[0].isEmpty() && (p[0].at(0) & 1);
     (void)f_AnswerCharset(headers, cp1252::decode(p[1]));
     QByteArray utf8;
-    const QString text = f_DecodeAnswer(p[1], headers, utf8ByDefault, &utf8);
+    const QString text = f_DecodeAnswer(p[1], headers, utf8Always, &utf8);
     FUZZ_CHECK(!text.startsWith(QChar(0xFEFF)), text);
     FUZZ_CHECK(utf8.isEmpty() || QString::fromUtf8(utf8) == text, text);
 

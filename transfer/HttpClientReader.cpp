@@ -105,6 +105,7 @@ void HttpClientReader::reset()
     m_bodyEnded = false;
     m_decoders.clear();
     m_codingNames.clear();
+    m_received = 0;
     m_stored = 0;
     m_body.clear();
     m_errorCode = 0;
@@ -316,8 +317,21 @@ bool HttpClientReader::readFraming()
         return true;
     }
     // A body announced beyond the limit would be refused anyway; reading it up to the limit
-    // first only costs the time and memory the limit is there to save.
-    if (m_announced > kMaxBodyBytes) {
+    // first only costs the time and memory the limit is there to save. Coded or not, the
+    // length counts the bytes on the wire.
+    if (m_bodyLeft > kMaxBodyBytes) {
+        tooLarge();
+        return false;
+    }
+    return true;
+}
+
+// Body bytes read off the wire. A coded body may decode to nothing at all (empty stored
+// blocks, endless chunk trailers), so the stored size alone would never end it.
+bool HttpClientReader::received(qint64 bytes)
+{
+    m_received += bytes;
+    if (m_received > kMaxBodyBytes) {
         tooLarge();
         return false;
     }
@@ -362,7 +376,7 @@ bool HttpClientReader::readBody()
         }
         if (m_bodyLeft >= 0)
             m_bodyLeft -= bytes.size();
-        return take(bytes);
+        return received(bytes.size()) && take(bytes);
     }
 
     for (;;) {
@@ -374,6 +388,8 @@ bool HttpClientReader::readBody()
             }
             if (eol < 0)
                 return true;
+            if (!received(eol + 1))
+                return false;
             QByteArray line = m_in.left(eol);
             m_in.remove(0, eol + 1);
             if (line.endsWith('\r'))
@@ -402,7 +418,7 @@ bool HttpClientReader::readBody()
             if (m_in.isEmpty())
                 return true;
             const qsizetype n = qsizetype(qMin<qint64>(m_chunkLeft, m_in.size()));
-            if (!take(m_in.left(n)))
+            if (!received(n) || !take(m_in.left(n)))
                 return false;
             m_in.remove(0, n);
             m_chunkLeft -= n;
@@ -411,10 +427,11 @@ bool HttpClientReader::readBody()
             continue;
         }
         // -2: the line end behind a chunk's data.
-        if (m_in.startsWith("\r\n")) {
-            m_in.remove(0, 2);
-        } else if (m_in.startsWith('\n')) {
-            m_in.remove(0, 1);
+        if (m_in.startsWith("\r\n") || m_in.startsWith('\n')) {
+            const qsizetype end = m_in.startsWith('\n') ? 1 : 2;
+            if (!received(end))
+                return false;
+            m_in.remove(0, end);
         } else if (m_in.isEmpty() || m_in == "\r") {
             return true;
         } else {

@@ -10,8 +10,10 @@
 //   we can undo (gzip, deflate). It overrides Content-Length.
 // - Content-Encoding (all lines as one list, "identity" left out): gzip and deflate, undone in
 //   the reverse order of the list; any other coding is an error.
-// - The body as stored is limited to kMaxBodyBytes; an answer past that is an error, and one
-//   whose Content-Length already says so is refused at its header.
+// - The body is limited to kMaxBodyBytes twice over: as it comes off the wire (framing
+//   included) and as it is stored, decoded. An answer past either is an error, and one whose
+//   Content-Length already says so is refused at its header. The count on the wire is what
+//   ends a coded body that never ends but decodes to little or nothing.
 // Bytes behind the end of a framed answer are not read.
 #include <QByteArray>
 #include <QList>
@@ -78,6 +80,7 @@ private:
     bool parseHeaderBlock(const QByteArray& block, bool& interim);
     bool readFraming();
     bool readBody();
+    bool received(qint64 bytes);
     bool take(const QByteArray& raw);
     Event endOfBody();
     Event cutShort();
@@ -102,6 +105,7 @@ private:
     // The codings to undo, in the order they were applied; bytes go through them backwards.
     std::vector<std::unique_ptr<HttpClientDecoder>> m_decoders;
     QList<QByteArray> m_codingNames;
+    qint64 m_received = 0; // body bytes off the wire, chunk framing included
     qint64 m_stored = 0;
     QByteArray m_body;
 

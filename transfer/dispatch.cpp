@@ -112,25 +112,23 @@ QString f_AnswerCharset(const QString& headers, const QString& body)
     return parameterValue(head.left(end), QStringLiteral("encoding"));
 }
 
-QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8ByDefault, QByteArray* asUtf8)
+QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8Always, QByteArray* asUtf8)
 {
     static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
     QByteArray bytes = body;
-    bool utf8 = utf8ByDefault;
+    bool utf8 = utf8Always;
     if (bytes.startsWith(kByteOrderMark)) {
         bytes = body.sliced(3);
         utf8 = true;
-    } else {
+    } else if (!utf8Always) {
         // The declaration stands within the first bytes; one character a byte is how the
         // charset lookup reads it.
-        const AnswerCharset kind = charsetKind(f_AnswerCharset(headers, cp1252::decode(body.left(256))));
-        if (kind != AnswerCharset::Unknown)
-            utf8 = kind == AnswerCharset::Utf8;
+        utf8 = charsetKind(f_AnswerCharset(headers, cp1252::decode(body.left(256)))) == AnswerCharset::Utf8;
     }
     QString text;
     // Whether QString::fromUtf8(bytes) is the text.
     bool utf8OfText = false;
-    if (utf8 && !utf8ByDefault && !bytes.isEmpty()) {
+    if (utf8 && !utf8Always && !bytes.isEmpty()) {
         // An answer that names UTF-8 but is none (a Latin-1 body under a stock declaration)
         // keeps its characters as they came rather than losing them to replacement marks.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -174,8 +172,8 @@ void DownloadFinished(const QString& key)
         return;
     }
     const auto rec = queue.Item(key);
-    // The XML answers are decoded from their bytes by the charset they name; the rest keep
-    // one character a byte.
+    // Trading answers are UTF-8, the other XML answers are decoded from their bytes by the
+    // charset they name; the rest keep one character a byte.
     const QByteArray body = std::exchange(rec->Body, QByteArray());
     QString text;
     if (!isXmlAnswerKind(rec->TransferMode)) {
@@ -217,7 +215,8 @@ void DownloadFinished(const QString& key)
     }
     case TM_TRADING_API:
         answerFile(QStringLiteral("xmllog_"), key, QStringLiteral(".xml"), body);
-        text = f_DecodeAnswer(body, rec->HeaderString, true);
+        // Whatever charset a header or declaration names: the service writes UTF-8.
+        text = f_DecodeAnswer(body, QString(), true);
         text.remove(QChar(0));
         rec->Site = text;
         queue.AddFinishedKey(key);

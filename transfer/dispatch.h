@@ -19,10 +19,11 @@ void s_DecodeUTF8(QString& text);
 QString f_AnswerCharset(const QString& headers, const QString& body);
 
 // Turns an XML answer's bytes into its text. A UTF-8 byte-order mark at its start is dropped
-// (and means UTF-8); otherwise the answer is decoded by the charset it names (f_AnswerCharset),
-// and by utf8ByDefault only when it names none or one unknown here. On a path whose default is
-// single-byte, an answer that names UTF-8 but is no valid UTF-8 is read one character a byte.
+// (and means UTF-8). With utf8Always (Trading answers, UTF-8 whatever they say of themselves)
+// the rest is read as UTF-8, headers and declaration unread. Otherwise it is decoded by the
+// charset it names (f_AnswerCharset), one character a byte when it names none or one unknown
+// here; an answer that names UTF-8 but is no valid UTF-8 is read one character a byte too.
 // With asUtf8, that gets the bytes whose QString::fromUtf8 is the text where the received
 // bytes are such (behind a byte-order mark at most), else nothing.
-QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8ByDefault,
+QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8Always,
                        QByteArray* asUtf8 = nullptr);

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
+// How much of an endless body waits in the socket's buffer at most.
+constexpr qint64 kEndlessBuffered = 1024 * 1024;
 
 QByteArray reasonOf(int status)
 {
@@ -206,12 +208,18 @@ void LoopbackConnection::play()
         + (m_response.reason.isEmpty() ? reasonOf(m_response.status) : m_response.reason) + "\r\n";
     for (const auto& h : m_response.headers)
         head += h.first + ": " + h.second + "\r\n";
-    if (m_response.contentLength)
+    if (m_response.contentLength && m_response.endless.isEmpty())
         head += "Content-Length: " + QByteArray::number(m_response.body.size()) + "\r\n";
     if (closing)
         head += "Connection: close\r\n";
     head += "\r\n";
     m_socket->write(head);
+    if (!m_response.endless.isEmpty()) {
+        m_socket->write(m_response.body);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &LoopbackConnection::sendEndless);
+        sendEndless();
+        return;
+    }
     m_pending = m_response.truncateAt >= 0 ? m_response.body.left(m_response.truncateAt) : m_response.body;
     if (m_response.dripBytes > 0 && !m_pending.isEmpty()) {
         m_timer.disconnect();
@@ -249,6 +257,13 @@ void LoopbackConnection::sendNextPiece()
         return;
     }
     m_socket->disconnectFromHost();
+}
+
+void LoopbackConnection::sendEndless()
+{
+    // Ends when the client hangs up: disconnected() takes this slot off the socket.
+    while (!m_closed && m_socket->bytesToWrite() < kEndlessBuffered)
+        m_socket->write(m_response.endless);
 }
 
 void LoopbackConnection::answered()

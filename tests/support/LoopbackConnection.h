@@ -1,7 +1,7 @@
 #pragma once
 // One accepted connection of the loopback test server: reads HTTP/1.1 requests (Content-Length
 // bodies), asks the server for the scripted answer and plays it (delay, drip, hang, close, raw
-// bytes in pieces).
+// bytes in pieces, an endless body).
 // Lives in the server thread; requests on one connection are answered one after the other.
 #include "support/LoopbackRequest.h"
 #include "support/LoopbackResponse.h"
@@ -30,6 +30,7 @@ private:
     void play();
     void sendNextChunk();
     void sendNextPiece();
+    void sendEndless();
     void answered();
     void sendErrorAndClose(int status);
 

@@ -22,6 +22,10 @@ struct LoopbackResponse {
     int truncateAt = -1;    // >= 0: announce the whole body, send only this many bytes, then close
     bool contentLength = true; // false: no Content-Length; the body ends with the connection
     bool closeAfter = false;   // close the connection after the answer
+    // Non-empty: an answer that never ends. Behind the body these bytes go out again and again,
+    // as fast as the client takes them, until the client closes the connection (no
+    // Content-Length is sent).
+    QByteArray endless;
     // Non-empty: the whole answer, status line and header included, sent byte for byte as it
     // stands (nothing added), in pieces that begin at the offsets of splitAt, dripIntervalMs
     // apart; the connection closes behind the last piece.

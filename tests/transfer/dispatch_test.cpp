@@ -161,19 +161,63 @@ TEST_F(Dispatch, DecodesUtf8)
     }
 }
 
+// A Trading answer is UTF-8 whatever its header or declaration names; the other kinds keep
+// their own rules for the same answer.
+TEST_F(Dispatch, TradingAnswersAreUtf8WhateverCharsetTheyName)
+{
+    const QByteArray utf8 = "<a>Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC</a>";
+    const QByteArray latin = "<a>Gr\xFC\xDF" "e</a>";
+    const QByteArray latinDeclared = "<?xml version='1.0' encoding='ISO-8859-1'?>" + utf8;
+    const QString text = QStringLiteral("<a>Grüße €</a>");
+    const QString utf8ByteForByte = QStringLiteral("<a>GrÃ¼ÃŸe â‚¬</a>");
+    const QString none;
+    const QString named = QStringLiteral("Content-Type: text/xml; charset=%1\r\n");
+    struct Case {
+        qint32 mode;
+        QString headers;
+        QByteArray body;
+        QString site;
+    };
+    const Case cases[] = {
+        {TM_TRADING_API, none, utf8, text},
+        {TM_TRADING_API, named.arg("UTF-8"), utf8, text},
+        {TM_TRADING_API, named.arg("ISO-8859-1"), utf8, text},
+        {TM_TRADING_API, named.arg("\"windows-1252\""), utf8, text},
+        {TM_TRADING_API, named.arg("koi8-r"), utf8, text},
+        {TM_TRADING_API, none, latinDeclared, "<?xml version='1.0' encoding='ISO-8859-1'?>" + text},
+        {TM_TRADING_API, named.arg("ISO-8859-1"), "\xEF\xBB\xBF" + utf8, text},
+        {TM_TRADING_API, named.arg("ISO-8859-1"), latin, QStringLiteral("<a>Gr\uFFFD\uFFFDe</a>")},
+        // The rest as before: by the charset named, else one character a byte.
+        {TM_SHOPPING_API, named.arg("ISO-8859-1"), utf8, utf8ByteForByte},
+        {TM_SHOPPING_API, none, utf8, utf8ByteForByte},
+        {TM_PROMO, named.arg("UTF-8"), utf8, text},
+        {TM_PROMO, named.arg("windows-1252"), latin, QStringLiteral("<a>Grüße</a>")},
+        {TM_FINDING_API, named.arg("ISO-8859-1"), utf8, utf8ByteForByte},
+        {TM_HTML, named.arg("UTF-8"), utf8, utf8ByteForByte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.headers.toStdString() + " " + c.body.toHex().toStdString());
+        const QString key = arrive(c.mode, c.body, "4711", QString(), c.headers);
+        DownloadFinished(key);
+        ASSERT_TRUE(g_DLbuffer->Exists(key));
+        EXPECT_EQ(g_DLbuffer->Item(key)->Site, c.site);
+    }
+}
+
 namespace {
 
 // How an XML answer was decoded when the channel handed it over as text, one character a
-// byte: what every reader of the answer saw, and must go on seeing.
-QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8ByDefault)
+// byte: what every reader of the answer saw, and must go on seeing. A Trading answer
+// (utf8Always) is UTF-8 whatever it names.
+QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8Always)
 {
     QString text = cp1252::decode(body);
     const QString bom = QStringLiteral("\u00EF\u00BB\u00BF");
-    bool utf8 = utf8ByDefault;
+    bool utf8 = utf8Always;
     if (text.startsWith(bom)) {
         text.remove(0, 3);
         utf8 = true;
-    } else {
+    } else if (!utf8Always) {
         const QString charset = f_AnswerCharset(headers, text);
         if (charset == "utf-8" || charset == "utf8")
             utf8 = true;
@@ -181,7 +225,7 @@ QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8B
                              "us-ascii", "ascii", "iso-8859-15"}.contains(charset))
             utf8 = false;
     }
-    if (utf8 && !utf8ByDefault && !text.isEmpty()) {
+    if (utf8 && !utf8Always && !text.isEmpty()) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = decoder(cp1252::encode(text));
         if (!decoder.hasError())

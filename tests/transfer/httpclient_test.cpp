@@ -385,34 +385,92 @@ TEST_F(HttpClientTest, RawAnswersInOnePieceOrSplitInTheBodyGiveTheSentPageOrAnEr
 TEST_F(HttpClientTest, AnswerAnnouncedAsTooLargeIsRefusedAtItsHeader)
 {
     // The server sends the header of a body beyond the limit and then keeps the connection
-    // open without a byte more: only the header can have decided.
-    QTcpServer raw;
-    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
-    QList<QPointer<QTcpSocket>> open;
-    QObject::connect(&raw, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* s = raw.nextPendingConnection()) {
-            open << s;
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-                if (!s->readAll().contains("\r\n\r\n"))
-                    return;
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: "
-                         + QByteArray::number(HttpClientReader::kMaxBodyBytes + 1) + "\r\n\r\n<?xml");
-            });
+    // open without a byte more: only the header can have decided. A coded body's length
+    // counts the bytes on the wire, whatever they would decode to.
+    for (const QByteArray& coding : {QByteArray(), QByteArray("Content-Encoding: gzip\r\n")}) {
+        SCOPED_TRACE(coding.toStdString());
+        sink.events.clear();
+        QTcpServer raw;
+        ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+        QList<QPointer<QTcpSocket>> open;
+        QObject::connect(&raw, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* s = raw.nextPendingConnection()) {
+                open << s;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, coding] {
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n" + coding + "Content-Length: "
+                             + QByteArray::number(HttpClientReader::kMaxBodyBytes + 1) + "\r\n\r\n\x1f\x8b");
+                });
+            }
+        });
+        client = std::make_unique<HttpClient>();
+        client->setNotify(&sink);
+        client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(raw.serverPort()));
+        ASSERT_FALSE(client->get());
+        ASSERT_TRUE(waitDone());
+        const auto done = sink.named(QStringLiteral("Done")).first();
+        EXPECT_EQ(done.code, HttpClient::ErrProtocol);
+        EXPECT_EQ(done.text, QStringLiteral("Antwort zu groß (mehr als 64 MB)"));
+        EXPECT_FALSE(client->isActive());
+        EXPECT_EQ(client->state(), HttpClient::StateDisconnected);
+        for (const QPointer<QTcpSocket>& s : open)
+            if (s)
+                s->abort();
+        client.reset();
+        flushDeferredDeletes();
+    }
+}
+
+TEST_F(HttpClientTest, EndlessAnswerThatDecodesToNothingEndsAtTheLimitOnTheWire)
+{
+    // A gzip member that never ends: its header, then empty stored blocks (never the last one),
+    // five bytes each, that inflate to nothing. Every read is a sign of life, so only the bytes
+    // received can end it.
+    const QByteArray gzipHead("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    const QByteArray emptyBlocks = QByteArray("\x00\x00\x00\xff\xff", 5).repeated(13107);
+    const QByteArray emptyChunk = QByteArray::number(emptyBlocks.size(), 16) + "\r\n" + emptyBlocks + "\r\n";
+    struct Case {
+        const char* name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray endless;
+    };
+    const Case cases[] = {
+        {"gzip up to the close", {{"Content-Encoding", "gzip"}}, gzipHead, emptyBlocks},
+        {"gzip in chunks", {{"Transfer-Encoding", "gzip, chunked"}},
+         QByteArray::number(gzipHead.size(), 16) + "\r\n" + gzipHead + "\r\n", emptyChunk},
+        {"a chunk trailer", {{"Transfer-Encoding", "chunked"}}, "3\r\nabc\r\n0\r\n",
+         QByteArray("X-Pad: ").append(QByteArray(1000, 'a')).append("\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.events.clear();
+        server.reset();
+        server.respond("/endless", [&c](const LoopbackRequest&) {
+            LoopbackResponse r;
+            r.headers = c.headers;
+            r.headers.prepend({"Content-Type", "text/xml"});
+            r.body = c.body;
+            r.endless = c.endless;
+            return r;
+        });
+        HttpClient* http = makeClient(QStringLiteral("/endless"));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_FALSE(http->get());
+        if (!waitDone(kWaitMs)) {
+            ADD_FAILURE() << "still reading after " << clock.elapsed() << " ms";
+            continue;
         }
-    });
-    client = std::make_unique<HttpClient>();
-    client->setNotify(&sink);
-    client->setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(raw.serverPort()));
-    ASSERT_FALSE(client->get());
-    ASSERT_TRUE(waitDone());
-    const auto done = sink.named(QStringLiteral("Done")).first();
-    EXPECT_EQ(done.code, HttpClient::ErrProtocol);
-    EXPECT_EQ(done.text, QStringLiteral("Antwort zu groß (mehr als 64 MB)"));
-    EXPECT_FALSE(client->isActive());
-    EXPECT_EQ(client->state(), HttpClient::StateDisconnected);
-    for (const QPointer<QTcpSocket>& s : open)
-        if (s)
-            s->abort();
+        const auto done = sink.named(QStringLiteral("Done")).first();
+        EXPECT_EQ(done.code, HttpClient::ErrProtocol);
+        EXPECT_EQ(done.text, QStringLiteral("Antwort zu groß (mehr als 64 MB)"));
+        EXPECT_LE(http->response().body().size(), 3);
+        EXPECT_FALSE(http->isActive());
+        client.reset();
+        flushDeferredDeletes();
+    }
 }
 
 TEST_F(HttpClientTest, GarbageInsteadOfAStatusLineIsOneFailedRequest)
