@@ -463,6 +463,9 @@ void frmMain::buildGrid()
     auto* fill = new QVBoxLayout(picGrid);
     fill->setContentsMargins(0, 0, 0, 0);
     iGrid = new ResultGrid(picGrid);
+    // On a low screen (a large scale factor) the list gives way before the search form: the
+    // window's least height leaves it its header and about a row.
+    iGrid->setMinimumHeight(iGrid->horizontalHeader()->sizeHint().height() + 2 * iGrid->fontMetrics().height());
     fill->addWidget(iGrid);
     iGrid->resultModel()->setIconProvider([](const QString& key) { return ilIcon(key); });
     // The main window's Timer_Countdown drives the remaining time; the grid's own timer
