@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -69,6 +71,55 @@ QRect frameRectOf(const QWidget* w, const QMargins& margins)
 QSize minimumFrameOf(const QWidget* w, const QMargins& margins)
 {
     return w->minimumSize().expandedTo(w->minimumSizeHint()).expandedTo(QSize(0, 0)).grownBy(margins);
+}
+
+// Moves what lies above a window's button row into a scroll area where the window's least
+// size is larger than room (a small screen, a large scale factor): the lists and texts
+// scroll, the buttons stay in view. The button row is the last item of the window's
+// top-to-bottom box layout, as every dialog of the program builds it. A window that fits,
+// or has no such layout, or went through this already, is left as it is.
+void scrollAboveButtonsWhereTooSmall(QWidget* w, const QSize& room)
+{
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top || top->direction() != QBoxLayout::TopToBottom || top->count() < 2
+        || w->findChild<QScrollArea*>(QString::fromLatin1(kFitScrollAreaName), Qt::FindDirectChildrenOnly))
+        return;
+    const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+    if (least.width() <= room.width() && least.height() <= room.height())
+        return;
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(top->spacing());
+    while (top->count() > 1) {
+        const int stretch = top->stretch(0);
+        QLayoutItem* item = top->takeAt(0);
+        if (QWidget* child = item->widget()) {
+            column->addWidget(child, stretch, item->alignment());
+            delete item;
+        } else if (QLayout* inner = item->layout()) {
+            column->addLayout(inner, stretch);
+        } else {
+            column->addItem(item);
+            column->setStretch(column->count() - 1, stretch);
+        }
+    }
+    auto* area = new QScrollArea;
+    area->setObjectName(QString::fromLatin1(kFitScrollAreaName));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    top->insertWidget(0, area, 1);
+    // A size fixed by the design would keep the window as large as before.
+    top->setSizeConstraint(QLayout::SetDefaultConstraint);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Room for the scroll bar beside the content where the height has to give way.
+    if (w->height() > room.height())
+        w->resize(w->width() + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area), w->height());
+    if (w->isVisible())
+        area->show();
 }
 
 // Puts the window's frame, now at current, at target; a smaller target shrinks the window.
@@ -174,9 +225,13 @@ void s_CenterFormOnMain(QWidget* form)
     // Centred as the window stands (its frame once it has one); kept inside the screen with
     // the frame it will have.
     const QMargins margins = f_WindowFrameMargins(form);
+    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    {
+        const QScreen* nearScreen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+        scrollAboveButtonsWhereTooSmall(form, nearScreen->availableGeometry().size().shrunkBy(margins));
+    }
     const QRect current = frameRectOf(form, margins);
     const QSize size = form->frameGeometry().size();
-    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
     QRect target;
     QScreen* screen = nullptr;
     auto onScreen = [&](QScreen* s) {
@@ -270,8 +325,10 @@ void s_KeepWindowOnScreen(QWidget* window)
     if (!window || !primaryScreen() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QMargins margins = f_WindowFrameMargins(window);
+    const QRect area = f_AreaFor(frameRectOf(window, margins), f_AvailableAreas());
+    scrollAboveButtonsWhereTooSmall(window, area.size().shrunkBy(margins));
     const QRect current = frameRectOf(window, margins);
-    const QRect target = f_FitInside(current, f_AreaFor(current, f_AvailableAreas()), minimumFrameOf(window, margins));
+    const QRect target = f_FitInside(current, area, minimumFrameOf(window, margins));
     if (target != current)
         moveFrame(window, current, target);
 }

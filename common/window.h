@@ -46,8 +46,12 @@ double f_TwipsPerPixelY();
 void s_SafeSetFocus(QWidget* control);
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
-// a window larger than that area is shrunk to it, as far as its minimum size allows.
+// a window larger than that area is shrunk to it, as far as its minimum size allows. Where
+// even its least size is larger, what lies above its button row (the last item of its
+// top-to-bottom box layout) moves into a scroll area first, so the buttons stay on the screen.
 void s_CenterFormOnMain(QWidget* form);
+// The object name of that scroll area.
+inline constexpr char kFitScrollAreaName[] = "scrollFit";
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
 // The rectangle a window of the given size gets when pushed inside area: moved, never
@@ -67,8 +71,9 @@ QList<QRect> f_AvailableAreas();
 // else the one with the largest part of it, else the first; invalid when there is none.
 QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas);
 // Moves, and where needed shrinks, a top-level window so that it lies with its frame inside
-// the free area of its screen, as a restored place must: a place that fits is kept. Leaves
-// maximised and full-screen windows alone.
+// the free area of its screen, as a restored place must: a place that fits is kept (a window
+// whose least size is larger scrolls as s_CenterFormOnMain has it). Leaves maximised and
+// full-screen windows alone.
 void s_KeepWindowOnScreen(QWidget* window);
 
 // The keys of a dialog, as desktop dialogs answer them: Enter (without Ctrl, Alt or Shift)

@@ -90,6 +90,8 @@ const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
 
 // The room the two link labels take right of the search form.
 constexpr int kLinksRoom = 290;
+// The search panel's height: the form, and the two link labels below the decoration.
+constexpr int kPanelHeight = 184;
 
 // The window's keys work whatever the user holds with them: alone and with Shift, Ctrl and
 // Alt in every combination.
@@ -355,7 +357,7 @@ void frmMain::buildSearchPanel()
     picSteuerung->setObjectName(QStringLiteral("picSteuerung"));
     // Room for the search form and the two link labels below it; the form sets its own
     // height when it is embedded.
-    picSteuerung->setMinimumHeight(184);
+    picSteuerung->setMinimumHeight(kPanelHeight);
     picSteuerung->installEventFilter(this);
 
     ImgWellenLinks = new QLabel(picSteuerung);
@@ -392,12 +394,15 @@ void frmMain::buildSearchPanel()
     searchPanel = new SearchPanel(picSteuerung);
     searchPanel->move(0, 0);
     searchPanel->resize(searchPanel->sizeHint());
-    picSteuerung->setMinimumHeight(qMax(184, searchPanel->sizeHint().height()));
+    picSteuerung->setMinimumHeight(qMax(kPanelHeight, searchPanel->sizeHint().height()));
     picSteuerung->setMaximumHeight(picSteuerung->minimumHeight());
-    // The window is never narrower than the form, so every control of it stays in reach; a
-    // screen narrower than that sets the limit.
+    // The window is never narrower than the form, so every control of it stays in reach; on a
+    // screen narrower than that (a large scale factor) the form's lists give way first.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int room = screen ? screen->availableGeometry().width() : searchPanel->minimumSizeHint().width();
+    const QMargins frame = f_WindowFrameMargins(this);
+    const int room = screen ? screen->availableGeometry().width() - frame.left() - frame.right()
+                            : searchPanel->minimumSizeHint().width();
+    searchPanel->giveWayTo(room);
     picSteuerung->setMinimumWidth(qMin(searchPanel->minimumSizeHint().width(), room));
     m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
 
@@ -418,21 +423,33 @@ void frmMain::layoutSearchPanel()
     ImgWellenLinks->lower();
     imgWellen->lower();
     ImgWellenLinks->lower();
-    int formWidth = 0;
+    // The form leaves the right end to the two link labels as far as its controls allow. In
+    // a window too narrow for both the links move below the form, at the same distance from
+    // the right edge, and the panel grows by their height: they neither lie over the form's
+    // controls nor go.
+    int top = 136;
     if (searchPanel) {
-        // The form leaves the right end to the two link labels as far as its controls allow.
-        formWidth = qMax(searchPanel->minimumSizeHint().width(), qMin(searchPanel->sizeHint().width(), w - kLinksRoom));
-        searchPanel->setGeometry(0, 0, formWidth, h);
+        const QSize least = searchPanel->minimumSizeHint();
+        const int beside = qMin(searchPanel->sizeHint().width(), w - kLinksRoom);
+        const bool below = beside < least.width();
+        const int formHeight = below ? searchPanel->sizeHint().height() : h;
+        searchPanel->setGeometry(0, 0, below ? qMax(least.width(), qMin(searchPanel->sizeHint().width(), w)) : beside,
+                                 formHeight);
+        if (below)
+            top = formHeight;
+        const int height = below ? top + lblSponsorFrame->height() : qMax(kPanelHeight, searchPanel->sizeHint().height());
+        if (picSteuerung->minimumHeight() != height) {
+            picSteuerung->setMinimumHeight(height);
+            picSteuerung->setMaximumHeight(height);
+            // At once, not at the next layout pass: what is in view of the grid below counts
+            // from now on (the thumbnails of the rows in view load).
+            if (QLayout* column = picSteuerung->parentWidget()->layout())
+                column->activate();
+        }
     }
-    lblSponsorFrame->move(w - 150, 136);
+    lblSponsorFrame->move(w - 150, top);
     imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
-    lblebayrightnowFrame->move(w - 280, 136);
-    // A window too narrow for both keeps the form usable: the links step aside rather than
-    // lie over its controls.
-    const bool room = formWidth <= lblebayrightnowFrame->x();
-    lblebayrightnowFrame->setVisible(room);
-    lblSponsorFrame->setVisible(room);
-    imgSponsor->setVisible(room);
+    lblebayrightnowFrame->move(w - 280, top);
 }
 
 void frmMain::buildGrid()
@@ -446,6 +463,9 @@ void frmMain::buildGrid()
     auto* fill = new QVBoxLayout(picGrid);
     fill->setContentsMargins(0, 0, 0, 0);
     iGrid = new ResultGrid(picGrid);
+    // On a low screen (a large scale factor) the list gives way before the search form: the
+    // window's least height leaves it its header and about a row.
+    iGrid->setMinimumHeight(iGrid->horizontalHeader()->sizeHint().height() + 2 * iGrid->fontMetrics().height());
     fill->addWidget(iGrid);
     iGrid->resultModel()->setIconProvider([](const QString& key) { return ilIcon(key); });
     // The main window's Timer_Countdown drives the remaining time; the grid's own timer

@@ -240,6 +240,21 @@ SearchPanel::SearchPanel(QWidget* parent) : QWidget(parent)
 
 SearchPanel::~SearchPanel() = default;
 
+void SearchPanel::giveWayTo(int width)
+{
+    if (minimumSizeHint().width() <= width)
+        return;
+    for (QComboBox* combo : {ComboKategorie, ComboGebote, ComboBuyType, ComboCondition, ComboBusinessType,
+                             ComboLocation, ComboDistance, ComboEndet}) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QSize text(combo->fontMetrics().horizontalAdvance(QString(8, QLatin1Char('x'))),
+                         combo->fontMetrics().height());
+        const int few = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo).width();
+        combo->setMinimumWidth(qMin(few, qMax(combo->minimumWidth(), combo->minimumSizeHint().width())));
+    }
+}
+
 void SearchPanel::buildControls()
 {
     const auto label = [this](const char* name, const QString& caption) {

@@ -73,6 +73,11 @@ public:
 
     // The six fixed lists and the location list, each on its first entry.
     void s_FillCombos();
+    // Where width is narrower than the form's least width (a small screen, a large scale
+    // factor), the choice lists give way: they may shrink to a few characters, so that the
+    // buttons and every other control of the form stay whole. A long entry then shows cut
+    // short, and only in a form narrower than it would like to be.
+    void giveWayTo(int width);
     // The category list from "cat.dat": "Alle" and the main categories; selects selectID.
     void s_FillCatCombo(qint32 selectID);
     // Selects the category entry with that id, adding one for a category not listed.

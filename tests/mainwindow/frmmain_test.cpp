@@ -835,7 +835,7 @@ TEST_F(FrmMainTest, FirstStartAndSmallestSizeKeepTheWholeSearchFormInReach)
 TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
 {
     frmMain main;
-    main.resize(1000, 700);
+    main.resize(800, 700);
     main.show();
     QApplication::processEvents();
     SearchPanel* form = main.searchPanel;
@@ -849,7 +849,7 @@ TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
         EXPECT_EQ(combo->mask(), inside(combo)) << combo->objectName().toStdString();
     // The cut follows the size: a wider window gives the search text more room, cut the same.
     const int before = form->ComboSearchText->width();
-    main.resize(1200, 700);
+    main.resize(1000, 700);
     QApplication::processEvents();
     ASSERT_GT(form->ComboSearchText->width(), before);
     EXPECT_EQ(form->ComboSearchText->mask(), inside(form->ComboSearchText));

@@ -19,6 +19,7 @@
 #include "mainwindow/frmTextSearch.h"
 #include "model/ResultModel.h"
 #include "model/listactions.h"
+#include "search/SearchPanel.h"
 #include "search/frmSearchControl.h"
 #include "search/frmSearchTextWizard.h"
 #include "support/DialogDriver.h"
@@ -27,11 +28,14 @@
 #include "support/RecordingMessageService.h"
 #include "transfer/frmMonitor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,23 +45,58 @@
 
 namespace {
 
+// 1366 x 768 device pixels, whatever the scale makes of them (at 1.5 the program sees
+// 911 x 512, at 2 683 x 384).
+bool onLaptopScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSizeF device = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
+    return qAbs(device.width() - 1366) < screen->devicePixelRatio() && qAbs(device.height() - 768) < screen->devicePixelRatio();
+}
+
 QRect freeArea()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-// The window with its frame, and every button of it a user may need, lie on the screen.
+// The scale the desktop runs at (ctest runs this program at 1, 1.5 and 2).
+bool unscaled()
+{
+    return QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0;
+}
+
+// The scroll area a window's content moved into to fit the screen, or nullptr.
+QScrollArea* fitScrollArea(QWidget* w)
+{
+    return w->findChild<QScrollArea*>(QString::fromLatin1(kFitScrollAreaName));
+}
+
+// The window with its frame (its close box with it), and every button of it a user may need,
+// lie on the screen: the buttons outside a scroll area in sight, one inside it once the area
+// has scrolled to it.
 void expectInReach(QWidget* w, const std::string& what)
 {
     const QRect area = freeArea();
     EXPECT_TRUE(area.contains(w->frameGeometry()))
         << what << ": " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
         << w->frameGeometry().width() << "x" << w->frameGeometry().height();
-    for (const QPushButton* b : w->findChildren<QPushButton*>()) {
+    const QRect client(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QScrollArea* scroll = fitScrollArea(w);
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(w))
             continue;
+        const bool scrolls = scroll && scroll->widget() && scroll->widget()->isAncestorOf(b);
+        if (scrolls) {
+            scroll->ensureWidgetVisible(b, 0, 0);
+            QCoreApplication::processEvents();
+        }
         const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
-        EXPECT_TRUE(area.contains(r)) << what << ": " << b->objectName().toStdString() << " at " << r.y();
+        EXPECT_TRUE(area.contains(r) && client.contains(r))
+            << what << ": " << b->objectName().toStdString() << " at " << r.x() << "," << r.y();
+        if (scrolls) {
+            const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+            EXPECT_TRUE(view.contains(r)) << what << ": " << b->objectName().toStdString() << " scrolled into sight";
+        }
     }
 }
 
@@ -69,8 +108,7 @@ protected:
         g_DataPath = folder.path() + QLatin1Char('/');
         g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
         g_SearchFile = g_DataPath + QStringLiteral("search.dat");
-        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768))
-            << "ctest runs this program on a laptop screen";
+        ASSERT_TRUE(onLaptopScreen()) << "ctest runs this program on a laptop screen";
         g_Closing = false;
         g_ErrorPool->Clear();
         // All columns of the result list, as the column chooser lists them.
@@ -127,6 +165,10 @@ TEST_F(LaptopScreen, EveryDialogFitsWithItsButtonsInReach)
         driver.add(QString::fromLatin1(d.window), [&](QWidget* w) {
             seen = true;
             expectInReach(w, d.window);
+            // Where the screen has room the dialog keeps its look.
+            if (unscaled()) {
+                EXPECT_EQ(fitScrollArea(w), nullptr) << d.window;
+            }
             w->close();
         });
         d.open(&owner);
@@ -183,7 +225,10 @@ TEST_F(LaptopScreen, PlacesKeptOnALargerScreenComeBackInside)
     frmMonitor* monitor = frmMonitor::s_ShowMonitor();
     ASSERT_NE(monitor, nullptr);
     expectInReach(monitor, "monitor");
-    EXPECT_EQ(monitor->size(), QSize(900, 420)) << "a size that fits is kept";
+    // The stored sizes are pixels of an unscaled desktop; at a larger scale they need not fit.
+    if (unscaled()) {
+        EXPECT_EQ(monitor->size(), QSize(900, 420)) << "a size that fits is kept";
+    }
     monitor->close();
 
     ResultGrid resultGrid;
@@ -219,6 +264,8 @@ TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPla
     expectInReach(&main, "main window");
     const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
     EXPECT_TRUE(freeArea().contains(bar)) << "status bar at " << bar.y();
+    if (!unscaled())
+        return;  // the places are pixels of an unscaled desktop
     EXPECT_EQ(main.width(), 1100) << "only the height was too large";
 
     // A place that fits stays where it was.
@@ -226,6 +273,50 @@ TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPla
     place(100, 50, 800, 500);
     EXPECT_EQ(main.pos(), QPoint(100, 50));
     EXPECT_EQ(main.size(), QSize(800, 500));
+}
+
+// At every scale: the window, at its first start and at its least size, lies inside the free
+// area; the form's buttons show whole (neither cut by the window's edge nor squeezed below
+// their text) and every control of the form lies in the window; the sponsor banner and the
+// "Jetzt bei eBay" link show, clear of the form's controls.
+TEST_F(LaptopScreen, TheMainWindowShowsItsButtonsWholeAndItsLinks)
+{
+    frmMain main;
+    main.applyMainPlacement(
+        f_MainPlacementFromINI(QString(), QString(), QString(), QString(), QString(), main.screenMetrics()));
+    main.show();
+    ASSERT_TRUE(pumpUntil([&main] { return main.isVisible(); }, 5000));
+    const auto check = [&main](const std::string& size) {
+        const QRect window = main.rect();
+        EXPECT_TRUE(freeArea().contains(main.frameGeometry()))
+            << size << ": " << main.frameGeometry().width() << "x" << main.frameGeometry().height();
+        QList<QRect> controls;
+        for (QWidget* w : main.searchPanel->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&main) || w->parentWidget() != main.searchPanel)
+                continue;
+            const std::string name = size + ": " + w->objectName().toStdString();
+            const QRect r(w->mapTo(&main, QPoint(0, 0)), w->size());
+            controls << r;
+            EXPECT_TRUE(window.contains(r)) << name << " at " << r.x() << "+" << r.width();
+            if (const auto* b = qobject_cast<QAbstractButton*>(w)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << name << " squeezed";
+            }
+        }
+        for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.lblSponsorFrame),
+                              static_cast<QWidget*>(main.imgSponsor)}) {
+            const std::string name = size + ": " + link->objectName().toStdString();
+            EXPECT_TRUE(link->isVisibleTo(&main)) << name;
+            const QRect r(link->mapTo(&main, QPoint(0, 0)), link->size());
+            EXPECT_TRUE(window.contains(r)) << name;
+            for (const QRect& c : controls)
+                EXPECT_FALSE(r.intersects(c)) << name << " lies over a control of the form";
+        }
+    };
+    check("first start");
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(1, 1);
+    QApplication::processEvents();
+    check("least size");
 }
 
 // Enter presses the button drawn as default (or the one with the focus), Esc the cancel

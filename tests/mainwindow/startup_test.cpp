@@ -177,17 +177,22 @@ TEST_F(StartupTest, BannerFollowsTheSponsorId)
     // The three pictures differ, so the comparisons above tell them apart.
     EXPECT_FALSE(samePicture(main->imgMoltaro, main->imgFennrik));
     EXPECT_FALSE(samePicture(main->imgFennrik, main->imgLumarek));
-    // The banner shows beside the search form where the window leaves room for it, and steps
-    // aside where it would lie over the form's controls.
+    // The banner shows beside the search form where the window leaves room for it, and below
+    // the form where it would lie over the form's controls; it never goes.
     main->setWindowState(Qt::WindowNoState);  // a maximised window would keep the screen's width
     main->resize(1400, main->height());
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->imgSponsor->isVisibleTo(main));
     EXPECT_FALSE(main->imgMoltaro->isVisibleTo(main));
+    const int besideTop = main->lblSponsorFrame->y();
     main->resize(700, main->height());
     QCoreApplication::processEvents();
-    EXPECT_FALSE(main->imgSponsor->isVisibleTo(main));
-    EXPECT_FALSE(main->lblebayrightnowFrame->isVisibleTo(main));
+    for (QWidget* link : {static_cast<QWidget*>(main->imgSponsor), static_cast<QWidget*>(main->lblebayrightnowFrame)}) {
+        EXPECT_TRUE(link->isVisibleTo(main)) << link->objectName().toStdString();
+        EXPECT_GE(link->y(), main->searchPanel->geometry().bottom()) << link->objectName().toStdString();
+        EXPECT_TRUE(main->picSteuerung->rect().contains(link->geometry())) << link->objectName().toStdString();
+    }
+    EXPECT_GT(main->lblSponsorFrame->y(), besideTop);
 }
 
 TEST_F(StartupTest, SwitchChoosesTheBannerAtStart)
