@@ -417,12 +417,6 @@ void frmMain::layoutSearchPanel()
     // from its right edge.
     const int w = picSteuerung->width();
     const int h = picSteuerung->height();
-    imgWellen->setGeometry(w - imgWellen->width(), 0, imgWellen->width(), h);
-    const int left = w - imgWellen->width();
-    ImgWellenLinks->setGeometry(0, 0, left < 1 ? 0 : left, h);
-    ImgWellenLinks->lower();
-    imgWellen->lower();
-    ImgWellenLinks->lower();
     // The form leaves the right end to the two link labels as far as its controls allow. In
     // a window too narrow for both the links move below the form, at the same distance from
     // the right edge, and the panel grows by their height: they neither lie over the form's
@@ -450,6 +444,15 @@ void frmMain::layoutSearchPanel()
     lblSponsorFrame->move(w - 150, top);
     imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
     lblebayrightnowFrame->move(w - 280, top);
+    // The decoration fills the panel at the height just settled (fixed by its least and
+    // largest height), not at the one it had before the links moved.
+    const int filled = picSteuerung->minimumHeight() == picSteuerung->maximumHeight() ? picSteuerung->minimumHeight() : h;
+    imgWellen->setGeometry(w - imgWellen->width(), 0, imgWellen->width(), filled);
+    const int left = w - imgWellen->width();
+    ImgWellenLinks->setGeometry(0, 0, left < 1 ? 0 : left, filled);
+    ImgWellenLinks->lower();
+    imgWellen->lower();
+    ImgWellenLinks->lower();
 }
 
 void frmMain::buildGrid()
