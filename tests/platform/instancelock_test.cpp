@@ -232,7 +232,7 @@ TEST_F(InstanceLock, ACopyThatEndsWhileAnotherStartsNeverLeavesTwoHolders)
     for (int i = 0; i < kCopies; ++i)
         copies.emplace_back([&] {
             SingleInstanceLock lock;
-            for (int n = 0; n < 400; ++n) {
+            for (int n = 0; n < 1500; ++n) {
                 if (lock.acquire(m_folder) != SingleInstanceLock::Result::Acquired)
                     continue;
                 ++wins;
