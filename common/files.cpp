@@ -13,33 +13,108 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBackupsKept = 10;
 
+// The program's own temporary files are named after the file they replace, this marker and
+// six random letters or digits: no person picks such a name, so the clean-up at start can
+// take every one of them for the program's and leaves the user's own copies alone.
+const QString kTemporaryMarker = QStringLiteral(".kobrinta-tmp-");
+constexpr int kTemporaryRandomChars = 6;
+
+QString temporaryNameFor(const QString& target)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = target + kTemporaryMarker;
+    for (int i = 0; i < kTemporaryRandomChars; ++i)
+        name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof(kChars) - 1))]);
+    return name;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The rename is a change of the folder; only the folder's own sync puts it on the disk.
+void syncFolderOf(const QByteArray& nativePath)
+{
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : nativePath.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The one replace of a whole file: the bytes go to a temporary file beside it, reach the disk,
+// and only then is it renamed over the old file, so that the name always stands for either the
+// old file or the new one, whole. Any failure removes the temporary file and keeps the old one.
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QFileInfo existing(path);
+    // A file the user made read-only is not replaced behind the user's back, nor is a folder.
+    if ((existing.exists() && !existing.isWritable()) || existing.isDir())
         return false;
-    // QFileDevice buffers small writes, and commit() renames even when its own final flush
-    // failed; so every byte must have reached the temporary file, and the disk, before the
-    // rename may replace the old file.
-    const bool written = file.write(bytes) == bytes.size() && file.flush()
-                         && file.error() == QFileDevice::NoError && ::fsync(file.handle()) == 0;
-    if (!written) {
-        // Not committed: the temporary file goes, the old file stays.
-        file.cancelWriting();
+    // A data file that is a symbolic link stays one: its target is what gets replaced.
+    QString target = path;
+    if (existing.isSymLink()) {
+        int depth = 128;
+        while (--depth > 0 && existing.isSymLink())
+            existing.setFile(existing.symLinkTarget());
+        if (depth > 0)
+            target = existing.filePath();
+    }
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    struct stat old {};
+    const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
+
+    // Until it has the old file's permissions, a new file is readable by its owner only.
+    QByteArray nativeTemporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        nativeTemporary = QFile::encodeName(temporaryNameFor(target));
+        fd = ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    if (replacing)
+        ::fchmod(fd, old.st_mode & 0777);
+
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(nativeTemporary.constData(), nativeTarget.constData()) == 0;
+    if (!ok) {
+        ::unlink(nativeTemporary.constData());
         return false;
     }
-    return file.commit();
+    syncFolderOf(nativeTarget);
+    return true;
 }
 
 } // namespace
@@ -90,15 +165,13 @@ bool f_WriteFile(const QString& path, const QString& text)
     return writeAtomically(path, cp1252::encode(text));
 }
 
-void s_RemoveInterruptedWrites(const QString& folder, const QStringList& fileNames)
+void s_RemoveInterruptedWrites(const QString& folder)
 {
-    if (folder.isEmpty() || fileNames.isEmpty())
+    if (folder.isEmpty())
         return;
-    // QSaveFile names its temporary file after the file it replaces, with six random letters.
-    QStringList names;
-    for (const QString& n : fileNames)
-        names << QRegularExpression::escape(n);
-    const QRegularExpression leftover(QStringLiteral("^(?:%1)\\.[A-Za-z]{6}$").arg(names.join(QLatin1Char('|'))));
+    static const QRegularExpression leftover(QStringLiteral("^.+%1[A-Za-z0-9]{%2}$")
+                                                 .arg(QRegularExpression::escape(kTemporaryMarker))
+                                                 .arg(kTemporaryRandomChars));
     const QDir dir(folder);
     for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort)) {
         if (leftover.match(n).hasMatch())

@@ -28,14 +28,17 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
 // The whole file as text; "" when it does not exist. A read failure is reported through the
 // runtime-error handler under "f_ReadFile".
 QString f_ReadFile(const QString& path);
-// Replaces the file with the text. Written to a temporary file beside it and renamed over
-// the old one, so a failed write leaves the old file whole. False on any failure.
+// Replaces the file with the text. Written to a temporary file beside it ("<name>.kobrinta-tmp-"
+// and six letters or digits), synced to the disk and renamed over the old one, so a failed
+// write, or a process killed in the middle of it, leaves the old file whole. The new file keeps
+// the old one's permissions; a read-only file or a folder is not replaced; a symbolic link
+// stays a link and its target is replaced. False on any failure.
 bool f_WriteFile(const QString& path, const QString& text);
-// A process that ends between writing the temporary file and the rename leaves it behind.
-// Removes, in the folder, the temporary files of replacements of the named files (a name,
-// "." and six letters: the writer's own pattern) and nothing else. Call it only while no
-// replacement of those files can be under way.
-void s_RemoveInterruptedWrites(const QString& folder, const QStringList& fileNames);
+// A process that ends before the rename leaves its temporary file behind. Removes, in the
+// folder, every temporary file of that form and nothing else: a user's own copies
+// ("watch.dat.backup", "search.dat.Sicher") stay. Call it only while no replacement of a file
+// in that folder can be under way.
+void s_RemoveInterruptedWrites(const QString& folder);
 
 // --- existence, deletion, folders, names ----------------------------------------------
 // True for existing files and folders; False for "".

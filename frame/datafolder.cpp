@@ -68,7 +68,7 @@ QString f_InstanceLockFault(const QString& dataPath)
         return QStringLiteral("Dort liegt ein Ordner namens %1, wo Kobrinta seine Sperrdatei anlegt, die einen "
                               "zweiten Start verhindert. Bitte entferne oder verschiebe diesen Ordner.")
             .arg(quoted(name));
-    if (takes(lock) && !lock.isFile())
+    if (lock.isSymLink() || (takes(lock) && !lock.isFile()))
         return QStringLiteral("Dort liegt unter dem Namen %1 etwas anderes als eine Datei, wo Kobrinta seine "
                               "Sperrdatei anlegt, die einen zweiten Start verhindert.")
             .arg(quoted(name));

@@ -10,9 +10,6 @@
 #include "platform/messagebox.h"
 #include "transfer/requests.h"
 
-#include <QFile>
-#include <cstdio>
-
 #ifndef KOB_SM_FALLBACK_BASE
 #define KOB_SM_FALLBACK_BASE "https://www.kobrinta.invalid"
 #endif
@@ -68,18 +65,12 @@ qint32 f_UpdateLanguageModul()
     if (n <= g_SMVersion)
         return 0;
 
-    // The download goes to a file of its own and replaces the module in use only when it
-    // passes the same check as at start: a damaged download must not cost the user the
-    // working module (and a start-up dialog next time).
+    // Only a download that passes the same check as at start replaces the module in use, and
+    // the replacement is atomic: a damaged or cut download must not cost the user the working
+    // module (and a start-up dialog next time).
     if (!f_IsValidSMText(page))
         return 2;
-    const QString pending = g_SMFile + QStringLiteral(".neu");
-    if (!f_WriteFile(pending, page) || !f_IsValidSMText(f_ReadFile(pending))) {
-        s_KillFile(pending);
-        return 2;
-    }
-    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(g_SMFile).constData()) != 0) {
-        s_KillFile(pending);
+    if (!f_WriteFile(g_SMFile, page)) {
         report(QStringLiteral("f_UpdateLanguageModul"), QStringLiteral("Sprachmodul kann nicht ersetzt werden: ") + g_SMFile);
         return 2;
     }

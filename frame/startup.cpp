@@ -206,12 +206,7 @@ MainStatus Main(const QString& commandLine)
     }
     // Holding the lock, this copy is the only writer: what a replacement of its files left
     // behind when a process died in the middle of it can go.
-    runStep([] {
-        QStringList ownFiles;
-        for (const QString& path : {g_INIFile, g_SMFile, g_CatFile, g_WatchFile, g_SearchFile})
-            ownFiles << QFileInfo(path).fileName();
-        s_RemoveInterruptedWrites(g_DataPath, ownFiles);
-    });
+    runStep([] { s_RemoveInterruptedWrites(g_DataPath); });
     // From here on the system's request to end (shutdown, logout, closed terminal) runs the
     // closing instead of killing the process.
     setEndSignalHandler(s_EndRequestedBySignal);

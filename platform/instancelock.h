@@ -1,9 +1,13 @@
 #pragma once
 // The previous-instance test: one running copy per user, held by a lock file in the data folder.
+//
+// The lock counts as held only while a live process holds the kernel's lock (flock) on the
+// file; the kernel gives it up when that process ends, however it ends. What the file holds
+// does not matter to the test: an empty file left by a power loss, garbage, or a file written
+// under another host name is taken over at the next start. The file names the holder the way
+// QLockFile does, which earlier builds read, and goes at a normal end.
+#include <QByteArray>
 #include <QString>
-#include <memory>
-
-class QLockFile;
 
 class SingleInstanceLock {
 public:
@@ -16,10 +20,13 @@ public:
 
     SingleInstanceLock();
     ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
     // Creates nothing when the lock is held elsewhere or cannot be made.
     Result acquire(const QString& dataPath);
     // True when this process now holds the lock.
     bool tryAcquire(const QString& dataPath) { return acquire(dataPath) == Result::Acquired; }
+    // Removes the file (when it is still the one held) and frees the lock.
     void release();
     bool held() const;
 
@@ -27,5 +34,6 @@ public:
     static QString fileName();
 
 private:
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
+    QByteArray m_path;  // the lock file's path as the system spells it
 };

@@ -10,14 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,6 +225,81 @@ TEST_F(FilesTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
         EXPECT_EQ(readBytes(p), QByteArray("[main]\r\nkey=old\r\n"));
         EXPECT_EQ(namesIn(m_root), before);
     }
+}
+
+TEST_F(FilesTest, WriteFileKeepsWhatTheReplacedFileWas)
+{
+    const QString p = path(QStringLiteral("watch.dat"));
+    writeBytes(p, "old");
+    ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(f_WriteFile(p, QStringLiteral("new")));
+    EXPECT_EQ(readBytes(p), QByteArray("new"));
+    struct stat replaced {};
+    ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 0777, 0640u);
+
+    // A data file kept elsewhere through a link stays a link; its target gets the text.
+    QDir().mkpath(path(QStringLiteral("elsewhere")));
+    const QString target = path(QStringLiteral("elsewhere/search.dat"));
+    const QString link = path(QStringLiteral("search.dat"));
+    writeBytes(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(f_WriteFile(link, QStringLiteral("neu")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(target), QByteArray("neu"));
+
+    // A new file gets what the user's file mask allows.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(f_WriteFile(path(QStringLiteral("cat.dat")), QStringLiteral("x")));
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("cat.dat"))).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(namesIn(m_root), (QStringList{QStringLiteral("cat.dat"), QStringLiteral("search.dat"),
+                                            QStringLiteral("watch.dat")}));
+
+    // A folder in the file's place is never replaced.
+    QDir().mkpath(path(QStringLiteral("ordner.dat")));
+    EXPECT_FALSE(f_WriteFile(path(QStringLiteral("ordner.dat")), QStringLiteral("x")));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("ordner.dat"))).isDir());
+}
+
+// Not a test of its own: the process of the test below that is killed in the middle of a write.
+TEST(FilesChild, KilledWhileWriting)
+{
+    const QString file = qEnvironmentVariable("KOB_KILLED_WRITE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the killed-write test";
+    // The disk "fills" after 4096 bytes; the process dies right there, as under kill -9.
+    std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    f_WriteFile(file, QString(100000, QLatin1Char('n')));
+    std::printf("NOT KILLED\n");
+}
+
+TEST_F(FilesTest, AWriteKilledMidwayLeavesTheOldFileAndALeftoverThatTheCleanUpRemoves)
+{
+    const QString watch = path(QStringLiteral("watch.dat"));
+    writeBytes(watch, "|article_no=1|\r\n");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOB_KILLED_WRITE"), watch);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FilesChild.KilledWhileWriting")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(readBytes(watch), QByteArray("|article_no=1|\r\n"));
+    const QStringList left = namesIn(m_root).filter(QRegularExpression(QStringLiteral("^watch\\.dat\\..")));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(QFileInfo(path(left[0])).size(), 4096);
+
+    s_RemoveInterruptedWrites(m_root);
+    EXPECT_EQ(namesIn(m_root), QStringList{QStringLiteral("watch.dat")});
+    EXPECT_EQ(readBytes(watch), QByteArray("|article_no=1|\r\n"));
 }
 
 // --- existence, deletion, folders, names ----------------------------------------------

@@ -300,7 +300,7 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     writeBytes(dataFolder() + QStringLiteral("kobrinta.ini"), "[general]\r\nx=1\r\n");
     writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
     // The running copy may be in the middle of replacing a file.
-    writeBytes(dataFolder() + QStringLiteral("kobrinta.ini.AbCdEf"), "[general]\r\n");
+    writeBytes(dataFolder() + QStringLiteral("kobrinta.ini.kobrinta-tmp-AbCdEf"), "[general]\r\n");
     SingleInstanceLock running;
     ASSERT_TRUE(running.tryAcquire(dataFolder()));
     const QStringList before = snapshotUserFiles();
@@ -534,27 +534,52 @@ TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
     QFile::remove(dataHome());
 }
 
-TEST_F(StartupTest, StartRemovesWhatInterruptedReplacementsLeftBehind)
+TEST_F(StartupTest, StartRemovesOnlyWhatInterruptedReplacementsLeftBehind)
 {
+    // The user's own copies, whatever their ending, six letters included, stay byte for byte;
+    // only the temporary files the program's own replacements leave when it dies go.
+    const struct {
+        const char* name;
+        bool leftover;
+    } files[] = {
+        {"watch.dat.backup", false},
+        {"search.dat.Sicher", false},
+        {"cat.dat.Backup", false},
+        {"kobrinta.ini.AbCdEf", false},
+        {"kobsm4.lng.XyZabc", false},
+        {"kobrinta.ini.kopie1", false},
+        {"watch.dat.bak", false},
+        {"watch.dat.neu", false},
+        {"kobsm4.lng.neu", false},
+        {"watch.dat.kobrinta-tmp", false},
+        {"watch.dat.kobrinta-tmp-Ab3xQ", false},
+        {"watch.dat.kobrinta-tmp-Ab3xQzz", false},
+        {"watch.dat.kobrinta-tmp-Ab3xQz.txt", false},
+        {"notizen.txt", false},
+        {"watch.dat.kobrinta-tmp-Ab3xQz", true},
+        {"search.dat.kobrinta-tmp-ZZZZZZ", true},
+        {"cat.dat.kobrinta-tmp-a1b2c3", true},
+        {"kobrinta.ini.kobrinta-tmp-000000", true},
+        {"kobsm4.lng.kobrinta-tmp-XyZabc", true},
+        {"runtime.txt.kobrinta-tmp-qwErTz", true},
+    };
     QDir().mkpath(dataFolder());
-    const QStringList gone = {QStringLiteral("kobrinta.ini.AbCdEf"), QStringLiteral("watch.dat.qwErTz"),
-                              QStringLiteral("search.dat.ZZZZZZ"), QStringLiteral("cat.dat.abcdef"),
-                              QStringLiteral("kobsm4.lng.XyZabc")};
-    const QStringList kept = {QStringLiteral("kobrinta.ini"), QStringLiteral("kobrinta.ini.AbCdE"),
-                              QStringLiteral("kobrinta.ini.AbCdE1"), QStringLiteral("kobrinta.ini.AbCdEfG"),
-                              QStringLiteral("kobrinta.ini.bak"), QStringLiteral("notizen.txt.AbCdEf"),
-                              QStringLiteral("xkobrinta.ini.AbCdEf"), QStringLiteral("watch.datXqwErTz")};
-    for (const QString& name : gone + kept)
-        writeBytes(dataFolder() + name, "[general]\r\n");
-    QDir().mkpath(dataFolder() + QStringLiteral("search.dat.Ordner"));
+    for (const auto& f : files)
+        writeBytes(dataFolder() + QString::fromLatin1(f.name), QByteArray("Inhalt von ") + f.name + "\r\n\x80\xE4");
+    QDir().mkpath(dataFolder() + QStringLiteral("search.dat.kobrinta-tmp-Ordner"));
 
     ASSERT_EQ(Main(QString()), MainStatus::Running);
+    mainWindow()->close();
+    processDeferredDeletes();
 
-    for (const QString& name : gone)
-        EXPECT_FALSE(QFileInfo::exists(dataFolder() + name)) << qPrintable(name);
-    for (const QString& name : kept)
-        EXPECT_TRUE(QFileInfo::exists(dataFolder() + name)) << qPrintable(name);
-    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("search.dat.Ordner")).isDir());
+    for (const auto& f : files) {
+        const QString path = dataFolder() + QString::fromLatin1(f.name);
+        if (f.leftover)
+            EXPECT_FALSE(QFileInfo::exists(path)) << f.name;
+        else
+            EXPECT_EQ(readBytes(path), QByteArray("Inhalt von ") + f.name + "\r\n\x80\xE4") << f.name;
+    }
+    EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("search.dat.kobrinta-tmp-Ordner")).isDir());
 }
 
 TEST_F(StartupTest, ExistingDataFolderIsUsedAsItIs)

@@ -1,0 +1,266 @@
+#include "platform/instancelock.h"
+
+#include "support/FileBytes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
+
+// This test program run as another process that takes the lock, tells so and keeps it until
+// it is killed: a running copy of the program, as far as the lock can tell.
+class Holder {
+public:
+    explicit Holder(const QString& folder)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kHolderFolder), folder);
+        m_child.setProcessEnvironment(env);
+        m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InstanceLockChild.Hold")});
+    }
+    ~Holder()
+    {
+        if (m_child.state() != QProcess::NotRunning) {
+            m_child.kill();
+            m_child.waitForFinished(10000);
+        }
+    }
+    // "Acquired", "HeldElsewhere" or "CannotCreate" once the child has tried; "" when it
+    // never told.
+    QString result()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            m_out += m_child.readAllStandardOutput();
+            for (const QByteArray& line : m_out.split('\n'))
+                if (line.startsWith("LOCK "))
+                    return QString::fromLatin1(line.mid(5)).trimmed();
+            if (m_child.state() == QProcess::NotRunning)
+                return QString();
+            m_child.waitForReadyRead(50);
+        }
+        return QString();
+    }
+    void killHard()
+    {
+        ::kill(pid_t(m_child.processId()), SIGKILL);
+        m_child.waitForFinished(10000);
+    }
+    qint64 pid() const { return m_child.processId(); }
+
+private:
+    QProcess m_child;
+    QByteArray m_out;
+};
+
+const char* name(SingleInstanceLock::Result r)
+{
+    switch (r) {
+    case SingleInstanceLock::Result::Acquired:
+        return "Acquired";
+    case SingleInstanceLock::Result::HeldElsewhere:
+        return "HeldElsewhere";
+    case SingleInstanceLock::Result::CannotCreate:
+        return "CannotCreate";
+    }
+    return "?";
+}
+
+// The id of a process of this host that has ended.
+qint64 deadPid()
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    gone.waitForFinished(10000);
+    return gone.processId() ? gone.processId() : 999999;
+}
+
+class InstanceLock : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path() + QLatin1Char('/');
+    }
+    QString lockPath() const { return m_folder + SingleInstanceLock::fileName(); }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+};
+
+} // namespace
+
+// Not a test of its own: the other process of the tests below.
+TEST(InstanceLockChild, Hold)
+{
+    const QString folder = qEnvironmentVariable(kHolderFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as the holder of the lock tests";
+    SingleInstanceLock lock;
+    std::printf("LOCK %s\n", name(lock.acquire(folder)));
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+TEST_F(InstanceLock, ALockFileThatNoProcessHoldsIsTakenOver)
+{
+    // What a power loss, a crash or a renamed machine leaves behind: none of it is a running copy.
+    const auto content = [this](const QByteArray& bytes) { return [this, bytes] { writeBytes(lockPath(), bytes); }; };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"empty", content(QByteArray())},
+        {"garbage", content(QByteArray(300, '\xA7'))},
+        {"another host's copy", content("4711\nkobrinta\nein-anderer-rechner\n")},
+        {"a dead process of this host",
+         content(QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + '\n'
+                 + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n')},
+        {"a copy killed while it held the lock",
+         [this] {
+             Holder killed(m_folder);
+             ASSERT_EQ(killed.result(), QStringLiteral("Acquired"));
+             killed.killHard();
+             ASSERT_TRUE(QFileInfo::exists(lockPath()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.leave();
+
+        SingleInstanceLock lock;
+        EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        EXPECT_TRUE(lock.held());
+        // The file now names this process.
+        EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        lock.release();
+        EXPECT_FALSE(lock.held());
+        EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    }
+}
+
+TEST_F(InstanceLock, ALiveHolderKeepsItUntilItIsKilled)
+{
+    Holder running(m_folder);
+    ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
+
+    SingleInstanceLock second;
+    EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
+
+    running.killHard();
+    EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+}
+
+TEST_F(InstanceLock, AStartingCopyOfAnEarlierBuildAndThisOneSeeEachOther)
+{
+    // Earlier builds held the lock with QLockFile, which also takes the kernel's lock.
+    {
+        QLockFile earlier(lockPath());
+        earlier.setStaleLockTime(0);
+        ASSERT_TRUE(earlier.tryLock(0));
+        SingleInstanceLock lock;
+        EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+    }
+    // While this build runs, an earlier one refuses to start; once it was killed, the file
+    // names a dead process and the earlier build starts.
+    Holder running(m_folder);
+    ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
+    QLockFile earlier(lockPath());
+    earlier.setStaleLockTime(0);
+    EXPECT_FALSE(earlier.tryLock(0));
+    running.killHard();
+    EXPECT_TRUE(earlier.tryLock(0));
+}
+
+TEST_F(InstanceLock, OfStartsAtTheSameMomentExactlyOneWins)
+{
+    constexpr int kStarts = 8;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<SingleInstanceLock> locks(kStarts);
+        std::vector<SingleInstanceLock::Result> results(kStarts);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.emplace_back([&, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                results[size_t(i)] = locks[size_t(i)].acquire(m_folder);
+            });
+        go = true;
+        for (std::thread& t : starts)
+            t.join();
+        int won = 0;
+        for (SingleInstanceLock::Result r : results) {
+            won += r == SingleInstanceLock::Result::Acquired;
+            EXPECT_NE(r, SingleInstanceLock::Result::CannotCreate);
+        }
+        EXPECT_EQ(won, 1) << "round " << round;
+    }
+}
+
+TEST_F(InstanceLock, ACopyThatEndsWhileAnotherStartsNeverLeavesTwoHolders)
+{
+    // Each ending copy removes the file; a start that opened the old file just before must
+    // not take the lock of a file that no longer has the name while another takes the new one.
+    constexpr int kCopies = 6;
+    std::atomic<int> holders{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> wins{0};
+    std::vector<std::thread> copies;
+    for (int i = 0; i < kCopies; ++i)
+        copies.emplace_back([&] {
+            SingleInstanceLock lock;
+            for (int n = 0; n < 1500; ++n) {
+                if (lock.acquire(m_folder) != SingleInstanceLock::Result::Acquired)
+                    continue;
+                ++wins;
+                if (holders.fetch_add(1) != 0)
+                    ++overlaps;
+                std::this_thread::yield();
+                holders.fetch_sub(1);
+                lock.release();
+            }
+        });
+    for (std::thread& t : copies)
+        t.join();
+    EXPECT_GT(wins.load(), 0);
+    EXPECT_EQ(overlaps.load(), 0);
+}
+
+TEST_F(InstanceLock, SomethingThatIsNoLockFileCannotBeUsed)
+{
+    QDir().mkpath(lockPath());
+    SingleInstanceLock lock;
+    EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::CannotCreate);
+    QDir().rmdir(lockPath());
+
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("gone"), lockPath()));
+    EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::CannotCreate);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("gone")));
+    QFile::remove(lockPath());
+
+    EXPECT_EQ(lock.acquire(m_folder + QStringLiteral("missing/")), SingleInstanceLock::Result::CannotCreate);
+    EXPECT_FALSE(lock.held());
+}
