@@ -193,7 +193,7 @@ MainStatus Main(const QString& commandLine)
         case SingleInstanceLock::Result::Acquired:
             break;
         case SingleInstanceLock::Result::HeldElsewhere:
-            MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly);
+            MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::CannotCreate:
             folderFault = f_InstanceLockFault(g_DataPath);

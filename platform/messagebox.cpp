@@ -1,15 +1,59 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 
 namespace {
 
 // Beside the title: the window menu's icon and the close button of a title bar.
 constexpr int kTitleButtonsRoom = 100;
+// A click that lands this soon after a box appeared was aimed before the user could see it.
+constexpr int kUnseenClickMs = 1000;
+
+// Brings a box in front with the keyboard when it shows, and back again when a click that the
+// user aimed at another window before the box appeared takes the keyboard away from it: the
+// window manager gives a window that the user clicks the keyboard, whichever program it
+// belongs to, and the box would wait unseen behind it. The box stays above every window by
+// its stays-on-top state; this only hands the keyboard back.
+class ForegroundKeeper final : public QObject {
+public:
+    explicit ForegroundKeeper(QWidget* box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_box)
+            return false;
+        if (event->type() == QEvent::Show && !m_shown.isValid()) {
+            m_shown.start();
+            bringToFront();
+        } else if (event->type() == QEvent::WindowDeactivate && m_shown.isValid() && !m_shown.hasExpired(kUnseenClickMs)) {
+            // Asked once the click is handled, or the window manager's answer to it would
+            // come after the request.
+            QTimer::singleShot(0, this, [this] { bringToFront(); });
+        }
+        return false;
+    }
+
+private:
+    void bringToFront()
+    {
+        if (!m_box || !m_box->isVisible())
+            return;
+        m_box->raise();
+        m_box->activateWindow();
+    }
+
+    QPointer<QWidget> m_box;
+    QElapsedTimer m_shown;
+};
 
 class QtMessageService final : public MessageService {
 public:
@@ -75,6 +119,10 @@ public:
             const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleButtonsRoom;
             grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
                           0, 1, grid->columnCount());
+        }
+        if (style & vbMsgBoxSetForeground) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            new ForegroundKeeper(&box);
         }
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());

@@ -19,6 +19,11 @@ enum MsgBoxStyle : int {
     vbDefaultButton2 = 256,
     vbDefaultButton3 = 512,
     vbMsgBoxHelpButton = 16384,
+    // The box comes in front of every window, other programs' too, stays above them until it
+    // is answered and takes the keyboard, also from a click the user aimed at another window
+    // just before the box appeared: for a box the user waits for at a moment they may well be
+    // clicking elsewhere (the second start's notice).
+    vbMsgBoxSetForeground = 65536,
 };
 
 enum MsgBoxResult : int {

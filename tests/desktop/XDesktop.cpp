@@ -128,6 +128,12 @@ std::uint32_t XDesktop::activeWindow()
     return v.isEmpty() ? 0 : v.first();
 }
 
+std::int64_t XDesktop::processOf(std::uint32_t window)
+{
+    const QList<std::uint32_t> v = values32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    return v.isEmpty() ? 0 : std::int64_t(v.first());
+}
+
 std::uint32_t XDesktop::inputFocus()
 {
     if (!m_c)
@@ -172,6 +178,11 @@ bool XDesktop::moveMouse(QPoint global)
                              {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
                               QString::number(global.y())})
            == 0;
+}
+
+bool XDesktop::pressKey(const char* name)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(name)}) == 0;
 }
 
 bool XDesktop::click(QPoint global, int button, int times)

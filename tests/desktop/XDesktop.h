@@ -42,6 +42,8 @@ public:
     // True when upper lies above lower in the stacking order.
     bool above(std::uint32_t upper, std::uint32_t lower);
     std::uint32_t activeWindow();
+    // _NET_WM_PID: the process that made the window, or 0.
+    std::int64_t processOf(std::uint32_t window);
     // The window with the keyboard focus.
     std::uint32_t inputFocus();
 
@@ -52,6 +54,8 @@ public:
     // A real click of the mouse button at a point of the screen.
     static bool click(QPoint global, int button = 1, int times = 1);
     static bool moveMouse(QPoint global);
+    // A real press of a key (an X key name: "Return", "Escape") on the window with the focus.
+    static bool pressKey(const char* name);
 
 private:
     std::uint32_t atom(const char* name);

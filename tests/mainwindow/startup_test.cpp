@@ -309,7 +309,7 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
 
     ASSERT_EQ(m_boxes.boxes.size(), 1);
     EXPECT_EQ(m_boxes.boxes[0].prompt, QStringLiteral("Kobrinta ist bereits gestartet!"));
-    EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
+    EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly | vbMsgBoxSetForeground);
     EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Kobrinta"));
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_EQ(categoryWindow(), nullptr);
