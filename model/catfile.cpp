@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 
 #include <QSet>
 
@@ -37,6 +38,15 @@ std::optional<qint32> parseHex(const QString& field)
     return static_cast<qint32>(v);
 }
 
+// The file's text. One that is there but cannot be read gives "" and is told once, naming
+// it; the readers then go on as without a file, and the update may replace it, as it writes a
+// complete new file.
+QString catFileText()
+{
+    return f_ReadFileOrTell(g_CatFile, QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. "
+                                                      "Eine Aktualisierung der Kategorien ersetzt sie."));
+}
+
 QStringList fileLines(const QString& text)
 {
     QString t = text;
@@ -66,7 +76,7 @@ struct CatWalk {
 // after such a line) is counted and not handed on.
 CatWalk forEachCatLine(const std::function<bool(const CatLine&)>& take)
 {
-    const QString text = f_ReadFile(g_CatFile);
+    const QString text = catFileText();
     const QStringList lines = fileLines(text);
     CatWalk walk;
     walk.file = g_CatFile + QLatin1Char('\n') + QString::number(qHash(text));
@@ -144,7 +154,7 @@ qint32 f_GetCatversion(QString& day)
     day.clear();
     if (!f_FileExists(g_CatFile))
         return 0;
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    const QStringList lines = fileLines(catFileText());
     const QStringList f = f_SplitText(lines.value(0), QStringLiteral(";"));
     day = f.value(1);
     const QString version = f.value(0);
@@ -183,6 +193,9 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         }
         return true;
     });
+    // Shown as a missing file is: the combo asks for an update, the list stays.
+    if (f_FileUnread(g_CatFile))
+        return std::nullopt;
     g_MainCatIDList = list;
     reportUnreadable(QStringLiteral("s_FillCatCombo"), walk);
     return mains;

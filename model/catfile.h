@@ -8,6 +8,7 @@
 // before is left empty. The name is everything after the second ";"; a line break in a name
 // is written as a blank.
 //
+// A file that cannot be read reads as none and is told once in a box naming it.
 // The readers use the good lines of a damaged file and tell the runtime-error handler how many
 // lines they left out (f_CatFileUnreadableText), once per program run for the same file. A
 // line whose id is damaged still gives its parent to the lines after it.
@@ -42,7 +43,7 @@ qint32 f_GetCatversion(QString& day);
 // The name of the category from the file; "" when the file or the id is missing.
 QString f_SearchCatNameByID(qint32 categoryID);
 // The main-category block (up to the first line with a non-zero parent), in file order;
-// nothing when the file does not exist. Rebuilds g_MainCatIDList from it.
+// nothing when the file does not exist or cannot be read. Rebuilds g_MainCatIDList from it.
 std::optional<QList<CatEntry>> f_ReadMainCategories();
 // Every category of the file in file order, empty parents resolved; the tree is built
 // from it. A line that is no category line is left out; with unreadable given it is only
