@@ -7,6 +7,7 @@
 #include "core/runtimeerror.h"
 #include "core/savefailure.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <functional>
@@ -246,5 +247,17 @@ QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& m
 bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                     const QList<CatEntry>& others)
 {
-    return f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others));
+    // A replacement keeps the rights of the file it replaces; one whose owner could not read
+    // it gives the new tree the right to be read, or the update would be in vain.
+    const bool unread = f_FileUnread(g_CatFile);
+    if (!f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others)))
+        return false;
+    if (unread) {
+        constexpr QFileDevice::Permissions kModeBits =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+        QFile::setPermissions(g_CatFile, (QFile::permissions(g_CatFile) & kModeBits) | QFileDevice::ReadOwner);
+    }
+    return true;
 }

@@ -56,6 +56,7 @@ bool f_IsCatIDInFlagList(qint32 categoryID);
 // written with parent "0" whatever their parent field says.
 QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                       const QList<CatEntry>& others);
-// Replaces g_CatFile atomically with that text; false when it could not be written.
+// Replaces g_CatFile atomically with that text; false when it could not be written. A file that
+// could not be read is replaced by one its owner can read.
 bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                     const QList<CatEntry>& others);

@@ -216,6 +216,8 @@ TEST_F(CategoryUpdate, AFileThatCannotBeReadIsToldAndReplacedByTheUpdate)
         UnreadableFile locked(g_CatFile);
         EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
         EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Auto & Motorrad / Autoteile / Bremsen \"Sport\""));
+        // The new file does not keep the old one's refusal of its owner's reading.
+        EXPECT_TRUE(QFile::permissions(g_CatFile) & QFileDevice::ReadOwner);
     }
     EXPECT_EQ(readBytes(g_CatFile), kWritten);
     ASSERT_EQ(boxes.boxes.size(), 1);
