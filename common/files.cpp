@@ -139,22 +139,25 @@ bool f_WriteINIValue(const QString& section, const QString& key, const QString& 
 
 // --- whole files ----------------------------------------------------------------------
 
-QString f_ReadFile(const QString& path)
+QString f_ReadFile(const QString& path, bool* readFailed)
 {
+    if (readFailed)
+        *readFailed = false;
     if (!f_FileExists(path))
         return QString();
+    const auto failed = [&](const RuntimeError& error) {
+        if (readFailed)
+            *readFailed = true;
+        else
+            s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(), error);
+        return QString();
+    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(),
-                             rterr::pathAccess());
-        return QString();
-    }
+    if (!f.open(QIODevice::ReadOnly))
+        return failed(rterr::pathAccess(path));
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(),
-                             rterr::deviceIO());
-        return QString();
-    }
+    if (f.error() != QFileDevice::NoError)
+        return failed(rterr::deviceIO(path));
     return cp1252::decode(bytes);
 }
 
@@ -226,10 +229,8 @@ QString f_GetFileName(const QString& path)
 
 // --- backups --------------------------------------------------------------------------
 
-void s_BackupFileWithTimeStamp(const QString& path)
+QString f_TimeStampedName(const QString& path)
 {
-    if (!f_FileExists(path))
-        return;
     const QString name = f_GetFileName(path);
     const QString folder = f_GetFolder(path);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
@@ -243,14 +244,25 @@ void s_BackupFileWithTimeStamp(const QString& path)
         if (n > 0)
             candidate += QLatin1Char('_') + f_HexByte(n);
         candidate += QLatin1Char('.') + ext;
-        if (f_FileExists(candidate))
-            continue;
-        // rename never replaces an existing file, so a copy made meanwhile is kept.
-        if (!QFile::rename(path, candidate))
-            return;
-        s_DeleteOldestRunTime(folder, folder + base + QStringLiteral("_*") + QLatin1Char('.') + ext);
-        return;
+        if (!f_FileExists(candidate))
+            return candidate;
     }
+    return QString();
+}
+
+void s_BackupFileWithTimeStamp(const QString& path)
+{
+    if (!f_FileExists(path))
+        return;
+    const QString candidate = f_TimeStampedName(path);
+    // rename never replaces an existing file, so a copy made meanwhile is kept.
+    if (candidate.isEmpty() || !QFile::rename(path, candidate))
+        return;
+    const QString name = f_GetFileName(path);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    s_DeleteOldestRunTime(f_GetFolder(path), f_GetFolder(path) + base + QStringLiteral("_*") + QLatin1Char('.') + ext);
 }
 
 void s_DeleteOldestRunTime(const QString& folder, const QString& pattern)

@@ -25,9 +25,11 @@ QString f_ReadINIValue(const QString& file, const QString& section, const QStrin
 bool f_WriteINIValue(const QString& section, const QString& key, const QString& value, const QString& file);
 
 // --- whole files ----------------------------------------------------------------------
-// The whole file as text; "" when it does not exist. A read failure is reported through the
-// runtime-error handler under "f_ReadFile".
-QString f_ReadFile(const QString& path);
+// The whole file as text; "" when it does not exist. A file that is there but cannot be read
+// (no right to read it, a read error of the disk or of a network folder) gives "" as well:
+// with readFailed given, it is set to true and the caller tells the user; without it, the
+// failure is reported through the runtime-error handler under "f_ReadFile".
+QString f_ReadFile(const QString& path, bool* readFailed = nullptr);
 // Replaces the file with the text. Written to a temporary file beside it ("<name>.kobrinta-tmp-"
 // and six letters or digits), synced to the disk and renamed over the old one, so a failed
 // write, or a process killed in the middle of it, leaves the old file whole. The new file keeps
@@ -53,6 +55,10 @@ QString f_GetFolder(const QString& path);
 QString f_GetFileName(const QString& path);
 
 // --- backups --------------------------------------------------------------------------
+// The first name base_yyyymmddhhnnss[_NN].ext beside the file (base up to the first ".", NN
+// two upper-case hex digits for clashes within one second) that no file has yet, the time
+// read anew for each try; "" when none is free.
+QString f_TimeStampedName(const QString& path);
 // Renames an existing file to base_yyyymmddhhnnss[_NN].ext in its folder (NN two upper-case
 // hex digits for clashes within one second), then prunes the oldest copy beyond ten.
 void s_BackupFileWithTimeStamp(const QString& path);

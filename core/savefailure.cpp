@@ -1,9 +1,11 @@
 #include "core/savefailure.h"
 
+#include "common/files.h"
 #include "platform/messagebox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -16,6 +18,37 @@ QString fileList(const QStringList& files)
         return names.first();
     const QString last = names.takeLast();
     return names.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+}
+
+// A file whose last reading failed, and where the writes of its list go meanwhile.
+struct UnreadFile {
+    QString beside;
+    bool besideWritten = false;
+};
+
+QHash<QString, UnreadFile>& unreadFiles()
+{
+    static QHash<QString, UnreadFile> files;
+    return files;
+}
+
+// Reads the file; a failure is told once, until a reading succeeds again.
+QString readOrTell(const QString& path, bool keepBeside, const QString& consequence)
+{
+    bool failed = false;
+    const QString text = f_ReadFile(path, &failed);
+    if (!failed) {
+        unreadFiles().remove(path);
+        return text;
+    }
+    if (unreadFiles().contains(path))
+        return QString();
+    UnreadFile unread;
+    if (keepBeside)
+        unread.beside = f_TimeStampedName(path);
+    unreadFiles().insert(path, unread);
+    MsgBox(f_FileNotReadText(path, unread.beside) + consequence, vbExclamation | vbOKOnly);
+    return QString();
 }
 
 } // namespace
@@ -63,4 +96,57 @@ bool f_SaveOrAskAgain(const std::function<QStringList()>& write)
         if (MsgBox(f_FilesNotSavedText(unwritten, true), vbExclamation | vbRetryCancel) != vbRetry)
             return false;
     }
+}
+
+QString f_FileNotReadText(const QString& path, const QString& besidePath)
+{
+    QString text = QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path)
+                   + QStringLiteral(" konnte nicht gelesen werden.");
+    if (!besidePath.isEmpty())
+        text += QStringLiteral("\r\n\r\nKobrinta überschreibt sie nicht. Änderungen dieser Sitzung speichert Kobrinta "
+                               "stattdessen in der neuen Datei ")
+                + QDir::toNativeSeparators(besidePath) + QLatin1Char('.');
+    return text;
+}
+
+QString f_ReadListFile(const QString& path)
+{
+    return readOrTell(path, true, QString());
+}
+
+QString f_ReadFileOrTell(const QString& path, const QString& consequence)
+{
+    return readOrTell(path, false, consequence);
+}
+
+bool f_FileUnread(const QString& path)
+{
+    return unreadFiles().contains(path);
+}
+
+QString f_ListFileTarget(const QString& path)
+{
+    const auto it = unreadFiles().constFind(path);
+    return it == unreadFiles().cend() || it->beside.isEmpty() ? path : it->beside;
+}
+
+bool f_WriteListFile(const QString& path, const QString& text)
+{
+    const auto it = unreadFiles().find(path);
+    if (it == unreadFiles().end())
+        return f_WriteFile(path, text);
+    // Nothing of this run to keep yet: no file beside it.
+    if (text.isEmpty() && !it->besideWritten)
+        return true;
+    if (it->beside.isEmpty())
+        it->beside = f_TimeStampedName(path);
+    if (it->beside.isEmpty() || !f_WriteFile(it->beside, text))
+        return false;
+    it->besideWritten = true;
+    return true;
+}
+
+void s_ForgetUnreadFiles()
+{
+    unreadFiles().clear();
 }

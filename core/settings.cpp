@@ -9,6 +9,7 @@
 #include "common/window.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/savefailure.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -230,7 +231,7 @@ bool f_ReadProgramSettings()
     }
 
     if (g_SaveMaskOnExit) {
-        (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
+        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
         if (seam)
             seam->loadSearchMaskFromDAT(kSavedSearchFormKey);
     }
@@ -300,12 +301,14 @@ QStringList s_WriteProgramSettings()
     // A file that could not be read is not replaced: its other sections would be lost.
     const bool saved = loaded && ini.save(g_INIFile);
 
+    // The same for search.dat: one that could not be read keeps its masks, and the form goes
+    // into the file beside it.
     if (g_SaveMaskOnExit && seam) {
-        (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
+        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
         (*g_Searchmask).DelItem(kSavedSearchFormKey);
         seam->addNewMaskToDAT(kSavedSearchFormKey);
-        if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText()))
-            unwritten << g_SearchFile;
+        if (!f_WriteListFile(g_SearchFile, (*g_Searchmask).WriteText()))
+            unwritten << f_ListFileTarget(g_SearchFile);
     }
     if (!saved || write.failed())
         unwritten.prepend(g_INIFile);

@@ -11,6 +11,7 @@
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 #include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
@@ -111,6 +112,8 @@ void s_DefineGlobalPaths()
     g_CatFile = g_DataPath + QStringLiteral("cat.dat");
     g_WatchFile = g_DataPath + QStringLiteral("watch.dat");
     g_SearchFile = g_DataPath + QStringLiteral("search.dat");
+    // None of them has been read yet: an earlier failure to read one was of another start.
+    s_ForgetUnreadFiles();
 }
 
 void s_ReadLogSwitches(const QString& commandLine)
@@ -294,8 +297,9 @@ MainStatus Main(const QString& commandLine)
     });
     // 14
     runStep([] { lifecycle::f_ReadProgramSettings(); });
-    // 15: a missing file reads as "" and gives an empty list.
-    runStep([] { lifecycle::s_WatchReadText(f_ReadFile(g_WatchFile)); });
+    // 15: a missing file reads as "" and gives an empty list; so does one that cannot be
+    // read, which the user is told and which this run then never replaces.
+    runStep([] { lifecycle::s_WatchReadText(f_ReadListFile(g_WatchFile)); });
     // 16
     runStep([] {
         lifecycle::record(QStringLiteral("s_SetFlexListControlItems"));

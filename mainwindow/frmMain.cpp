@@ -1375,7 +1375,7 @@ QStringList frmMain::s_SaveProgramFiles(bool atClosing)
     // The watch list whatever its size: above the size limit only this write keeps changes.
     const auto watchList = [] {
         lifecycle::record(QStringLiteral("s_SaveWatchDB(false)"));
-        return ::s_SaveWatchDB(false) ? QStringList() : QStringList{g_WatchFile};
+        return ::s_SaveWatchDB(false) ? QStringList() : QStringList{f_ListFileTarget(g_WatchFile)};
     };
     if (atClosing) {
         f_SaveOrAskAgain(settings);

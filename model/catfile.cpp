@@ -5,7 +5,9 @@
 #include "common/text.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <functional>
@@ -35,6 +37,15 @@ std::optional<qint32> parseHex(const QString& field)
     if (!ok || field.startsWith(QLatin1Char('+')) || field.startsWith(QLatin1Char('-')))
         return std::nullopt;
     return static_cast<qint32>(v);
+}
+
+// The file's text. One that is there but cannot be read gives "" and is told once, naming
+// it; the readers then go on as without a file, and the update may replace it, as it writes a
+// complete new file.
+QString catFileText()
+{
+    return f_ReadFileOrTell(g_CatFile, QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. "
+                                                      "Eine Aktualisierung der Kategorien ersetzt sie."));
 }
 
 QStringList fileLines(const QString& text)
@@ -116,7 +127,7 @@ private:
 // is the whole file's, whichever reader meets the damage first.
 CatWalk forEachCatLine(const std::function<bool(const CatLine&)>& take)
 {
-    const QString text = f_ReadFile(g_CatFile);
+    const QString text = catFileText();
     const QStringList lines = fileLines(text);
     CatWalk walk;
     walk.file = g_CatFile + QLatin1Char('\n') + QString::number(qHash(text));
@@ -186,7 +197,7 @@ qint32 f_GetCatversion(QString& day)
     day.clear();
     if (!f_FileExists(g_CatFile))
         return 0;
-    const QStringList lines = fileLines(f_ReadFile(g_CatFile));
+    const QStringList lines = fileLines(catFileText());
     const QStringList f = f_SplitText(lines.value(0), QStringLiteral(";"));
     day = f.value(1);
     const QString version = f.value(0);
@@ -222,6 +233,9 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         list += QString::number(r.id) + QLatin1Char(',');
         return true;
     });
+    // Shown as a missing file is: the combo asks for an update, the list stays.
+    if (f_FileUnread(g_CatFile))
+        return std::nullopt;
     g_MainCatIDList = list;
     reportUnreadable(QStringLiteral("s_FillCatCombo"), walk);
     return mains;
@@ -271,5 +285,17 @@ QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& m
 bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                     const QList<CatEntry>& others)
 {
-    return f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others));
+    // A replacement keeps the rights of the file it replaces; one whose owner could not read
+    // it gives the new tree the right to be read, or the update would be in vain.
+    const bool unread = f_FileUnread(g_CatFile);
+    if (!f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others)))
+        return false;
+    if (unread) {
+        constexpr QFileDevice::Permissions kModeBits =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+        QFile::setPermissions(g_CatFile, (QFile::permissions(g_CatFile) & kModeBits) | QFileDevice::ReadOwner);
+    }
+    return true;
 }

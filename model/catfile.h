@@ -8,6 +8,7 @@
 // before is left empty. The name is everything after the second ";"; a line break in a name
 // is written as a blank.
 //
+// A file that cannot be read reads as none and is told once in a box naming it.
 // Every reader takes the same lines of a damaged file: a line that is no category line (cut
 // short, an id or parent that cannot be read, an empty parent where no subcategory's parent
 // stands before it, a main category after the subcategories), a repeated id and a category
@@ -45,7 +46,7 @@ qint32 f_GetCatversion(QString& day);
 // The name of the category from the file; "" when the file or the id is missing.
 QString f_SearchCatNameByID(qint32 categoryID);
 // The main-category block (up to the first line with a non-zero parent), in file order;
-// nothing when the file does not exist. Rebuilds g_MainCatIDList from it.
+// nothing when the file does not exist or cannot be read. Rebuilds g_MainCatIDList from it.
 std::optional<QList<CatEntry>> f_ReadMainCategories();
 // Every category of the file in file order, empty parents resolved, each parent before its
 // children, no id twice; the tree is built from it. With leftOut given the lines left out are
@@ -58,6 +59,7 @@ bool f_IsCatIDInFlagList(qint32 categoryID);
 // written with parent "0" whatever their parent field says.
 QString f_CatFileText(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                       const QList<CatEntry>& others);
-// Replaces g_CatFile atomically with that text; false when it could not be written.
+// Replaces g_CatFile atomically with that text; false when it could not be written. A file that
+// could not be read is replaced by one its owner can read.
 bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mains,
                     const QList<CatEntry>& others);

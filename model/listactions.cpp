@@ -53,7 +53,7 @@ qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
         selection.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     if (!s_SaveWatchDB(true))
-        s_ShowFilesNotSaved({g_WatchFile});
+        s_ShowFilesNotSaved({f_ListFileTarget(g_WatchFile)});
     return result;
 }
 

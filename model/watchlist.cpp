@@ -206,11 +206,13 @@ bool s_SaveWatchDB(bool skipIfLarge)
 {
     if (skipIfLarge && g_Watch->ItemCount() > kWatchAutoSaveMax)
         return true;
-    if (f_WriteFile(g_WatchFile, g_Watch->WriteText()))
+    // A watch.dat that could not be read at the start is never replaced: the list then holds
+    // only this run's articles, which go into the file beside it.
+    if (f_WriteListFile(g_WatchFile, g_Watch->WriteText()))
         return true;
     // The writer replaces the file only when the new one is complete, so the old list is
     // still there; the user must learn that the latest changes are not.
-    g_ErrorPool->Add(f_WatchSaveFailedText(g_WatchFile), MSGTYPE_ERROR, QString(), -1);
+    g_ErrorPool->Add(f_WatchSaveFailedText(f_ListFileTarget(g_WatchFile)), MSGTYPE_ERROR, QString(), -1);
     return false;
 }
 
@@ -256,7 +258,7 @@ void s_ToggleWatchFlag(const WatchToggleGrid& grid)
         grid.end(saved ? QStringLiteral("Vorgang abgeschlossen.") : QStringLiteral("Die Merkliste wurde nicht gespeichert."));
     // After the busy state, so that the list behind the box shows what was marked.
     if (!saved)
-        s_ShowFilesNotSaved({g_WatchFile});
+        s_ShowFilesNotSaved({f_ListFileTarget(g_WatchFile)});
 }
 
 std::vector<tArticle> f_WatchedArticles(bool* anyPromo)

@@ -4,6 +4,7 @@
 #include "common/window.h"
 #include "core/globals.h"
 #include "core/ownedDialog.h"
+#include "core/savefailure.h"
 #include "model/categorytree.h"
 #include "search/SearchPanel.h"
 #include "search/frmCatUpdate.h"
@@ -131,9 +132,11 @@ void frmCategory::pick(SearchPanel* panel)
         } else {
             selectNode(categoryID);
         }
-    } else {
-        showWaitText(QStringLiteral("Bitte auf den Button 'Aktualisieren' klicken!"));
     }
+    // Without a file, or with one that could not be read (the user was told), there is no
+    // tree; the update writes a new file.
+    if (!f_FileExists(g_CatFile) || f_FileUnread(g_CatFile))
+        showWaitText(QStringLiteral("Bitte auf den Button 'Aktualisieren' klicken!"));
     s_SafeSetFocus(Tree);
 }
 

@@ -397,7 +397,7 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
     QPointer<frmSearchControl> dialog;
     try {
         dialog = new frmSearchControl;
-        (*g_Searchmask).ReadText(f_ReadFile(g_SearchFile));
+        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
         QString newKey;
         if (storeCurrentForm)
             newKey = f_StoreSearchMask(currentForm, QString());
@@ -427,9 +427,10 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
         reportFailure("s_SearchmaskControlForm", e);
     }
     // Deletions, renames and a mask filed on opening reach the file whatever way the dialog
-    // ended. A failed write keeps the old file whole; the masks stay in memory.
-    if (!f_WriteFile(g_SearchFile, (*g_Searchmask).WriteText()))
-        s_ShowFilesNotSaved({g_SearchFile});
+    // ended. A failed write keeps the old file whole; the masks stay in memory. A file that
+    // could not be read is not replaced: the masks go into the file beside it.
+    if (!f_WriteListFile(g_SearchFile, (*g_Searchmask).WriteText()))
+        s_ShowFilesNotSaved({f_ListFileTarget(g_SearchFile)});
     if (dialog) {
         dialog->s_SaveSearchControlSettings();
         dialog->unloadForGood();

@@ -3,6 +3,8 @@
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingMessageService.h"
+#include "support/UnreadableFile.h"
+#include "common/errorhook.h"
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -183,6 +186,51 @@ TEST_F(FilesTest, WriteFileAndReadFileRoundTripCp1252Bytes)
     EXPECT_EQ(f_ReadFile(path(QStringLiteral("missing.txt"))), QString());
     EXPECT_FALSE(f_WriteFile(QString(), QStringLiteral("x")));
     EXPECT_FALSE(f_WriteFile(path(QStringLiteral("no/such/dir.txt")), QStringLiteral("x")));
+}
+
+// A file that is there but cannot be read is no empty file: the caller that asks learns it
+// (and tells the user itself); one that does not ask gets the report naming the file.
+TEST_F(FilesTest, ReadFileTellsAFileThatIsThereButCannotBeRead)
+{
+    QStringList reports;
+    setRuntimeErrorHandler([&reports](const QString& proc, const QString&, const RuntimeError& e) {
+        reports << proc + QLatin1Char(' ') + e.description;
+    });
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool unreadable;  // mode 200, for root as well
+        QString text;
+        bool failed;
+    } cases[] = {
+        {"missing", [](const QString&) {}, false, QString(), false},
+        {"empty", [](const QString& p) { writeBytes(p, ""); }, false, QString(), false},
+        {"readable", [](const QString& p) { writeBytes(p, "|a=1|\r\n"); }, false, QStringLiteral("|a=1|\r\n"), false},
+        {"no right to read", [](const QString& p) { writeBytes(p, "|a=1|\r\n"); }, true, QString(), true},
+        {"folder", [](const QString& p) { QDir().mkpath(p); }, false, QString(), true},
+        // Opens, and the reading fails as on a bad sector.
+        {"read error",
+         [](const QString& p) { QFile::link(QStringLiteral("/proc/self/mem"), p); }, false, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = path(QString::fromLatin1(c.name));
+        c.make(p);
+        std::optional<UnreadableFile> locked;
+        if (c.unreadable)
+            locked.emplace(p);
+        bool failed = !c.failed;
+        reports.clear();
+        EXPECT_EQ(f_ReadFile(p, &failed), c.text);
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_EQ(f_ReadFile(p), c.text);
+        ASSERT_EQ(reports.size(), c.failed ? 1 : 0);
+        if (c.failed) {
+            EXPECT_TRUE(reports[0].startsWith(QStringLiteral("f_ReadFile ")) && reports[0].endsWith(p)) << reports[0].toStdString();
+        }
+    }
+    setRuntimeErrorHandler(nullptr);
 }
 
 TEST_F(FilesTest, WriteFileReplacesByRenameNotInPlace)

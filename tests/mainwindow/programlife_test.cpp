@@ -13,6 +13,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodulewriter.h"
+#include "core/savefailure.h"
 #include "core/settings.h"
 #include "frame/frmErrorLog.h"
 #include "frame/lifecyclecalls.h"
@@ -23,6 +24,7 @@
 #include "mainwindow/frmReminder.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
+#include "model/catfile.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
 #include "platform/instancelock.h"
@@ -38,6 +40,7 @@
 #include "support/FreshProgram.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessageService.h"
+#include "support/UnreadableFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +56,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -435,6 +439,103 @@ TEST_F(ProgramLife, AWatchListThatCannotBeWrittenIsToldAfterMarkingAndOfferedAga
         EXPECT_EQ(mainWindow(), nullptr);
         EXPECT_TRUE(lockIsFree());
         expectSecondStart();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// As an ordinary user meets it (root too, without its rights to read every file), a list file
+// that cannot be read is told by its name at the start, instead of a runtime error; a start and
+// a close leave it byte for byte, and what the user changed in the run is in the file the box
+// named beside it.
+TEST_F(ProgramLife, AListFileThatCannotBeReadIsToldAndNeverReplaced)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const struct {
+        const char* file;
+        QString beside;  // "" when nothing goes beside it
+        std::function<QString()> contents;
+        std::function<void(frmMain*)> change;  // what the user does in the run
+        QString consequence;  // what the box says after the file's name
+        QStringList besideHolds;
+    } cases[] = {
+        {"watch.dat", QStringLiteral("watch_%1.dat").arg(stamp),
+         [] {
+             for (int i = 0; i < 35; ++i) {
+                 tArticle a = lamp();
+                 a.ArticleNo = QString::number(120000000000LL + i);
+                 s_AddItemRecordsetByAD(a);
+             }
+             return g_Watch->WriteText();
+         },
+         [](frmMain* main) {
+             listAndSelect(main);
+             clickWatch(main);
+             EXPECT_EQ(main->statusPanel()->text(), QStringLiteral("Vorgang abgeschlossen."));
+         },
+         QString(), {QStringLiteral("|article_no=110000000001|")}},
+        {"search.dat", QStringLiteral("search_%1.dat").arg(stamp),
+         [] {
+             return QStringLiteral("|key=k1|name=Lego|searchtext=lego|\r\n|key=k2|name=Puppe|searchtext=puppe|\r\n"
+                                   "|key=search_form_save|searchtext=alt|\r\n");
+         },
+         [](frmMain* main) {
+             // "Suche speichern": the new mask's name opens in edit; Enter keeps it, then "Schließen".
+             main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lampe"));
+             DialogDriver driver;
+             driver.add(QStringLiteral("frmSearchControl"), [](QWidget* w) {
+                 for (QLineEdit* e : w->findChild<QTableView*>(QStringLiteral("iGrid"))->viewport()->findChildren<QLineEdit*>())
+                     if (!e->isHidden())
+                         QTest::keyClick(e, Qt::Key_Return);
+             });
+             driver.add(QStringLiteral("frmSearchControl"),
+                        [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+             main->mainButton(QStringLiteral("mask_save"))->trigger();
+             EXPECT_TRUE(driver.done());
+         },
+         QString(), {QStringLiteral("|name=lampe|"), QStringLiteral("|key=search_form_save|")}},
+        // Written only by the update, which replaces it by a complete new tree.
+        {"cat.dat", QString(),
+         [] {
+             return f_CatFileText(7, QDate(2026, 1, 5), {CatEntry{20081, 0, QStringLiteral("Antiquitäten")}},
+                                  {CatEntry{37903, 20081, QStringLiteral("Möbel")}});
+         },
+         [](frmMain* main) {
+             EXPECT_EQ(main->searchPanel->ComboKategorie->itemText(0), QStringLiteral("Bitte Kategorien aktualisieren!"));
+         },
+         QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. Eine Aktualisierung der "
+                        "Kategorien ersetzt sie."),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        const QString path = file(c.file);
+        const QByteArray before = cp1252::encode(c.contents());
+        writeBytes(path, before);
+        m_boxes.boxes.clear();
+        {
+            UnreadableFile locked(path);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            c.change(main);
+            main->close();
+            flushDeferredDeletes();
+        }
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+                  (f_FileNotReadText(path, c.beside.isEmpty() ? QString() : dataFolder() + c.beside) + c.consequence).toStdString());
+        EXPECT_EQ(readBytes(path), before);
+        const QStringList besides =
+            QDir(dataFolder()).entryList({QString::fromLatin1(c.file).replace(QLatin1Char('.'), QStringLiteral("_*."))});
+        EXPECT_EQ(besides, c.beside.isEmpty() ? QStringList() : QStringList{c.beside});
+        // Only what the run added: none of the unread file's records.
+        const QString kept = c.beside.isEmpty() ? QString() : f_ReadFile(dataFolder() + c.beside);
+        for (const QString& held : c.besideHolds)
+            EXPECT_TRUE(kept.contains(held)) << kept.toStdString();
+        EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size());
     }
     EXPECT_TRUE(m_ends.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/savefailure.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
 #include "model/categoryupdate.h"
@@ -11,6 +12,7 @@
 #include "support/ChannelPoolFixture.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
+#include "support/UnreadableFile.h"
 #include "transfer/clsDLbuffer.h"
 
 #include <QFile>
@@ -200,6 +202,27 @@ TEST_F(CategoryUpdate, NewerVersionFetchesEveryMainCategorysSubtreeAndWritesTheF
     EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Auto & Motorrad / Autoteile / Bremsen \"Sport\""));
     EXPECT_TRUE(logTexts().isEmpty());
     EXPECT_TRUE(boxes.boxes.isEmpty());
+    expectNothingLeftBehind();
+}
+
+// A file that cannot be read holds nothing of the user's: the update the user asked for
+// replaces it by the complete new tree, whatever version it may have held, and reads it.
+TEST_F(CategoryUpdate, AFileThatCannotBeReadIsToldAndReplacedByTheUpdate)
+{
+    s_ForgetUnreadFiles();
+    writeBytes(g_CatFile, "999999;01.01.2030\r\n2B57;0;Auto & Motorrad\r\n");
+    answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
+    {
+        UnreadableFile locked(g_CatFile);
+        EXPECT_TRUE(s_UpdateCategorysAPI(0, 0, ui));
+        EXPECT_EQ(f_GetFullCatPathByID(131090), QStringLiteral("Auto & Motorrad / Autoteile / Bremsen \"Sport\""));
+        // The new file does not keep the old one's refusal of its owner's reading.
+        EXPECT_TRUE(QFile::permissions(g_CatFile) & QFileDevice::ReadOwner);
+    }
+    EXPECT_EQ(readBytes(g_CatFile), kWritten);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(f_FileNotReadText(g_CatFile, QString()))) << boxes.boxes[0].prompt.toStdString();
+    EXPECT_FALSE(f_FileUnread(g_CatFile));
     expectNothingLeftBehind();
 }
 
