@@ -41,8 +41,11 @@ QString readOrTell(const QString& path, bool keepBeside, const QString& conseque
         unreadFiles().remove(path);
         return text;
     }
-    if (unreadFiles().contains(path))
-        return QString();
+    // Read again while it still cannot be read (the saved searches are read at every opening
+    // of their manager), the list is what this run has written beside it: the next write there
+    // must not drop what an earlier one kept.
+    if (const auto it = unreadFiles().constFind(path); it != unreadFiles().cend())
+        return it->besideWritten ? f_ReadFile(it->beside) : QString();
     UnreadFile unread;
     if (keepBeside)
         unread.beside = f_TimeStampedName(path);

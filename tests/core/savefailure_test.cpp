@@ -71,8 +71,9 @@ TEST(FilesNotSaved, TheOkBoxTellsTheSame)
 }
 
 // A list file that could not be read is never written over, told once while it stays so, and
-// what the program writes of it goes beside it, only once there is something to keep. Read
-// again, it is the list's file once more; the file beside it stays.
+// what the program writes of it goes beside it, only once there is something to keep; read
+// again while still unreadable, it gives what went beside it. Readable again, it is the list's
+// file once more; the file beside it stays.
 TEST(FilesNotRead, AnUnreadListFileIsWrittenBesideItUntilItReadsAgain)
 {
     QTemporaryDir dir;
@@ -100,7 +101,9 @@ TEST(FilesNotRead, AnUnreadListFileIsWrittenBesideItUntilItReadsAgain)
         EXPECT_TRUE(f_WriteListFile(list, QString()));
         EXPECT_FALSE(QFile::exists(beside));
         EXPECT_TRUE(f_WriteListFile(list, changed));
-        EXPECT_EQ(f_ReadListFile(list), QString());
+        // Read again meanwhile, the list is what this run kept beside it, so that a further
+        // write adds to it instead of dropping it.
+        EXPECT_EQ(f_ReadListFile(list), changed);
         EXPECT_EQ(boxes.boxes.size(), 1);
         // Emptied in this run: the file beside follows.
         EXPECT_TRUE(f_WriteListFile(list, QString()));
