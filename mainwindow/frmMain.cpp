@@ -1007,11 +1007,13 @@ bool frmMain::trayIconMayBeClickedAgain() const
     // The icon stays while the click that brought the window back may be the first of a
     // double click: taken away at once, it lets the notification area shrink, the second
     // click lands on the desktop and the window manager takes the focus from the window.
-    // Nor does it go under a pressed button, whose release would then reach no window of
-    // the program.
-    if (m_trayIconClicked.isValid() && !m_trayIconClicked.hasExpired(QApplication::doubleClickInterval()))
+    // Nor does it go under a button still pressed on it, whose release would then reach no
+    // window of the program; a button state that missed its release keeps it a while only.
+    if (!m_trayIconClicked.isValid())
+        return false;
+    if (!m_trayIconClicked.hasExpired(QApplication::doubleClickInterval()))
         return true;
-    return QGuiApplication::mouseButtons() != Qt::NoButton;
+    return QGuiApplication::mouseButtons() != Qt::NoButton && !m_trayIconClicked.hasExpired(kTrayIconHeldAtMostMs);
 }
 
 void frmMain::sevTray1_IconActivate()

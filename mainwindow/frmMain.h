@@ -244,6 +244,7 @@ private:
     QElapsedTimer m_trayIconClicked;
     bool m_trayBackActivated = false;
     static constexpr qint64 kTrayRestoreAskAgainMs = 500;
+    static constexpr qint64 kTrayIconHeldAtMostMs = 3000;
     void showFromTray();
     void finishRestoreFromTray();
     bool trayIconMayBeClickedAgain() const;
