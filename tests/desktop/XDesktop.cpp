@@ -168,10 +168,14 @@ void XDesktop::requestClose(std::uint32_t window)
 }
 
 namespace {
-// The user's hand: xdotool, while the program goes on handling its events, as it does under
-// a real hand. Between the two clicks of a double click the program answers the first.
-bool runHand(const QStringList& arguments)
+// The user's hand: xdotool. Between the clicks of a double click the program goes on handling
+// its events, as it does under a real hand, so that it answers the first click before the
+// second arrives; for everything else the hand's events wait in the queue until xdotool is
+// done, as they always have.
+bool runHand(const QStringList& arguments, bool whileTheProgramRuns = false)
 {
+    if (!whileTheProgramRuns)
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     QProcess hand;
     hand.start(QStringLiteral("xdotool"), arguments);
     if (!hand.waitForStarted())
@@ -193,7 +197,8 @@ bool XDesktop::click(QPoint global, int button, int times, int delayMs)
     return runHand({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
                     QString::number(times), QStringLiteral("--delay"), QString::number(delayMs),
-                    QString::number(button)});
+                    QString::number(button)},
+                   times > 1);
 }
 
 bool XDesktop::clickWhereThePointerIs(int button)

@@ -50,7 +50,8 @@ public:
     void requestClose(std::uint32_t window);
 
     // A real click of the mouse button at a point of the screen; with times above 1, that
-    // many clicks delayMs apart (a double click with the default).
+    // many clicks delayMs apart (a double click with the default), while the program handles
+    // its events.
     static bool click(QPoint global, int button = 1, int times = 1, int delayMs = 60);
     // A click that does not move the pointer from where it rests.
     static bool clickWhereThePointerIs(int button = 1);
