@@ -294,7 +294,9 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        QPushButton* target = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // The dialog's own focus: a key handed on from its disabled owner comes before the
+        // dialog is the active window.
+        QPushButton* target = qobject_cast<QPushButton*>(dialog->window()->focusWidget());
         if (!usable(target)) {
             target = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -367,10 +369,8 @@ protected:
         QWidget* target = f_WindowTakingOwnersInput(widget->window());
         if (!target)
             return false;
-        if (QApplication::activeWindow() != target) {
+        if (QApplication::activeWindow() != target)
             target->activateWindow();
-            QApplication::setActiveWindow(target);
-        }
         const auto* key = static_cast<QKeyEvent*>(event);
         QKeyEvent handedOn(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
                            key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
