@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <QWindow>
 #include <QtEndian>
 
 #include <cmath>
@@ -185,8 +187,14 @@ double f_TwipsPerPixelY()
 
 void s_SafeSetFocus(QWidget* control)
 {
-    if (control && control->isEnabled() && control->isVisible())
-        control->setFocus(Qt::OtherFocusReason);
+    if (!control || !control->isEnabled() || !control->isVisible())
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    // A window given the focus (an owner when its dialog closes) takes the keyboard too; the
+    // window manager would otherwise pick a window of its own choosing. Only while the program
+    // has the keyboard, so that nothing is taken from another program.
+    if (control->isWindow() && QApplication::activeWindow() && QApplication::activeWindow() != control)
+        control->activateWindow();
 }
 
 QRect f_KeepInside(const QRect& window, const QRect& area)
@@ -343,7 +351,9 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        QPushButton* target = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // The dialog's own focus: a key handed on from its disabled owner comes before the
+        // dialog is the active window.
+        QPushButton* target = qobject_cast<QPushButton*>(dialog->window()->focusWidget());
         if (!usable(target)) {
             target = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -366,6 +376,100 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
     default:
         return false;
     }
+}
+
+namespace {
+// Every window as it was last activated, the last one last.
+QList<QPointer<QWidget>>& activatedWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void noteActivated(QWidget* window)
+{
+    QList<QPointer<QWidget>>& windows = activatedWindows();
+    windows.removeIf([window](const QPointer<QWidget>& w) { return !w || w == window; });
+    windows.append(window);
+}
+
+bool isOwnedBy(const QWidget* window, const QWidget* owner)
+{
+    const QWindow* handle = window->windowHandle();
+    if (handle && handle->transientParent())
+        return handle->transientParent() == owner->windowHandle();
+    return window->parentWidget() && window->parentWidget()->window() == owner;
+}
+
+class OwnerHandOver : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::WindowActivate && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        if (type == QEvent::WindowActivate) {
+            if (!widget->isWindow())
+                return false;
+            noteActivated(widget);
+            if (QWidget* target = f_WindowTakingOwnersInput(widget))
+                target->activateWindow();
+            return false;
+        }
+        // A key typed before the window manager has carried out the hand-over.
+        QWidget* target = f_WindowTakingOwnersInput(widget->window());
+        if (!target)
+            return false;
+        if (QApplication::activeWindow() != target)
+            target->activateWindow();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QKeyEvent handedOn(type, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                           key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(target->focusWidget() ? target->focusWidget() : target, &handedOn);
+        return true;
+    }
+};
+} // namespace
+
+void s_InstallOwnerHandOver()
+{
+    static QPointer<OwnerHandOver> installed;
+    if (installed || !qApp)
+        return;
+    installed = new OwnerHandOver(qApp);
+    qApp->installEventFilter(installed);
+}
+
+QWidget* f_WindowTakingOwnersInput(QWidget* window)
+{
+    QWidget* owner = window ? window->window() : nullptr;
+    if (!owner || owner->isEnabled())
+        return nullptr;
+    const QList<QPointer<QWidget>>& recent = activatedWindows();
+    // Owners nest only a few levels (main window, picker, category update); the bound guards
+    // against a loop of owners.
+    for (int level = 0; owner && !owner->isEnabled() && level < 16; ++level) {
+        QWidget* next = nullptr;
+        qsizetype nextRank = -2;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == owner || !w->isVisible() || w->isMinimized() || w->windowType() == Qt::Popup
+                || w->windowType() == Qt::ToolTip || !isOwnedBy(w, owner))
+                continue;
+            const qsizetype rank = recent.indexOf(w);
+            if (rank >= nextRank) {
+                next = w;
+                nextRank = rank;
+            }
+        }
+        owner = next;
+    }
+    return owner && owner->isEnabled() ? owner : nullptr;
 }
 
 bool f_IsWindowMinimized(const QWidget* window)

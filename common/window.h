@@ -42,7 +42,8 @@ inline constexpr int kScaleHimetric = 8;
 double f_TwipsPerPixelX();
 double f_TwipsPerPixelY();
 
-// Focus only to an enabled, visible control; never fails.
+// Focus only to an enabled, visible control; never fails. A window is also activated while
+// another window of the program is active.
 void s_SafeSetFocus(QWidget* control);
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
@@ -82,6 +83,16 @@ void s_KeepWindowOnScreen(QWidget* window);
 // there is none. True when the key was used. A dialog calls it from its keyPressEvent, which
 // the controls reach with the keys they leave unused.
 bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cancelButton);
+
+// A window that an open owned window has disabled takes no input, yet the window manager
+// activates it when the user clicks it, and the keys typed then would go nowhere. Installed
+// once for the whole program, this hands such an activation, and the keys that reach the
+// disabled window before it takes effect, on to the window that holds its owner disabled.
+void s_InstallOwnerHandOver();
+// The window that takes an activation of window: none while window takes input itself; else
+// the visible, enabled window it owns (WM_TRANSIENT_FOR), through owned windows that are
+// disabled in turn; of several, the one active last. nullptr when there is none.
+QWidget* f_WindowTakingOwnersInput(QWidget* window);
 
 // True while the window shows minimised (a hidden, minimised window, e.g. in the tray, is not).
 bool f_IsWindowMinimized(const QWidget* window);

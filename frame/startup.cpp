@@ -3,6 +3,7 @@
 #include "buildinfo.h"
 #include "common/files.h"
 #include "common/numbers.h"
+#include "common/window.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodule.h"
@@ -176,6 +177,7 @@ MainStatus Main(const QString& commandLine)
     // window sits in the tray, or the main window closed while a dialog is still open, must
     // not end the event loop without it (or keep it running after it).
     QApplication::setQuitOnLastWindowClosed(false);
+    s_InstallOwnerHandOver();
     g_startupDone = false;
     g_endSignalSeen = false;
 

@@ -337,8 +337,10 @@ void frmMain::Form_Load()
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Context)
             sevTray1_IconClick(2);
-        else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            m_trayIconClicked.start();
             sevTray1_IconActivate();
+        }
     });
 
     // 9. From here on the busy state and the status line reach this window.
@@ -976,6 +978,7 @@ void frmMain::s_MoveToTray()
 
 void frmMain::s_RestoreFromTray()
 {
+    m_trayBackActivated = false;
     showFromTray();
     m_trayRestoreAsked.start();
     finishRestoreFromTray();
@@ -1000,21 +1003,40 @@ void frmMain::finishRestoreFromTray()
     // the window is asked again, so the user is never left with neither.
     const bool back = isVisible() && !isMinimized() && windowHandle() && windowHandle()->isExposed();
     if (back) {
+        if (!m_trayBackActivated) {
+            m_trayBackActivated = true;
+            raise();
+            activateWindow();
+            // Back within moments, the window may never have lost the window system's focus:
+            // then no activation follows, though hiding it took the widgets' active window
+            // away, and the keys would go nowhere.
+            if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+                QApplication::setActiveWindow(this);
+        }
+        if (trayIconMayBeClickedAgain())
+            return;
         m_trayRestore->stop();
         m_tray->hide();
-        raise();
-        activateWindow();
-        // Back within moments, the window may never have lost the window system's focus:
-        // then no activation follows, though hiding it took the widgets' active window
-        // away, and the keys would go nowhere.
-        if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
-            QApplication::setActiveWindow(this);
         return;
     }
     if (isMinimized() || !isVisible() || m_trayRestoreAsked.hasExpired(kTrayRestoreAskAgainMs)) {
         showFromTray();
         m_trayRestoreAsked.start();
     }
+}
+
+bool frmMain::trayIconMayBeClickedAgain() const
+{
+    // The icon stays while the click that brought the window back may be the first of a
+    // double click: taken away at once, it lets the notification area shrink, the second
+    // click lands on the desktop and the window manager takes the focus from the window.
+    // Nor does it go under a button still pressed on it, whose release would then reach no
+    // window of the program; a button state that missed its release keeps it a while only.
+    if (!m_trayIconClicked.isValid())
+        return false;
+    if (!m_trayIconClicked.hasExpired(QApplication::doubleClickInterval()))
+        return true;
+    return QGuiApplication::mouseButtons() != Qt::NoButton && !m_trayIconClicked.hasExpired(kTrayIconHeldAtMostMs);
 }
 
 void frmMain::sevTray1_IconActivate()

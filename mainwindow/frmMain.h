@@ -238,12 +238,16 @@ private:
     QMenu* m_trayMenu = nullptr;
     bool m_trayWasMaximized = false;
     // Back from the tray: the window is shown and, until it is really back, asked again;
-    // then the icon goes.
+    // then the icon goes, once the click on it can no longer be the first of a double click.
     QTimer* m_trayRestore = nullptr;
     QElapsedTimer m_trayRestoreAsked;
+    QElapsedTimer m_trayIconClicked;
+    bool m_trayBackActivated = false;
     static constexpr qint64 kTrayRestoreAskAgainMs = 500;
+    static constexpr qint64 kTrayIconHeldAtMostMs = 3000;
     void showFromTray();
     void finishRestoreFromTray();
+    bool trayIconMayBeClickedAgain() const;
     QDateTime m_lastClock;
     // The settings file's view of the search panel (history and the kept form).
     std::unique_ptr<SearchFormSeam> m_searchSeam;

@@ -15,6 +15,7 @@
 #include "support/FileBytes.h"
 #include "support/FreshProgram.h"
 #include "support/RecordingMessageService.h"
+#include "support/DialogDriver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,3 +154,23 @@ protected:
     RecordingMessageService boxes;
     QList<int> ends;
 };
+
+// When the window of that name is open, enabled, on the screen and drawn, its button is
+// clicked as a user clicks it.
+inline void clickWhenShown(const char* window, const char* button)
+{
+    whenShown<QWidget>(
+        [window] {
+            QWidget* w = openWindow(QString::fromLatin1(window));
+            return w && w->isEnabled() ? w : nullptr;
+        },
+        [button](QWidget* w) {
+            XDesktop x;
+            const std::uint32_t win = XDesktop::windowOf(w);
+            QPointer<QWidget> guard(w);
+            pumpUntil([&] { return !guard || (x.shownNormally(win) && guard->windowHandle()->isExposed()); }, kDesktopWaitMs);
+            if (guard)
+                DesktopProgram::clickOn(control<QAbstractButton>(guard, button));
+        },
+        kDesktopWaitMs);
+}

@@ -1,6 +1,7 @@
 #include "desktop/XDesktop.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QWidget>
 
@@ -172,27 +173,53 @@ void XDesktop::requestClose(std::uint32_t window)
     sendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0});
 }
 
+namespace {
+// The user's hand: xdotool. Between the clicks of a double click the program goes on handling
+// its events, as it does under a real hand, so that it answers the first click before the
+// second arrives; for everything else the hand's events wait in the queue until xdotool is
+// done, as they always have.
+bool runHand(const QStringList& arguments, bool whileTheProgramRuns = false)
+{
+    if (!whileTheProgramRuns)
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"), arguments);
+    if (!hand.waitForStarted())
+        return false;
+    // The event loop may be the one that notices the end: then waitForFinished says no.
+    while (hand.state() != QProcess::NotRunning && !hand.waitForFinished(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return hand.exitStatus() == QProcess::NormalExit && hand.exitCode() == 0;
+}
+} // namespace
+
 bool XDesktop::moveMouse(QPoint global)
 {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                              QString::number(global.y())})
-           == 0;
+    return runHand({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()), QString::number(global.y())});
 }
 
-bool XDesktop::pressKey(const char* name)
+bool XDesktop::click(QPoint global, int button, int times, int delayMs)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(name)}) == 0;
+    return runHand({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(times), QStringLiteral("--delay"), QString::number(delayMs),
+                    QString::number(button)},
+                   times > 1);
 }
 
-bool XDesktop::click(QPoint global, int button, int times)
+bool XDesktop::clickWhereThePointerIs(int button)
 {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                              QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                              QString::number(times), QStringLiteral("--delay"), QStringLiteral("60"),
-                              QString::number(button)})
-           == 0;
+    return runHand({QStringLiteral("click"), QString::number(button)});
+}
+
+bool XDesktop::typeText(const QString& text)
+{
+    return runHand({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+bool XDesktop::pressKey(const QString& key)
+{
+    return runHand({QStringLiteral("key"), key});
 }
 
 QPoint uncoveredPoint(const QWidget* control)

@@ -51,11 +51,17 @@ public:
     void requestActivate(std::uint32_t window);
     void requestClose(std::uint32_t window);
 
-    // A real click of the mouse button at a point of the screen.
-    static bool click(QPoint global, int button = 1, int times = 1);
+    // A real click of the mouse button at a point of the screen; with times above 1, that
+    // many clicks delayMs apart (a double click with the default), while the program handles
+    // its events.
+    static bool click(QPoint global, int button = 1, int times = 1, int delayMs = 60);
+    // A click that does not move the pointer from where it rests.
+    static bool clickWhereThePointerIs(int button = 1);
     static bool moveMouse(QPoint global);
-    // A real press of a key (an X key name: "Return", "Escape") on the window with the focus.
-    static bool pressKey(const char* name);
+    // Real keys to the window that has the keyboard: text as typed, or one key by its X name
+    // ("Escape", "Return").
+    static bool typeText(const QString& text);
+    static bool pressKey(const QString& key);
 
 private:
     std::uint32_t atom(const char* name);

@@ -28,23 +28,6 @@ QWidget* shown(const char* name)
     return openWindow(QString::fromLatin1(name));
 }
 
-// When the window of that name is open, on the screen and active, its button is clicked as
-// a user clicks it.
-void clickWhenShown(const char* window, const char* button)
-{
-    whenShown<QWidget>([window] { return shown(window); },
-                       [button](QWidget* w) {
-                           XDesktop x;
-                           const std::uint32_t win = XDesktop::windowOf(w);
-                           QPointer<QWidget> guard(w);
-                           pumpUntil([&] { return !guard || (x.shownNormally(win) && guard->windowHandle()->isExposed()); },
-                                     kDesktopWaitMs);
-                           if (guard)
-                               DesktopProgram::clickOn(control<QAbstractButton>(guard, button));
-                       },
-                       kDesktopWaitMs);
-}
-
 struct Case {
     const char* window;
     // nullptr: a window that stands alone, owned by nothing.

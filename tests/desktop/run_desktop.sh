@@ -3,6 +3,8 @@
 # free display it picks itself), the window manager openbox and the notification area
 # trayer, each waited for until it is really there. Whatever happens, all three are stopped
 # afterwards. Usage: run_desktop.sh <desktopready> <test program> [arguments...]
+# The notification area is as wide as its icons, as panels usually are: it shrinks when an
+# icon goes. KOB_DESKTOP_TRAY_WIDTH=<pixels> gives it a fixed width instead.
 set -u
 ready="$1"
 shift
@@ -58,7 +60,12 @@ if ! "$ready" wm 30000; then
     cat "$work/openbox.log" >&2
     exit 1
 fi
-HOME="$work/home" trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+if [ -n "${KOB_DESKTOP_TRAY_WIDTH:-}" ]; then
+    tray_width=(--widthtype pixel --width "$KOB_DESKTOP_TRAY_WIDTH")
+else
+    tray_width=(--widthtype request)
+fi
+HOME="$work/home" trayer --edge top --align right "${tray_width[@]}" --heighttype pixel --height 24 \
     --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
 pids+=($!)
 if ! "$ready" tray 30000; then

@@ -76,7 +76,7 @@ TEST_F(SecondStart, TheBoxComesInFrontWithTheKeyboardWhateverWasClickedMeanwhile
             EXPECT_TRUE(x.above(box, mainWin)) << "the box lies below the running window";
             EXPECT_EQ(x.activeWindow(), box) << "active " << x.activeWindow() << ", main window " << mainWin;
 
-            ASSERT_TRUE(XDesktop::pressKey("Return"));
+            ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
             EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
             if (second.state() != QProcess::NotRunning) {
                 // Not answered: it must not keep the next round or the test.

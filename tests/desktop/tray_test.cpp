@@ -1,9 +1,16 @@
 // Into the tray and back, as a user does it on a desktop with a window manager and a
-// notification area: "Tray" on the main toolbar, then a click on the tray icon or "&Öffnen..."
-// from its menu. Every time the window is back on the screen, normal and in front, and the
-// icon leaves the notification area only once the window is really back.
+// notification area: "Tray" on the main toolbar, then a click or a double click on the tray
+// icon or "&Öffnen..." from its menu. Every time the window is back on the screen, normal, in
+// front and taking the keys, and the icon leaves the notification area only once the window
+// is really back. The desktop's notification area is as wide as its icons (run_desktop.sh),
+// so that a click where the icon was lands on the desktop once it has gone; this program
+// also runs beside a notification area of fixed width.
 #include "desktop/DesktopProgram.h"
 
+#include "search/SearchPanel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -40,7 +47,40 @@ private:
     std::uint32_t m_main;
 };
 
-class TrayRounds : public DesktopProgram {};
+class TrayRounds : public DesktopProgram {
+protected:
+    // "Tray" on the main toolbar; returns the icon's window once it is in the notification
+    // area and the main window is off the screen.
+    QWidget* intoTheTray(frmMain* main)
+    {
+        const std::uint32_t win = XDesktop::windowOf(main);
+        if (!clickToolButton(main->TBmain, main->mainButton(QStringLiteral("tray"))))
+            return nullptr;
+        if (!pumpUntil([&] { return !x.viewable(win) && trayIconWindow() && x.viewable(XDesktop::windowOf(trayIconWindow())); },
+                       kDesktopWaitMs))
+            return nullptr;
+        return trayIconWindow();
+    }
+
+    // Back, in front and taking the keys: the window manager's active window and Qt's, and
+    // typed text reaches the search text box that had the cursor.
+    void expectBackWithTheKeys(frmMain* main, const char* typed)
+    {
+        const std::uint32_t win = XDesktop::windowOf(main);
+        QSystemTrayIcon* tray = main->trayIcon();
+        ASSERT_TRUE(pumpUntil([&] { return !tray->isVisible() && x.shownNormally(win); }, kDesktopWaitMs))
+            << "viewable " << x.viewable(win) << ", WM_STATE " << x.wmState(win) << ", icon shown " << tray->isVisible();
+        // Whatever the rest of the gesture does to the focus has happened by now.
+        pumpFor(300);
+        EXPECT_EQ(x.activeWindow(), win) << "input focus " << x.inputFocus();
+        EXPECT_TRUE(main->isActiveWindow());
+        QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+        edit->clear();
+        ASSERT_TRUE(XDesktop::typeText(QString::fromLatin1(typed)));
+        EXPECT_TRUE(pumpUntil([&] { return edit->text() == QString::fromLatin1(typed); }, 3000))
+            << "typed text in the search box: \"" << edit->text().toStdString() << '"';
+    }
+};
 
 } // namespace
 
@@ -91,6 +131,52 @@ TEST_F(TrayRounds, EveryRoundTheWindowComesBackAndOnlyThenTheIconGoes)
         EXPECT_TRUE(probe.windowWasBack);
         EXPECT_FALSE(main->isMinimized());
         EXPECT_TRUE(main->isVisible());
+    }
+    main->close();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(TrayRounds, ADoubleClickOnTheIconLeavesTheWindowActiveAndASingleClickAfterwardsStillWorks)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QComboBox* searchText = main->searchPanel->ComboSearchText;
+
+    QPoint iconCentre;
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE("double click, round " + std::to_string(round));
+        ASSERT_TRUE(activate(main));
+        // The cursor in the search text, as the user left it.
+        ASSERT_TRUE(clickOn(searchText));
+        ASSERT_TRUE(pumpUntil([&] { return searchText->hasFocus(); }, kDesktopWaitMs));
+        QWidget* icon = intoTheTray(main);
+        ASSERT_NE(icon, nullptr);
+        pumpFor(200 + (round * 97) % 400);
+        iconCentre = icon->mapToGlobal(icon->rect().center());
+        // A quick double click: the second press comes while the window is coming back.
+        ASSERT_TRUE(XDesktop::click(iconCentre, 1, 2, 150));
+        expectBackWithTheKeys(main, "lampe");
+    }
+
+    // The pointer rests where the icon shows next; a single click there, without moving it,
+    // brings the window back too.
+    {
+        SCOPED_TRACE("single click after the pointer rested");
+        ASSERT_TRUE(activate(main));
+        ASSERT_TRUE(clickOn(searchText));
+        ASSERT_TRUE(pumpUntil([&] { return searchText->hasFocus(); }, kDesktopWaitMs));
+        ASSERT_TRUE(clickToolButton(main->TBmain, main->mainButton(QStringLiteral("tray"))));
+        ASSERT_TRUE(XDesktop::moveMouse(iconCentre));
+        const std::uint32_t win = XDesktop::windowOf(main);
+        ASSERT_TRUE(pumpUntil([&] { return !x.viewable(win) && trayIconWindow() && x.viewable(XDesktop::windowOf(trayIconWindow())); },
+                              kDesktopWaitMs));
+        QWidget* icon = trayIconWindow();
+        ASSERT_TRUE(icon->rect().contains(icon->mapFromGlobal(iconCentre)))
+            << "the icon shows elsewhere this time";
+        pumpFor(500);
+        ASSERT_TRUE(XDesktop::clickWhereThePointerIs());
+        expectBackWithTheKeys(main, "tisch");
     }
     main->close();
     EXPECT_TRUE(boxes.boxes.isEmpty());
