@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -401,6 +402,41 @@ bool isOwnedBy(const QWidget* window, const QWidget* owner)
     return window->parentWidget() && window->parentWidget()->window() == owner;
 }
 
+// The window a window is owned by: its transient parent, else its parent's window.
+QWidget* ownerOf(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    if (handle && handle->transientParent()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == handle->transientParent())
+                return w;
+        return nullptr;
+    }
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
+// When a dialog closes, the window manager gives the keyboard back to its owner. On a busy
+// machine the window system's focus may reach the owner while the toolkit's own record of the
+// focus is left empty (seen under load with openbox); the owner then has the keys, but neither
+// its shortcuts nor the widgets' active state follow. For a short while after the close, an
+// owner that is still the natural receiver is made the active window again where nothing else
+// of the program is.
+void followOwnerAfterClose(QWidget* owner)
+{
+    const QPointer<QWidget> o(owner);
+    for (const int ms : {0, 100, 300, 700}) {
+        QTimer::singleShot(ms, owner, [o] {
+            if (!o || !o->isVisible() || !o->isEnabled() || o->isMinimized() || QApplication::activeWindow()
+                || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                return;
+            const QWindow* focus = QGuiApplication::focusWindow();
+            if (focus && focus != o->windowHandle())
+                return;
+            QApplication::setActiveWindow(o);
+        });
+    }
+}
+
 class OwnerHandOver : public QObject {
 public:
     using QObject::QObject;
@@ -409,11 +445,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::WindowActivate && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        if (type != QEvent::WindowActivate && type != QEvent::KeyPress && type != QEvent::KeyRelease
+            && type != QEvent::Hide)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
+        if (type == QEvent::Hide) {
+            if (widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
+                if (QWidget* owner = ownerOf(widget); owner && owner != widget)
+                    followOwnerAfterClose(owner);
+            return false;
+        }
         if (type == QEvent::WindowActivate) {
             if (!widget->isWindow())
                 return false;

@@ -94,7 +94,10 @@ protected:
                 // Whatever the outcome, the program ends after that time.
                 QTimer::singleShot(5500, main, [&, ownerWin] {
                     EXPECT_TRUE(checked) << "dialog still shown " << (dialog && dialog->isVisible()) << ", active window " << x.activeWindow()
-                                         << ", owner " << ownerWin << ", main window " << mainWin;
+                                         << ", owner " << ownerWin << ", main window " << mainWin << ", Qt's focus window "
+                                         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->winId() : 0)
+                                         << ", Qt's active window "
+                                         << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : std::string("none"));
                     x.requestClose(mainWin);
                 });
             },

@@ -171,9 +171,11 @@ TEST_F(TrayRounds, ADoubleClickOnTheIconLeavesTheWindowActiveAndASingleClickAfte
         const std::uint32_t win = XDesktop::windowOf(main);
         ASSERT_TRUE(pumpUntil([&] { return !x.viewable(win) && trayIconWindow() && x.viewable(XDesktop::windowOf(trayIconWindow())); },
                               kDesktopWaitMs));
-        QWidget* icon = trayIconWindow();
-        ASSERT_TRUE(icon->rect().contains(icon->mapFromGlobal(iconCentre)))
-            << "the icon shows elsewhere this time";
+        // The notification area may map the icon before it has moved it into its place.
+        ASSERT_TRUE(pumpUntil([&] {
+            QWidget* icon = trayIconWindow();
+            return icon && icon->rect().contains(icon->mapFromGlobal(iconCentre));
+        }, kDesktopWaitMs)) << "the icon shows elsewhere this time";
         pumpFor(500);
         ASSERT_TRUE(XDesktop::clickWhereThePointerIs());
         expectBackWithTheKeys(main, "tisch");
