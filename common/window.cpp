@@ -394,14 +394,6 @@ void noteActivated(QWidget* window)
     windows.append(window);
 }
 
-bool isOwnedBy(const QWidget* window, const QWidget* owner)
-{
-    const QWindow* handle = window->windowHandle();
-    if (handle && handle->transientParent())
-        return handle->transientParent() == owner->windowHandle();
-    return window->parentWidget() && window->parentWidget()->window() == owner;
-}
-
 // The window a window is owned by: its transient parent, else its parent's window.
 QWidget* ownerOf(const QWidget* window)
 {
@@ -502,7 +494,7 @@ QWidget* f_WindowTakingOwnersInput(QWidget* window)
         qsizetype nextRank = -2;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == owner || !w->isVisible() || w->isMinimized() || w->windowType() == Qt::Popup
-                || w->windowType() == Qt::ToolTip || !isOwnedBy(w, owner))
+                || w->windowType() == Qt::ToolTip || ownerOf(w) != owner)
                 continue;
             const qsizetype rank = recent.indexOf(w);
             if (rank >= nextRank) {
