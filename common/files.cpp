@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,13 +230,21 @@ QString f_GetFileName(const QString& path)
 
 // --- backups --------------------------------------------------------------------------
 
-QString f_TimeStampedName(const QString& path)
+namespace {
+// A file name's base and extension as the time-stamped copies split it: at the first dot,
+// so that "a.b.txt" has the base "a" and the extension "b.txt".
+std::pair<QString, QString> baseAndExtension(const QString& path)
 {
     const QString name = f_GetFileName(path);
-    const QString folder = f_GetFolder(path);
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    return {dot < 0 ? name : name.left(dot), dot < 0 ? QString() : name.mid(dot + 1)};
+}
+} // namespace
+
+QString f_TimeStampedName(const QString& path)
+{
+    const QString folder = f_GetFolder(path);
+    const auto [base, ext] = baseAndExtension(path);
 
     // Two upper-case hex digits name at most 255 clashes within one second.
     for (int n = 0; n <= 255; ++n) {
@@ -258,10 +267,7 @@ void s_BackupFileWithTimeStamp(const QString& path)
     // rename never replaces an existing file, so a copy made meanwhile is kept.
     if (candidate.isEmpty() || !QFile::rename(path, candidate))
         return;
-    const QString name = f_GetFileName(path);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    const auto [base, ext] = baseAndExtension(path);
     s_DeleteOldestRunTime(f_GetFolder(path), f_GetFolder(path) + base + QStringLiteral("_*") + QLatin1Char('.') + ext);
 }
 
