@@ -166,8 +166,40 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 
 bool IniFile::save(const QString& path) const
 {
+    return f_WriteFile(path, text());
+}
+
+QString IniFile::text() const
+{
     QString text;
     for (const QString& l : m_lines)
         text += l + QStringLiteral("\r\n");
-    return f_WriteFile(path, text);
+    return text;
+}
+
+void IniFile::setText(const QString& text)
+{
+    m_lines = splitLines(cp1252::encode(text));
+    m_changed = false;
+}
+
+qint32 IniFile::takeValuesFrom(const IniFile& other)
+{
+    qint32 taken = 0;
+    QString section;
+    for (const QString& line : other.m_lines) {
+        const QString name = sectionOf(line);
+        if (!name.isNull()) {
+            section = name;
+            continue;
+        }
+        QString value;
+        const QString key = keyOf(line, &value);
+        // Only what the reader finds: a key before any section is nobody's.
+        if (key.isNull() || section.isNull() || other.value(section, key) != value)
+            continue;
+        if (value != this->value(section, key) && setValue(section, key, value))
+            ++taken;
+    }
+    return taken;
 }

@@ -30,6 +30,14 @@ public:
     // Replaces the file with the lines, each ended by CRLF (temporary file, then rename).
     bool save(const QString& path) const;
 
+    // The image as the file's text (each line ended by CRLF), and an image made from such a
+    // text, for a caller that reads and writes the file itself.
+    QString text() const;
+    void setText(const QString& text);
+    // Sets every key the other image holds to its value there, section by section: the other
+    // image wins key by key; keys only this one holds stay. Answers how many keys were set.
+    qint32 takeValuesFrom(const IniFile& other);
+
 private:
     QStringList m_lines;
     bool m_changed = false;

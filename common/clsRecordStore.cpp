@@ -381,6 +381,22 @@ void clsRecordStore::ReadText(const QString& text)
     m_building.clear();
 }
 
+qint32 clsRecordStore::TakeInMissing(const QString& text)
+{
+    clsRecordStore other(m_keyField, m_readTextProc);
+    other.ReadText(text);
+    qint32 taken = 0;
+    for (auto& record : other.m_slots) {
+        if (!record || hasKey(record->key) || other.valueByKey(record->key, m_keyField).trimmed().isEmpty())
+            continue;
+        m_building = std::move(record->fields);
+        if (AddItem(record->key))
+            ++taken;
+    }
+    m_building.clear();
+    return taken;
+}
+
 clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<Field>& previous)
 {
     m_building.clear();

@@ -44,6 +44,10 @@ public:
     // A non-empty text replaces all records; the empty text leaves them as they are. Faults
     // of single lines or fields are reported through the runtime-error handler and skipped.
     void ReadText(const QString& text);
+    // Adds, at the end, each record of the text whose own key field names a key this store
+    // lacks; records of the text without a key of their own are left out, as no key could say
+    // whether the store has them. Answers how many came in.
+    qint32 TakeInMissing(const QString& text);
 
     // Whether a field name can be stored and read back.
     static bool isValidFieldName(const QString& name);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/versionrecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
@@ -169,6 +171,17 @@ bool f_WriteFile(const QString& path, const QString& text)
     return writeAtomically(path, cp1252::encode(text));
 }
 
+bool f_CreateNewFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 void s_RemoveInterruptedWrites(const QString& folder)
 {
     if (folder.isEmpty())
@@ -257,6 +270,27 @@ QString f_TimeStampedName(const QString& path)
             return candidate;
     }
     return QString();
+}
+
+QStringList f_TimeStampedNames(const QString& path)
+{
+    const QString folder = f_GetFolder(path);
+    const auto [base, ext] = baseAndExtension(path);
+    const QRegularExpression form(QLatin1Char('^') + QRegularExpression::escape(base)
+                                  + QStringLiteral("_([0-9]{14})(_[0-9A-F]{2})?\\.")
+                                  + QRegularExpression::escape(ext) + QLatin1Char('$'));
+    QStringList found;
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        const QRegularExpressionMatch m = form.match(name);
+        if (m.hasMatch() && QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss")).isValid())
+            found << folder + name;
+    }
+    // The time stamp, then the clash suffix, orders them: "_20260302103005.dat" before
+    // "_20260302103005_01.dat", as "." sorts before "_".
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    return found;
 }
 
 void s_BackupFileWithTimeStamp(const QString& path)

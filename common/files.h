@@ -36,6 +36,10 @@ QString f_ReadFile(const QString& path, bool* readFailed = nullptr);
 // the old one's permissions; a read-only file or a folder is not replaced; a symbolic link
 // stays a link and its target is replaced. False on any failure.
 bool f_WriteFile(const QString& path, const QString& text);
+// Creates the file empty, only when nothing of that name is there (not a file, a folder or
+// a link, not even a dangling one): a file that took the name since the caller chose it is
+// never written over. False when something is there or the file cannot be made.
+bool f_CreateNewFile(const QString& path);
 // A process that ends before the rename leaves its temporary file behind. Removes, in the
 // folder, every temporary file of that form and nothing else: a user's own copies
 // ("watch.dat.backup", "search.dat.Sicher") stay. Call it only while no replacement of a file
@@ -59,6 +63,10 @@ QString f_GetFileName(const QString& path);
 // two upper-case hex digits for clashes within one second) that no file has yet, the time
 // read anew for each try; "" when none is free.
 QString f_TimeStampedName(const QString& path);
+// The names beside the file of exactly the form f_TimeStampedName gives it, with the folder,
+// oldest first: the base, "_", 14 digits that are a real date and time, optionally "_" and
+// two upper-case hex digits, "." and the extension. Any other name is not one of them.
+QStringList f_TimeStampedNames(const QString& path);
 // Renames an existing file to base_yyyymmddhhnnss[_NN].ext in its folder (NN two upper-case
 // hex digits for clashes within one second), then prunes the oldest copy beyond ten.
 void s_BackupFileWithTimeStamp(const QString& path);

@@ -9,7 +9,7 @@
 #include "common/window.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "core/savefailure.h"
+#include "core/DataFile.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -42,11 +42,6 @@ const QString kGeneral = QStringLiteral("general");
 const QString kScreen = QStringLiteral("screen");
 const QString kGrid = QStringLiteral("grid");
 const QString kSearch = QStringLiteral("search");
-
-QString read(const QString& section, const QString& key)
-{
-    return f_ReadINIValue(g_INIFile, section, key);
-}
 
 qint32 nonNegative(const QString& text, qint32 fallback)
 {
@@ -177,6 +172,11 @@ MainPlacement f_MainPlacementFromINI(const QString& state, const QString& width,
 
 bool f_ReadProgramSettings()
 {
+    // One image of the file; while it cannot be read, of what an earlier session kept beside it.
+    IniFile ini;
+    ini.setText(g_INIData.readAndTell());
+    const auto read = [&ini](const QString& section, const QString& key) { return ini.value(section, key); };
+
     g_InetTimeout = nonNegative(read(kInternet, QStringLiteral("inet_timeout")), 30);
     g_UseProxy = f_ParseBoolean(read(kInternet, QStringLiteral("use_proxy")), false);
     g_ProxyUsername = read(kInternet, QStringLiteral("proxy_username"));
@@ -231,7 +231,7 @@ bool f_ReadProgramSettings()
     }
 
     if (g_SaveMaskOnExit) {
-        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
+        (*g_Searchmask).ReadText(g_SearchData.readAndTell());
         if (seam)
             seam->loadSearchMaskFromDAT(kSavedSearchFormKey);
     }
@@ -246,8 +246,10 @@ QStringList s_WriteProgramSettings()
     QStringList unwritten;
     // Every key goes into one image of the file, which replaces the file once: a process
     // killed during the closing leaves the settings all old or all new.
+    // While the file cannot be read, the image is what this session keeps beside it, and it
+    // goes there: the file's other sections would be lost if it were replaced.
     IniFile ini;
-    const bool loaded = ini.load(g_INIFile);
+    ini.setText(g_INIData.readAndTell());
     Writer write(ini);
     write(kGeneral, QStringLiteral("browser_ie"), boolText(g_BrowserIE));
     write(kGeneral, QStringLiteral("version"), g_VersionString);
@@ -298,19 +300,18 @@ QStringList s_WriteProgramSettings()
             write.remove(kSearch, queryKey(i));
     }
 
-    // A file that could not be read is not replaced: its other sections would be lost.
-    const bool saved = loaded && ini.save(g_INIFile);
+    const bool saved = g_INIData.write(ini.text());
 
     // The same for search.dat: one that could not be read keeps its masks, and the form goes
     // into the file beside it.
     if (g_SaveMaskOnExit && seam) {
-        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
+        (*g_Searchmask).ReadText(g_SearchData.readAndTell());
         (*g_Searchmask).DelItem(kSavedSearchFormKey);
         seam->addNewMaskToDAT(kSavedSearchFormKey);
-        if (!f_WriteListFile(g_SearchFile, (*g_Searchmask).WriteText()))
-            unwritten << f_ListFileTarget(g_SearchFile);
+        if (!g_SearchData.write((*g_Searchmask).WriteText()))
+            unwritten << g_SearchData.writeTarget();
     }
     if (!saved || write.failed())
-        unwritten.prepend(g_INIFile);
+        unwritten.prepend(g_INIData.writeTarget());
     return unwritten;
 }

@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/window.h"
+#include "core/DataFile.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodule.h"
@@ -12,7 +13,6 @@
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
-#include "core/savefailure.h"
 #include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
@@ -114,7 +114,7 @@ void s_DefineGlobalPaths()
     g_WatchFile = g_DataPath + QStringLiteral("watch.dat");
     g_SearchFile = g_DataPath + QStringLiteral("search.dat");
     // None of them has been read yet: an earlier failure to read one was of another start.
-    s_ForgetUnreadFiles();
+    s_ForgetDataFiles();
 }
 
 void s_ReadLogSwitches(const QString& commandLine)
@@ -288,6 +288,8 @@ MainStatus Main(const QString& commandLine)
     if (g_Closing)
         return MainStatus::Ended;
 
+    // What the files read in the next steps tell comes in one box once all are read.
+    s_HoldDataFileNotes();
     // 13
     runStep([] {
         lifecycle::record(QStringLiteral("s_FillCombos"));
@@ -299,9 +301,10 @@ MainStatus Main(const QString& commandLine)
     });
     // 14
     runStep([] { lifecycle::f_ReadProgramSettings(); });
-    // 15: a missing file reads as "" and gives an empty list; so does one that cannot be
-    // read, which the user is told and which this run then never replaces.
-    runStep([] { lifecycle::s_WatchReadText(f_ReadListFile(g_WatchFile)); });
+    // 15: a missing file reads as "" and gives an empty list; one that cannot be read gives
+    // what earlier sessions kept beside it, and this run never replaces it.
+    runStep([] { lifecycle::s_WatchReadText(g_WatchData.readAndTell()); });
+    s_TellDataFileNotes();
     // 16
     runStep([] {
         lifecycle::record(QStringLiteral("s_SetFlexListControlItems"));

@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "common/shell.h"
 #include "common/window.h"
+#include "core/DataFile.h"
 #include "core/inetlog.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -1397,7 +1398,7 @@ QStringList frmMain::s_SaveProgramFiles(bool atClosing)
     // The watch list whatever its size: above the size limit only this write keeps changes.
     const auto watchList = [] {
         lifecycle::record(QStringLiteral("s_SaveWatchDB(false)"));
-        return ::s_SaveWatchDB(false) ? QStringList() : QStringList{f_ListFileTarget(g_WatchFile)};
+        return ::s_SaveWatchDB(false) ? QStringList() : QStringList{g_WatchData.writeTarget()};
     };
     if (atClosing) {
         f_SaveOrAskAgain(settings);

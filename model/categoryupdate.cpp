@@ -3,20 +3,24 @@
 #include "common/numbers.h"
 #include "common/xml.h"
 #include "common/xmlgetters.h"
+#include "core/DataFile.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/recipetext.h"
 #include "core/runtimeerror.h"
+#include "core/savefailure.h"
 #include "frame/languagemoduledownload.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
 #include "platform/clock.h"
+#include "platform/messagebox.h"
 #include "transfer/answerchecks.h"
 #include "transfer/requests.h"
 #include "transfer/transferkinds.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 #include <exception>
@@ -73,13 +77,21 @@ qint32 childNumber(const XmlNode& node, const QString& name)
 enum class End { Running, UpToDate, Done };
 
 // Steps 1 to 8 of one update; returns at the first fault, which is then in the event log
-// (or g_UserCancel is set).
-End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui)
+// (or g_UserCancel is set). A fault of the file, which the user can mend, is given in reason.
+End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui, QString& reason)
 {
     const auto show = [&ui](const QString& text) {
         if (ui.showState)
             ui.showState(text);
     };
+    // A folder is never replaced by the new file: no download that could only end in vain.
+    if (g_CatData.folderInPlace()) {
+        reason = QStringLiteral("An der Stelle der Datei ") + QDir::toNativeSeparators(g_CatFile)
+                 + QStringLiteral(" steht ein Ordner. Kobrinta ersetzt keinen Ordner: Bitte verschieben oder "
+                                  "benennen Sie ihn um und aktualisieren Sie die Kategorien dann erneut.");
+        logError(reason);
+        return End::Running;
+    }
     show(QStringLiteral("Überprüfe, ob neue Daten vorliegen ..."));
     f_UpdateLanguageModul();
 
@@ -180,6 +192,7 @@ End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui)
     }
     if (!f_WriteCatFile(*version, Clock::now().date(), mainBlock, others)) {
         logError(QStringLiteral("Kategorien konnten nicht gespeichert werden: ") + g_CatFile);
+        reason = f_FilesNotSavedText({g_CatFile}, false);
         return End::Running;
     }
 
@@ -207,8 +220,9 @@ bool s_UpdateCategorysAPI(qint32 comboSelectID, qint32 treeSelectID, const CatUp
 {
     g_UserCancel = false;
     End end = End::Running;
+    QString reason;
     try {
-        end = runUpdate(comboSelectID, treeSelectID, ui);
+        end = runUpdate(comboSelectID, treeSelectID, ui, reason);
     } catch (const std::exception& ex) {
         s_HandleRuntimeError(QStringLiteral("s_UpdateCategorysAPI"), QString(),
                              RuntimeError{0, QString::fromLocal8Bit(ex.what())});
@@ -232,5 +246,7 @@ bool s_UpdateCategorysAPI(qint32 comboSelectID, qint32 treeSelectID, const CatUp
     }
     if (ui.showState)
         ui.showState(text);
+    if (end == End::Running && !g_UserCancel && !reason.isEmpty())
+        MsgBox(reason, vbExclamation | vbOKOnly);
     return end == End::Done;
 }

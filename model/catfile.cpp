@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
-#include "core/savefailure.h"
+#include "core/DataFile.h"
 
 #include <QFile>
 #include <QSet>
@@ -41,11 +41,15 @@ std::optional<qint32> parseHex(const QString& field)
 
 // The file's text. One that is there but cannot be read gives "" and is told once, naming
 // it; the readers then go on as without a file, and the update may replace it, as it writes a
-// complete new file.
+// complete new file. A folder in its place it never replaces: the user must move it away.
 QString catFileText()
 {
-    return f_ReadFileOrTell(g_CatFile, QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. "
-                                                      "Eine Aktualisierung der Kategorien ersetzt sie."));
+    return g_CatData.readAndTell(
+        g_CatData.folderInPlace()
+            ? QStringLiteral("\r\n\r\nAn ihrer Stelle steht ein Ordner. Die Kategorien fehlen, bis er verschoben "
+                             "oder umbenannt ist; eine Aktualisierung der Kategorien ersetzt keinen Ordner.")
+            : QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. "
+                             "Eine Aktualisierung der Kategorien ersetzt sie."));
 }
 
 QStringList fileLines(const QString& text)
@@ -234,7 +238,7 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
         return true;
     });
     // Shown as a missing file is: the combo asks for an update, the list stays.
-    if (f_FileUnread(g_CatFile))
+    if (g_CatData.unreadable())
         return std::nullopt;
     g_MainCatIDList = list;
     reportUnreadable(QStringLiteral("s_FillCatCombo"), walk);
@@ -287,7 +291,7 @@ bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mai
 {
     // A replacement keeps the rights of the file it replaces; one whose owner could not read
     // it gives the new tree the right to be read, or the update would be in vain.
-    const bool unread = f_FileUnread(g_CatFile);
+    const bool unread = g_CatData.unreadable();
     if (!f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others)))
         return false;
     if (unread) {

@@ -1,6 +1,7 @@
 #include "model/listactions.h"
 
 #include "common/clsWatch.h"
+#include "core/DataFile.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/savefailure.h"
@@ -53,7 +54,7 @@ qint32 s_DeleteSelectedRows(ResultModel& model, QItemSelectionModel& selection)
         selection.setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     if (!s_SaveWatchDB(true))
-        s_ShowFilesNotSaved({f_ListFileTarget(g_WatchFile)});
+        s_ShowFilesNotSaved({g_WatchData.writeTarget()});
     return result;
 }
 

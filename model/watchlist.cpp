@@ -5,6 +5,7 @@
 #include "common/errorhook.h"
 #include "common/files.h"
 #include "common/numbers.h"
+#include "core/DataFile.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -208,11 +209,11 @@ bool s_SaveWatchDB(bool skipIfLarge)
         return true;
     // A watch.dat that could not be read at the start is never replaced: the list then holds
     // only this run's articles, which go into the file beside it.
-    if (f_WriteListFile(g_WatchFile, g_Watch->WriteText()))
+    if (g_WatchData.write(g_Watch->WriteText()))
         return true;
     // The writer replaces the file only when the new one is complete, so the old list is
     // still there; the user must learn that the latest changes are not.
-    g_ErrorPool->Add(f_WatchSaveFailedText(f_ListFileTarget(g_WatchFile)), MSGTYPE_ERROR, QString(), -1);
+    g_ErrorPool->Add(f_WatchSaveFailedText(g_WatchData.writeTarget()), MSGTYPE_ERROR, QString(), -1);
     return false;
 }
 
@@ -258,7 +259,7 @@ void s_ToggleWatchFlag(const WatchToggleGrid& grid)
         grid.end(saved ? QStringLiteral("Vorgang abgeschlossen.") : QStringLiteral("Die Merkliste wurde nicht gespeichert."));
     // After the busy state, so that the list behind the box shows what was marked.
     if (!saved)
-        s_ShowFilesNotSaved({f_ListFileTarget(g_WatchFile)});
+        s_ShowFilesNotSaved({g_WatchData.writeTarget()});
 }
 
 std::vector<tArticle> f_WatchedArticles(bool* anyPromo)

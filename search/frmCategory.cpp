@@ -2,9 +2,9 @@
 
 #include "common/files.h"
 #include "common/window.h"
+#include "core/DataFile.h"
 #include "core/globals.h"
 #include "core/ownedDialog.h"
-#include "core/savefailure.h"
 #include "model/categorytree.h"
 #include "search/SearchPanel.h"
 #include "search/frmCatUpdate.h"
@@ -135,7 +135,7 @@ void frmCategory::pick(SearchPanel* panel)
     }
     // Without a file, or with one that could not be read (the user was told), there is no
     // tree; the update writes a new file.
-    if (!f_FileExists(g_CatFile) || f_FileUnread(g_CatFile))
+    if (!f_FileExists(g_CatFile) || g_CatData.unreadable())
         showWaitText(QStringLiteral("Bitte auf den Button 'Aktualisieren' klicken!"));
     s_SafeSetFocus(Tree);
 }

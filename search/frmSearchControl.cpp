@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/window.h"
+#include "core/DataFile.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/runtimeerror.h"
@@ -397,7 +398,7 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
     QPointer<frmSearchControl> dialog;
     try {
         dialog = new frmSearchControl;
-        (*g_Searchmask).ReadText(f_ReadListFile(g_SearchFile));
+        (*g_Searchmask).ReadText(g_SearchData.readAndTell());
         QString newKey;
         if (storeCurrentForm)
             newKey = f_StoreSearchMask(currentForm, QString());
@@ -429,8 +430,8 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
     // Deletions, renames and a mask filed on opening reach the file whatever way the dialog
     // ended. A failed write keeps the old file whole; the masks stay in memory. A file that
     // could not be read is not replaced: the masks go into the file beside it.
-    if (!f_WriteListFile(g_SearchFile, (*g_Searchmask).WriteText()))
-        s_ShowFilesNotSaved({f_ListFileTarget(g_SearchFile)});
+    if (!g_SearchData.write((*g_Searchmask).WriteText()))
+        s_ShowFilesNotSaved({g_SearchData.writeTarget()});
     if (dialog) {
         dialog->s_SaveSearchControlSettings();
         dialog->unloadForGood();

@@ -5,6 +5,7 @@
 // own never ends the program; a file that cannot be written is told, at closing with the
 // choice to try again. The signals are sent to a child process that runs this same test
 // program in the part of a running Kobrinta.
+#include "common/clsSearchmask.h"
 #include "common/clsWatch.h"
 #include "common/cp1252.h"
 #include "common/datevalue.h"
@@ -13,6 +14,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodulewriter.h"
+#include "core/DataFile.h"
 #include "core/savefailure.h"
 #include "core/settings.h"
 #include "frame/frmErrorLog.h"
@@ -65,6 +67,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -131,6 +134,45 @@ void typeNote(frmMain* main, const QString& text)
                                 QTest::mouseClick(d->cmdOK, Qt::LeftButton);
                             });
     main->listButton(QStringLiteral("note"))->trigger();
+}
+
+// The article of that number in the grid, selected and marked with "Merken".
+void markArticle(frmMain* main, const QString& articleNo)
+{
+    tArticle a = lamp();
+    a.ArticleNo = articleNo;
+    ResultModel* m = main->iGrid->resultModel();
+    m->clear();
+    m->setRowCount(1);
+    m->s_DisplayArticleDataInGrid(1, a);
+    main->iGrid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    clickWatch(main);
+}
+
+// "Suche speichern" with the text in the search field: the new mask's name opens in edit;
+// Enter keeps it, then "Schließen".
+void saveMask(frmMain* main, const QString& text)
+{
+    main->searchPanel->ComboSearchText->setEditText(text);
+    DialogDriver driver;
+    driver.add(QStringLiteral("frmSearchControl"), [](QWidget* w) {
+        for (QLineEdit* e : w->findChild<QTableView*>(QStringLiteral("iGrid"))->viewport()->findChildren<QLineEdit*>())
+            if (!e->isHidden())
+                QTest::keyClick(e, Qt::Key_Return);
+    });
+    driver.add(QStringLiteral("frmSearchControl"),
+               [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+    main->mainButton(QStringLiteral("mask_save"))->trigger();
+    EXPECT_TRUE(driver.done());
+}
+
+// The names of the saved masks the program holds.
+QStringList maskNames()
+{
+    QStringList names;
+    for (qint32 i = 1; i <= g_Searchmask->ItemCount(); ++i)
+        names << g_Searchmask->ColValue(i, QStringLiteral("name"));
+    return names;
 }
 
 // The tray icon's menu opened with the right button and "&Beenden" clicked in it.
@@ -479,20 +521,7 @@ TEST_F(ProgramLife, AListFileThatCannotBeReadIsToldAndNeverReplaced)
              return QStringLiteral("|key=k1|name=Lego|searchtext=lego|\r\n|key=k2|name=Puppe|searchtext=puppe|\r\n"
                                    "|key=search_form_save|searchtext=alt|\r\n");
          },
-         [](frmMain* main) {
-             // "Suche speichern": the new mask's name opens in edit; Enter keeps it, then "Schließen".
-             main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lampe"));
-             DialogDriver driver;
-             driver.add(QStringLiteral("frmSearchControl"), [](QWidget* w) {
-                 for (QLineEdit* e : w->findChild<QTableView*>(QStringLiteral("iGrid"))->viewport()->findChildren<QLineEdit*>())
-                     if (!e->isHidden())
-                         QTest::keyClick(e, Qt::Key_Return);
-             });
-             driver.add(QStringLiteral("frmSearchControl"),
-                        [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
-             main->mainButton(QStringLiteral("mask_save"))->trigger();
-             EXPECT_TRUE(driver.done());
-         },
+         [](frmMain* main) { saveMask(main, QStringLiteral("lampe")); },
          QString(), {QStringLiteral("|name=lampe|"), QStringLiteral("|key=search_form_save|")}},
         // Written only by the update, which replaces it by a complete new tree.
         {"cat.dat", QString(),
@@ -537,6 +566,172 @@ TEST_F(ProgramLife, AListFileThatCannotBeReadIsToldAndNeverReplaced)
             EXPECT_TRUE(kept.contains(held)) << kept.toStdString();
         EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size());
     }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// Over starts that cannot read the watch list or the saved searches, each start shows what
+// the earlier ones marked and saved, and keeps it in one file beside each list. The start that
+// reads them again lists everything, writes it into the lists' files, tells once how much came
+// back, and the files beside them are gone.
+TEST_F(ProgramLife, ListsKeptBesideOverUnreadableStartsComeBackWhenTheyReadAgain)
+{
+    const QByteArray watchBefore = "|article_no=120000000000|title=Alt|\r\n";
+    const QByteArray searchBefore = "|key=k1|name=Lego|searchtext=lego|\r\n|key=search_form_save|searchtext=alt|\r\n";
+    const struct {
+        const char* name;
+        bool watch;   // watch.dat cannot be read in the first two starts
+        bool search;  // search.dat neither
+    } cases[] = {
+        {"watch.dat", true, false},
+        {"search.dat", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString watchBeside = dataFolder() + QStringLiteral("watch_%1.dat").arg(stamp);
+        const QString searchBeside = dataFolder() + QStringLiteral("search_%1.dat").arg(stamp);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        writeBytes(file("watch.dat"), watchBefore);
+        writeBytes(file("search.dat"), searchBefore);
+        const QStringList articles{QStringLiteral("130000000001"), QStringLiteral("130000000002")};
+        const QStringList masks{QStringLiteral("erste"), QStringLiteral("zweite")};
+
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            m_boxes.boxes.clear();
+            std::optional<UnreadableFile> lockedWatch, lockedSearch;
+            if (c.watch)
+                lockedWatch.emplace(file("watch.dat"));
+            if (c.search)
+                lockedSearch.emplace(file("search.dat"));
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            // One box names every file that cannot be read; the second start the files an
+            // earlier one kept.
+            QStringList told;
+            if (c.search)
+                told << f_FileNotReadText(file("search.dat"), searchBeside, run > 0);
+            if (c.watch)
+                told << f_FileNotReadText(file("watch.dat"), watchBeside, run > 0);
+            ASSERT_EQ(m_boxes.boxes.size(), 1);
+            EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(), told.join(QStringLiteral("\r\n\r\n")).toStdString());
+            // What the earlier start marked and saved is in view.
+            for (int i = 0; i < run; ++i) {
+                EXPECT_TRUE(g_Watch->IsArticleWatched(articles[i]));
+                EXPECT_TRUE(maskNames().contains(masks[i])) << maskNames().join(u',').toStdString();
+            }
+            markArticle(main, articles[run]);
+            saveMask(main, masks[run]);
+            main->close();
+            flushDeferredDeletes();
+            lockedWatch.reset();
+            lockedSearch.reset();
+            EXPECT_EQ(m_boxes.boxes.size(), 1);
+            EXPECT_EQ(readBytes(file("watch.dat")) == watchBefore, c.watch);
+            EXPECT_EQ(readBytes(file("search.dat")) == searchBefore, c.search);
+            // One file beside each list that cannot be read, not one a start.
+            EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("watch_*")}),
+                      c.watch ? QStringList{f_GetFileName(watchBeside)} : QStringList());
+            EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("search_*")}),
+                      c.search ? QStringList{f_GetFileName(searchBeside)} : QStringList());
+            Clock::setFixedUtc(Clock::now().toUTC().addSecs(3600));
+        }
+
+        m_boxes.boxes.clear();
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        for (const QString& a : articles)
+            EXPECT_TRUE(g_Watch->IsArticleWatched(a)) << a.toStdString();
+        EXPECT_TRUE(g_Watch->IsArticleWatched(QStringLiteral("120000000000")));
+        for (const QString& m : masks)
+            EXPECT_TRUE(maskNames().contains(m)) << maskNames().join(u',').toStdString();
+        EXPECT_TRUE(maskNames().contains(QStringLiteral("Lego")));
+        QStringList told;
+        if (c.search)
+            told << QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 2 gespeicherte Suchen aus %2 in sie "
+                                   "übernommen und diese Datei gelöscht.")
+                        .arg(file("search.dat"), searchBeside);
+        if (c.watch)
+            told << QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 2 Artikel aus %2 in sie übernommen "
+                                   "und diese Datei gelöscht.")
+                        .arg(file("watch.dat"), watchBeside);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(), told.join(QStringLiteral("\r\n\r\n")).toStdString());
+        // In the files too, before the session writes anything, and nothing is left beside them.
+        const QString watchText = f_ReadFile(file("watch.dat"));
+        const QString searchText = f_ReadFile(file("search.dat"));
+        for (const QString& a : articles)
+            EXPECT_TRUE(watchText.contains(a));
+        for (const QString& m : masks)
+            EXPECT_TRUE(searchText.contains(QStringLiteral("|name=") + m + u'|'));
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("watch_*"), QStringLiteral("search_*")}).isEmpty());
+        main->close();
+        flushDeferredDeletes();
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// A settings file that cannot be read is named at the start; the close keeps the session's
+// settings beside it without asking to try again, the next start reads them there, and the
+// start that reads the file again lets them win key by key over the file's.
+TEST_F(ProgramLife, UnreadableSettingsAreKeptBesideAndWinWhenTheFileReadsAgain)
+{
+    Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+    const QString beside =
+        dataFolder() + QStringLiteral("kobrinta_%1.ini").arg(Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+    QDir().mkpath(dataFolder());
+    const QString ini = file("kobrinta.ini");
+    writeBytes(ini, "[general]\r\nremind_default=30\r\nconvert_to_eur=True\r\n[user]\r\nemail=kunde@beispiel.de\r\n");
+    const QByteArray before = readBytes(ini);
+    const struct {
+        std::function<void()> change;  // an option the user changes in the run
+        std::function<void()> sees;    // what the start shows of the earlier ones
+    } runs[] = {
+        {[] { g_RemindDefault = 45; }, [] {}},
+        {[] { g_ConvertToEUR = false; }, [] { EXPECT_EQ(g_RemindDefault, 45); }},
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_boxes.boxes.clear();
+        {
+            UnreadableFile locked(ini);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            ASSERT_EQ(m_boxes.boxes.size(), 1);
+            EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(), f_FileNotReadText(ini, beside, run > 0).toStdString());
+            runs[run].sees();
+            runs[run].change();
+            main->close();
+            flushDeferredDeletes();
+        }
+        // No "Wiederholen" for a file the program does not mean to write.
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(readBytes(ini), before);
+        EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}), QStringList{f_GetFileName(beside)});
+        Clock::setFixedUtc(Clock::now().toUTC().addSecs(3600));
+    }
+    m_boxes.boxes.clear();
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(g_RemindDefault, 45);
+    EXPECT_FALSE(g_ConvertToEUR);
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.startsWith(QStringLiteral("Die Datei %1 ist wieder lesbar.").arg(ini)))
+        << m_boxes.boxes[0].prompt.toStdString();
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("45"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("convert_to_eur")), QStringLiteral("False"));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("kunde@beispiel.de"));
+    EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+    main->close();
+    flushDeferredDeletes();
+    EXPECT_EQ(m_boxes.boxes.size(), 1);
+    g_RemindDefault = 30;
+    g_ConvertToEUR = true;
     EXPECT_TRUE(m_ends.isEmpty());
 }
 

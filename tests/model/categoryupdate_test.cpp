@@ -4,7 +4,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
-#include "core/savefailure.h"
+#include "core/DataFile.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
 #include "model/categoryupdate.h"
@@ -15,7 +15,9 @@
 #include "support/UnreadableFile.h"
 #include "transfer/clsDLbuffer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTimer>
@@ -209,7 +211,7 @@ TEST_F(CategoryUpdate, NewerVersionFetchesEveryMainCategorysSubtreeAndWritesTheF
 // replaces it by the complete new tree, whatever version it may have held, and reads it.
 TEST_F(CategoryUpdate, AFileThatCannotBeReadIsToldAndReplacedByTheUpdate)
 {
-    s_ForgetUnreadFiles();
+    s_ForgetDataFiles();
     writeBytes(g_CatFile, "999999;01.01.2030\r\n2B57;0;Auto & Motorrad\r\n");
     answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
     {
@@ -222,8 +224,36 @@ TEST_F(CategoryUpdate, AFileThatCannotBeReadIsToldAndReplacedByTheUpdate)
     EXPECT_EQ(readBytes(g_CatFile), kWritten);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(f_FileNotReadText(g_CatFile, QString()))) << boxes.boxes[0].prompt.toStdString();
-    EXPECT_FALSE(f_FileUnread(g_CatFile));
+    EXPECT_FALSE(g_CatData.unreadable());
     expectNothingLeftBehind();
+}
+
+// A folder in the file's place is never replaced: the box at reading says that it must be
+// moved away, and the update fails at once, saying why, without a request.
+TEST_F(CategoryUpdate, AFolderInTheFilesPlaceIsNamedAndNeverReplaced)
+{
+    s_ForgetDataFiles();
+    ASSERT_TRUE(QDir().mkpath(g_CatFile + QStringLiteral("/innen")));
+    answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
+    EXPECT_FALSE(f_ReadMainCategories().has_value());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt,
+              f_FileNotReadText(g_CatFile, QString())
+                  + QStringLiteral("\r\n\r\nAn ihrer Stelle steht ein Ordner. Die Kategorien fehlen, bis er verschoben "
+                                   "oder umbenannt ist; eine Aktualisierung der Kategorien ersetzt keinen Ordner."));
+
+    EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
+    EXPECT_TRUE(server.requestsFor(kApiPath).isEmpty());
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.last(), QStringLiteral("Kategorien-Update gescheitert"));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[1].prompt,
+              QStringLiteral("An der Stelle der Datei %1 steht ein Ordner. Kobrinta ersetzt keinen Ordner: Bitte "
+                             "verschieben oder benennen Sie ihn um und aktualisieren Sie die Kategorien dann erneut.")
+                  .arg(g_CatFile));
+    EXPECT_TRUE(QFileInfo(g_CatFile + QStringLiteral("/innen")).isDir());
+    ASSERT_TRUE(QDir(g_CatFile).removeRecursively());
+    s_ForgetDataFiles();
 }
 
 // A line break in a category name must not start a line of its own in the file: no false main

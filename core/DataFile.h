@@ -1,0 +1,97 @@
+#pragma once
+// One of the program's data files (watch.dat, search.dat, cat.dat, kobrinta.ini) and what this
+// start knows of it: whether it was read, or could not be read and where the writes of the
+// session go instead.
+//
+// A file that is there but cannot be read (no right to read it, a folder in its place, a disk
+// or network error) reads as empty, like a missing one, and the user is told once. What the
+// program holds after that is not what the file holds; written over the file it would lose
+// the file's records, so the file is never replaced meanwhile:
+// - a list (watch.dat, search.dat) or the settings go into one file beside it, named like the
+//   time-stamped copies ("watch_yyyymmddhhnnss.dat", see besideFiles for the exact form),
+//   created at its first write and never over a file that took its name since. A later start
+//   that still cannot read the file reads the newest of these and goes on writing there, so
+//   the user keeps seeing what earlier sessions kept.
+// - The start that reads the file again takes back what the files beside it hold (records
+//   whose key the file lacks; settings key by key, the kept ones winning), writes the file,
+//   tells how much came back, and only then removes the files it took in.
+// - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
+//
+// What is told at a start is collected and shown in one box after the files are read
+// (s_HoldDataFileNotes, s_TellDataFileNotes); at any other time it is shown at once.
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class DataFile {
+public:
+    enum class Kind {
+        Records,   // keyed records; kept beside, taken back by key
+        Settings,  // sections of keys; kept beside, taken back key by key
+        Replaced,  // written only whole and new; nothing kept beside
+    };
+
+    // path: the program-wide path variable of the file, read at each use. keyField: the
+    // records' key field (Records only). one, many: how the box counts what came back
+    // ("gespeicherte Suche", "gespeicherte Suchen").
+    DataFile(const QString* path, Kind kind, QString keyField, QString one, QString many);
+
+    QString path() const { return *m_path; }
+
+    // Reads the file whole; "" when it does not exist. One that cannot be read gives what an
+    // earlier start or this session kept beside it ("" when nothing), and is told once, with
+    // consequence after its name, while it stays unreadable. One that reads again after that,
+    // or beside which kept files lie, gives its text with what they hold taken back in.
+    QString readAndTell(const QString& consequence = QString());
+    // Whether the last reading in this session failed.
+    bool unreadable() const { return m_state == State::Unreadable; }
+    // Where a write goes now: the file itself, or while it cannot be read the file beside it.
+    QString writeTarget() const;
+    // Replaces the file with the text (atomically); while it cannot be read, writes the text
+    // beside it instead, once there is something to keep. False when the write failed.
+    bool write(const QString& text);
+    // Whether a folder stands in the file's place: it is never replaced by a file.
+    bool folderInPlace() const;
+
+    // The files beside this one that keep what it could not take, oldest first. Only the exact
+    // form counts (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a
+    // time stamp of 14 digits that is a real date and time, optionally "_" and two upper-case
+    // hexadecimal digits, then "." and the rest of the name; and only a regular file, no link.
+    // So a user's own copies ("watch.dat.bak", "watch_alt.dat", "watch_20260302103005 (Kopie).dat",
+    // "watch_20260302103005.dat.alt") never count, nor do the time-stamped reports of runtime
+    // errors (runtime_<stamp>.txt, another base name). cat.dat keeps none.
+    QStringList besideFiles() const;
+
+    // A new start: nothing of the file read yet.
+    void forget();
+
+private:
+    enum class State { NotRead, Read, Unreadable };
+    QString takeBack(const QString& text);
+    QString countText(qint32 n) const;
+
+    const QString* m_path;
+    Kind m_kind;
+    QString m_keyField;
+    QString m_one;
+    QString m_many;
+    State m_state = State::NotRead;
+    QString m_beside;            // where the session's writes go while unreadable
+    bool m_besideOnDisk = false; // that file is there (this session's or an earlier one's)
+};
+
+extern DataFile g_WatchData;    // watch.dat
+extern DataFile g_SearchData;   // search.dat
+extern DataFile g_CatData;      // cat.dat
+extern DataFile g_INIData;      // kobrinta.ini
+
+// A start of the program has read none of its files yet.
+void s_ForgetDataFiles();
+// From now on what the data files tell is collected ...
+void s_HoldDataFileNotes();
+// ... and shown now: the files that cannot be read in one box, what was taken back in another.
+void s_TellDataFileNotes();
+
+// "Die Datei ... konnte nicht gelesen werden.", with besidePath the file that keeps the changes
+// of this session instead; earlier: that file was written by an earlier session.
+QString f_FileNotReadText(const QString& path, const QString& besidePath, bool earlier = false);

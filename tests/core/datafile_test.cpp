@@ -1,0 +1,273 @@
+#include "core/DataFile.h"
+
+#include "common/files.h"
+#include "platform/clock.h"
+#include "support/FileBytes.h"
+#include "support/RecordingMessageService.h"
+#include "support/UnreadableFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+        s_ForgetDataFiles();
+    }
+    void TearDown() override
+    {
+        s_ForgetDataFiles();
+        Clock::clearFixed();
+    }
+    QString at(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // The name a file beside the list gets now, in the folder.
+    QString besideNow(const char* base, const char* ext) const
+    {
+        return at(base) + QLatin1Char('_') + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.')
+               + QString::fromLatin1(ext);
+    }
+    void later(int seconds) { Clock::setFixedUtc(Clock::now().toUTC().addSecs(seconds)); }
+
+    QTemporaryDir dir;
+    RecordingMessageService boxes;
+};
+
+QString notReadEarlier(const QString& path, const QString& beside)
+{
+    return f_FileNotReadText(path, beside, true);
+}
+
+// A list that cannot be read is never written over and is told once while it stays so; what
+// the session writes goes beside it, only once there is something to keep; read again while
+// still unreadable, it gives what went beside it. Readable again, it takes that back in,
+// writes it into the file, tells how much came back, and the file beside it is gone.
+TEST_F(DataFileTest, AnUnreadListIsKeptBesideItAndTakenBackWhenItReadsAgain)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    const QString beside = besideNow("watch", "dat");
+    const QByteArray kept = "|article_no=1|\r\n|article_no=2|\r\n";
+    writeBytes(path, kept);
+    const QString changed = QStringLiteral("|article_no=3|\r\n");
+    {
+        UnreadableFile locked(path);
+        EXPECT_EQ(list.readAndTell(), QString());
+        EXPECT_TRUE(list.unreadable());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt,
+                  QStringLiteral("Die Datei %1 konnte nicht gelesen werden.\r\n\r\nKobrinta überschreibt sie nicht. "
+                                 "Änderungen dieser Sitzung speichert Kobrinta stattdessen in der neuen Datei %2.")
+                      .arg(path, beside));
+        EXPECT_EQ(boxes.boxes[0].style, vbExclamation | vbOKOnly);
+        EXPECT_EQ(list.writeTarget(), beside);
+
+        EXPECT_TRUE(list.write(QString()));
+        EXPECT_FALSE(QFile::exists(beside));
+        EXPECT_TRUE(list.write(changed));
+        EXPECT_EQ(list.readAndTell(), changed);
+        EXPECT_EQ(boxes.boxes.size(), 1);
+        // Emptied in this session: the file beside follows.
+        EXPECT_TRUE(list.write(QString()));
+        EXPECT_EQ(readBytes(beside), QByteArray());
+        EXPECT_TRUE(list.write(changed));
+    }
+    EXPECT_EQ(readBytes(path), kept);
+    EXPECT_EQ(readBytes(beside), changed.toLatin1());
+
+    const QByteArray all = kept + changed.toLatin1();
+    EXPECT_EQ(list.readAndTell(), QString::fromLatin1(all));
+    EXPECT_FALSE(list.unreadable());
+    EXPECT_EQ(list.writeTarget(), path);
+    EXPECT_EQ(readBytes(path), all);
+    EXPECT_FALSE(QFile::exists(beside));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[1].prompt, QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 Artikel aus %2 "
+                                                    "in sie übernommen und diese Datei gelöscht.")
+                                         .arg(path, beside));
+    EXPECT_EQ(boxes.boxes[1].style, vbInformation | vbOKOnly);
+    // Told once: a further reading finds nothing beside it.
+    EXPECT_EQ(list.readAndTell(), QString::fromLatin1(all));
+    EXPECT_EQ(boxes.boxes.size(), 2);
+}
+
+// Each start that still cannot read the list shows what the earlier ones kept and goes on in
+// the same file beside it: one such file, not one a start. The start that reads the list again
+// takes in every record whose key the list lacks.
+TEST_F(DataFileTest, StartsWhileUnreadableGoOnInOneFileBesideIt)
+{
+    QString path = at("search.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("key"), QStringLiteral("gespeicherte Suche"),
+                  QStringLiteral("gespeicherte Suchen"));
+    const QByteArray kept = "|key=k1|name=Lego|\r\n";
+    writeBytes(path, kept);
+    const QString beside = besideNow("search", "dat");
+    const QString first = QStringLiteral("|key=k2|name=Puppe|\r\n");
+    const QString second = first + QStringLiteral("|key=k3|name=Lampe|\r\n|key=k1|name=anders|\r\n");
+    {
+        UnreadableFile locked(path);
+        EXPECT_EQ(list.readAndTell(), QString());
+        EXPECT_TRUE(list.write(first));
+
+        list.forget();
+        later(3600);
+        EXPECT_EQ(list.readAndTell(), first);
+        ASSERT_EQ(boxes.boxes.size(), 2);
+        EXPECT_EQ(boxes.boxes[1].prompt, notReadEarlier(path, beside));
+        EXPECT_EQ(list.writeTarget(), beside);
+        EXPECT_TRUE(list.write(second));
+        EXPECT_EQ(list.besideFiles(), QStringList{beside});
+    }
+    list.forget();
+    const QString all = QString::fromLatin1(kept) + QStringLiteral("|key=k2|name=Puppe|\r\n|key=k3|name=Lampe|\r\n");
+    EXPECT_EQ(list.readAndTell(), all);
+    EXPECT_EQ(readBytes(path), all.toLatin1());
+    EXPECT_TRUE(list.besideFiles().isEmpty());
+    ASSERT_EQ(boxes.boxes.size(), 3);
+    EXPECT_TRUE(boxes.boxes[2].prompt.contains(QStringLiteral("Kobrinta hat 2 gespeicherte Suchen aus ")))
+        << boxes.boxes[2].prompt.toStdString();
+}
+
+// Only the exact name form of the list's own files beside it counts; a user's copies, the
+// reports of runtime errors, links and folders are never taken in or removed.
+TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    const struct {
+        const char* name;
+        bool counts;
+    } cases[] = {
+        {"watch_20260302103005.dat", true},
+        {"watch_20260302103005_01.dat", true},
+        {"watch_20251231235959_FF.dat", true},
+        {"watch.dat.bak", false},
+        {"watch_alt.dat", false},
+        {"watch_20260302103005 (Kopie).dat", false},
+        {"watch_20260302103005.dat.alt", false},
+        {"watch_20261302103005.dat", false},   // no month 13
+        {"watch_20260302103005_0a.dat", false}, // the clash suffix is upper case
+        {"watch_2026030210300.dat", false},     // 13 digits
+        {"watch_20260302103005_001.dat", false},
+        {"Watch_20260302103005.dat", false},
+        {"runtime_20260302103005.txt", false},
+        {"search_20260302103005.dat", false},
+    };
+    QStringList counted;
+    int n = 10;
+    for (const auto& c : cases) {
+        writeBytes(at(c.name), QByteArray("|article_no=") + QByteArray::number(++n) + "|\r\n");
+        if (c.counts)
+            counted << at(c.name);
+    }
+    ASSERT_TRUE(QFile::link(at("watch_20260302103005.dat"), at("watch_20260302103006.dat")));
+    ASSERT_TRUE(QDir().mkpath(at("watch_20260302103007.dat")));
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(list.besideFiles(), counted);
+
+    const QString merged = list.readAndTell();
+    EXPECT_EQ(merged, QStringLiteral("|article_no=1|\r\n|article_no=12|\r\n|article_no=11|\r\n|article_no=13|\r\n"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFile::exists(at(c.name)), !c.counts);
+    }
+    EXPECT_TRUE(QFileInfo(at("watch_20260302103006.dat")).isSymLink());
+    EXPECT_TRUE(QFileInfo(at("watch_20260302103007.dat")).isDir());
+}
+
+// The file beside the list is made at the first write, never over a file that took its name
+// since the start chose it.
+TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    const QString chosen = besideNow("watch", "dat");
+    UnreadableFile locked(path);
+    EXPECT_EQ(list.readAndTell(), QString());
+    EXPECT_EQ(list.writeTarget(), chosen);
+    writeBytes(chosen, "fremd");
+    EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n")));
+    EXPECT_EQ(readBytes(chosen), QByteArray("fremd"));
+    EXPECT_NE(list.writeTarget(), chosen);
+    EXPECT_EQ(readBytes(list.writeTarget()), QByteArray("|article_no=2|\r\n"));
+}
+
+// When the list that reads again cannot be written, the files beside it stay and the user is
+// told so; the list in memory holds what they keep.
+TEST_F(DataFileTest, AFailedWriteOfTheTakenBackListKeepsTheFilesBesideIt)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    const QString beside = at("watch_20260301080000.dat");
+    writeBytes(beside, "|article_no=2|\r\n");
+    writeBytes(at("schalter"), "");
+    {
+        // The folder refuses new entries, as it does for an ordinary user without the right.
+        UnreadableFile withoutRights(at("schalter"));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("|article_no=1|\r\n"));
+    EXPECT_EQ(readBytes(beside), QByteArray("|article_no=2|\r\n"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta zeigt 1 Artikel aus %2, "
+                                                    "konnte sie aber nicht in %1 speichern. Diese Datei bleibt erhalten.")
+                                         .arg(path, beside));
+    EXPECT_EQ(boxes.boxes[0].style, vbExclamation | vbOKOnly);
+}
+
+// The settings kept beside the file win key by key when it reads again, the later session's
+// over the earlier one's; keys only the file holds stay.
+TEST_F(DataFileTest, KeptSettingsWinKeyByKey)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[general]\r\na=1\r\nb=2\r\n[screen]\r\nx=5\r\n");
+    writeBytes(at("kobrinta_20260301080000.ini"), "[general]\r\nb=3\r\nc=4\r\n");
+    writeBytes(at("kobrinta_20260301090000.ini"), "[general]\r\nc=6\r\n[grid]\r\ny=7\r\n");
+    EXPECT_EQ(settings.readAndTell(),
+              QStringLiteral("[general]\r\na=1\r\nb=3\r\nc=6\r\n[screen]\r\nx=5\r\n[grid]\r\ny=7\r\n"));
+    EXPECT_EQ(readBytes(path), QByteArray("[general]\r\na=1\r\nb=3\r\nc=6\r\n[screen]\r\nx=5\r\n[grid]\r\ny=7\r\n"));
+    EXPECT_TRUE(settings.besideFiles().isEmpty());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+}
+
+// At a start, what the files tell comes in one box once all are read.
+TEST_F(DataFileTest, AStartTellsTheUnreadFilesInOneBox)
+{
+    QString watch = at("watch.dat");
+    QString ini = at("kobrinta.ini");
+    DataFile list(&watch, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    DataFile settings(&ini, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(watch, "|article_no=1|\r\n");
+    writeBytes(ini, "[general]\r\na=1\r\n");
+    UnreadableFile lockedList(watch);
+    UnreadableFile lockedSettings(ini);
+    s_HoldDataFileNotes();
+    settings.readAndTell();
+    list.readAndTell();
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    s_TellDataFileNotes();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(ini, besideNow("kobrinta", "ini")) + QStringLiteral("\r\n\r\n")
+                                         + f_FileNotReadText(watch, besideNow("watch", "dat")));
+}
+
+} // namespace
