@@ -173,13 +173,15 @@ bool shownFrameMargins(const QWidget* w, QMargins& margins)
 void placeOverMain(QWidget* form);
 void keepOnScreen(QWidget* window);
 
-// A window placed before it shows is placed once more as it shows, by then with its texts
-// and lists filled in: a least size taken from empty labels would press the texts below
-// their height. The show event comes before the window system maps the window, so the
-// window appears at its place.
+// A window placed before it shows is placed once more as it shows where its least size has
+// changed since, its texts and lists filled in meanwhile: a least size taken from empty
+// labels would press the texts below their height. The show event comes before the window
+// system maps the window, so the window appears at its place. A window whose least size
+// stayed keeps the place it was given.
 class PlaceWhenShown : public QObject {
 public:
-    PlaceWhenShown(QWidget* window, void (*place)(QWidget*)) : QObject(window), m_place(place)
+    PlaceWhenShown(QWidget* window, void (*place)(QWidget*))
+        : QObject(window), m_place(place), m_least(leastSizeOf(window, window->width()))
     {
         setObjectName(QStringLiteral("placeWhenShown"));
         window->installEventFilter(this);
@@ -195,13 +197,15 @@ protected:
             // The layout has taken the texts in: the window's least size is what it shows.
             if (QLayout* layout = window->layout())
                 layout->activate();
-            m_place(window);
+            if (leastSizeOf(window, window->width()) != m_least)
+                m_place(window);
         }
         return false;
     }
 
 private:
     void (*m_place)(QWidget*);
+    QSize m_least;
 };
 
 void placeAgainWhenShown(QWidget* window, void (*place)(QWidget*))
