@@ -208,8 +208,12 @@ private:
     QSize m_least;
 };
 
-void placeAgainWhenShown(QWidget* window, void (*place)(QWidget*))
+// Places the window now and, where it is still hidden, once more as it shows.
+void placeNowAndWhenShown(QWidget* window, void (*place)(QWidget*))
 {
+    if (!window || !primaryScreen())
+        return;
+    place(window);
     if (window->isVisible()
         || window->findChild<PlaceWhenShown*>(QStringLiteral("placeWhenShown"), Qt::FindDirectChildrenOnly))
         return;
@@ -298,10 +302,7 @@ void setMainWindowProvider(std::function<QWidget*()> provider)
 
 void s_CenterFormOnMain(QWidget* form)
 {
-    if (!form || !primaryScreen())
-        return;
-    placeOverMain(form);
-    placeAgainWhenShown(form, placeOverMain);
+    placeNowAndWhenShown(form, placeOverMain);
 }
 
 namespace {
@@ -411,10 +412,7 @@ QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas)
 
 void s_KeepWindowOnScreen(QWidget* window)
 {
-    if (!window || !primaryScreen())
-        return;
-    keepOnScreen(window);
-    placeAgainWhenShown(window, keepOnScreen);
+    placeNowAndWhenShown(window, keepOnScreen);
 }
 
 namespace {
