@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -70,10 +71,21 @@ QRect frameRectOf(const QWidget* w, const QMargins& margins)
     return QRect(w->pos(), w->size().grownBy(margins));
 }
 
-// The smallest frame the window can have: its layout's minimum or its own, with the frame.
+// The smallest the window can be at the width it has: its layout's minimum or its own, and
+// the height its wrapped texts take at that width (a label that wraps has no least height
+// of its own).
+QSize leastSizeOf(const QWidget* w, int width)
+{
+    QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()).expandedTo(QSize(0, 0));
+    if (const QLayout* layout = w->layout(); layout && layout->hasHeightForWidth())
+        least.setHeight(qMax(least.height(), layout->totalMinimumHeightForWidth(qMax(width, least.width()))));
+    return least;
+}
+
+// The smallest frame the window can have, with the frame.
 QSize minimumFrameOf(const QWidget* w, const QMargins& margins)
 {
-    return w->minimumSize().expandedTo(w->minimumSizeHint()).expandedTo(QSize(0, 0)).grownBy(margins);
+    return leastSizeOf(w, w->width()).grownBy(margins);
 }
 
 // Moves what lies above a window's button row into a scroll area where the window's least
@@ -87,7 +99,7 @@ void scrollAboveButtonsWhereTooSmall(QWidget* w, const QSize& room)
     if (!top || top->direction() != QBoxLayout::TopToBottom || top->count() < 2
         || w->findChild<QScrollArea*>(QString::fromLatin1(kFitScrollAreaName), Qt::FindDirectChildrenOnly))
         return;
-    const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+    const QSize least = leastSizeOf(w, qMin(w->width(), room.width()));
     if (least.width() <= room.width() && least.height() <= room.height())
         return;
 
@@ -133,18 +145,79 @@ void moveFrame(QWidget* w, const QRect& current, const QRect& target)
     w->move(target.topLeft());
 }
 
+// The frame the desktop last put around a window shown normal (neither maximised nor full
+// screen), once one has been seen.
+QMargins& normalFrameSeen()
+{
+    static QMargins margins;
+    return margins;
+}
+
 // Known when the window has been framed by the desktop (the test platform frames shown
-// windows too).
+// windows too) and shows normal: a maximised window may be drawn without its borders (so
+// does openbox), which a dialog placed with them would pass the screen's edge by.
 bool shownFrameMargins(const QWidget* w, QMargins& margins)
 {
-    if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created))
+    if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created)
+        || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return false;
     const QRect f = w->frameGeometry();
     const QRect g = w->geometry();
     if (f == g)
         return false;
     margins = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    normalFrameSeen() = margins;
     return true;
+}
+
+void placeOverMain(QWidget* form);
+void keepOnScreen(QWidget* window);
+
+// A window placed before it shows is placed once more as it shows where its least size has
+// changed since, its texts and lists filled in meanwhile: a least size taken from empty
+// labels would press the texts below their height. The show event comes before the window
+// system maps the window, so the window appears at its place. A window whose least size
+// stayed keeps the place it was given.
+class PlaceWhenShown : public QObject {
+public:
+    PlaceWhenShown(QWidget* window, void (*place)(QWidget*))
+        : QObject(window), m_place(place), m_least(leastSizeOf(window, window->width()))
+    {
+        setObjectName(QStringLiteral("placeWhenShown"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->removeEventFilter(this);
+            deleteLater();
+            // The layout has taken the texts in: the window's least size is what it shows.
+            if (QLayout* layout = window->layout())
+                layout->activate();
+            if (leastSizeOf(window, window->width()) != m_least)
+                m_place(window);
+        }
+        return false;
+    }
+
+private:
+    void (*m_place)(QWidget*);
+    QSize m_least;
+};
+
+// Places the window now and, where it is still hidden, once more as it shows.
+void placeNowAndWhenShown(QWidget* window, void (*place)(QWidget*))
+{
+    if (!window || !primaryScreen())
+        return;
+    place(window);
+    if (window->isVisible()
+        || window->findChild<PlaceWhenShown*>(QStringLiteral("placeWhenShown"), Qt::FindDirectChildrenOnly))
+        return;
+    new PlaceWhenShown(window, place);
 }
 
 TaskbarInfo primaryTaskbar()
@@ -229,8 +302,12 @@ void setMainWindowProvider(std::function<QWidget*()> provider)
 
 void s_CenterFormOnMain(QWidget* form)
 {
-    if (!form || !primaryScreen())
-        return;
+    placeNowAndWhenShown(form, placeOverMain);
+}
+
+namespace {
+void placeOverMain(QWidget* form)
+{
     // Centred as the window stands (its frame once it has one); kept inside the screen with
     // the frame it will have.
     const QMargins margins = f_WindowFrameMargins(form);
@@ -267,6 +344,7 @@ void s_CenterFormOnMain(QWidget* form)
         target = f_FitInside(target, screen->availableGeometry(), minimumFrameOf(form, margins));
     moveFrame(form, current, target);
 }
+} // namespace
 
 QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum)
 {
@@ -288,6 +366,9 @@ QMargins f_WindowFrameMargins(const QWidget* window)
     const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
     if (main != window && shownFrameMargins(main, margins))
         return margins;
+    // A maximised main window shows no borders to copy; a window seen normal before did.
+    if (!normalFrameSeen().isNull())
+        return normalFrameSeen();
     // Before anything shows: a title bar as the style draws one, and borders a little wider
     // than most desktops draw them (a few pixels to spare cost nothing).
     constexpr int kBorder = 4;
@@ -331,7 +412,13 @@ QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas)
 
 void s_KeepWindowOnScreen(QWidget* window)
 {
-    if (!window || !primaryScreen() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    placeNowAndWhenShown(window, keepOnScreen);
+}
+
+namespace {
+void keepOnScreen(QWidget* window)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QMargins margins = f_WindowFrameMargins(window);
     const QRect area = f_AreaFor(frameRectOf(window, margins), f_AvailableAreas());
@@ -341,6 +428,7 @@ void s_KeepWindowOnScreen(QWidget* window)
     if (target != current)
         moveFrame(window, current, target);
 }
+} // namespace
 
 bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cancelButton)
 {

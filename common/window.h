@@ -50,6 +50,8 @@ void s_SafeSetFocus(QWidget* control);
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where
 // even its least size is larger, what lies above its button row (the last item of its
 // top-to-bottom box layout) moves into a scroll area first, so the buttons stay on the screen.
+// The least size counts wrapped texts at their height. A window placed while hidden is placed
+// once more as it shows where its least size changed meanwhile (texts set after the load).
 void s_CenterFormOnMain(QWidget* form);
 // The object name of that scroll area.
 inline constexpr char kFitScrollAreaName[] = "scrollFit";
@@ -63,8 +65,10 @@ QRect f_KeepInside(const QRect& window, const QRect& area);
 // that fits comes back unchanged.
 QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum = QSize());
 // The frame the desktop puts around a top-level window: its own once it shows with one, else
-// the main window's, else one estimated from the style (a title bar and thin borders), so
-// that a window placed before it shows still fits with its frame.
+// the main window's while that shows normal (a maximised one may be drawn without borders),
+// else the last one seen around a window shown normal, else one estimated from the style (a
+// title bar and thin borders), so that a window placed before it shows still fits with its
+// frame.
 QMargins f_WindowFrameMargins(const QWidget* window);
 // The free areas (without panels) of all screens, the primary screen's first.
 QList<QRect> f_AvailableAreas();
@@ -73,8 +77,8 @@ QList<QRect> f_AvailableAreas();
 QRect f_AreaFor(const QRect& rect, const QList<QRect>& areas);
 // Moves, and where needed shrinks, a top-level window so that it lies with its frame inside
 // the free area of its screen, as a restored place must: a place that fits is kept (a window
-// whose least size is larger scrolls as s_CenterFormOnMain has it). Leaves maximised and
-// full-screen windows alone.
+// whose least size is larger scrolls as s_CenterFormOnMain has it, and is placed again as it
+// shows as there). Leaves maximised and full-screen windows alone.
 void s_KeepWindowOnScreen(QWidget* window);
 
 // The keys of a dialog, as desktop dialogs answer them: Enter (without Ctrl, Alt or Shift)

@@ -35,6 +35,11 @@ void OwnedDialog::setCancelButton(QAbstractButton* button)
     m_cancelButton = button;
 }
 
+QAbstractButton* OwnedDialog::cancelButton() const
+{
+    return m_cancelButton;
+}
+
 qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::function<bool()>& accept)
 {
     m_result = Waiting;

@@ -32,6 +32,7 @@ public:
 
     // The button Esc presses; without one Esc acts as the close box.
     void setCancelButton(QAbstractButton* button);
+    QAbstractButton* cancelButton() const;
 
     // Shows the dialog above owner (nullptr: no owner), disables the owner unless
     // disableOwner is false, and waits until the result is not 0. On 1, accept is asked

@@ -156,6 +156,13 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
     QPointer<QWidget> owner = OwnerForm ? OwnerForm->window() : nullptr;
     QPointer<frmPostDebugReport> d = new frmPostDebugReport;
     g_dialog = d;
+    // The texts go in before the dialog is fitted to the screen and shows: fitted with empty
+    // labels, a small screen would press the texts below their height.
+    d->lbl0->setText(QStringLiteral("Kobrinta konnte die empfangenen Daten nicht korrekt auswerten!"));
+    d->lbl1->setText(explanationText());
+    d->lbl2->setText(optionalText());
+    d->lblDanke->setText(QStringLiteral("Vielen Dank im Voraus für Deine Unterstützung!"));
+    d->txtEmail->setText(f_ReadINIValue(g_INIFile, QStringLiteral("user"), QStringLiteral("email")));
     s_CenterFormOnMain(d);
     // The owner first: the window system takes it when the window is first shown.
     d->setOwnerWindow(owner);
@@ -163,12 +170,6 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
     d->repaint();
     if (owner)
         owner->setEnabled(false);
-
-    d->lbl0->setText(QStringLiteral("Kobrinta konnte die empfangenen Daten nicht korrekt auswerten!"));
-    d->lbl1->setText(explanationText());
-    d->lbl2->setText(optionalText());
-    d->lblDanke->setText(QStringLiteral("Vielen Dank im Voraus für Deine Unterstützung!"));
-    d->txtEmail->setText(f_ReadINIValue(g_INIFile, QStringLiteral("user"), QStringLiteral("email")));
     s_SafeSetFocus(d->cmdSend);
 
     s_WaitForOwnedDialog(QPointer<OwnedDialog>(d.data()), false);

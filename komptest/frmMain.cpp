@@ -1,5 +1,7 @@
 #include "komptest/frmMain.h"
 
+#include "komptest/screenfit.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -64,8 +66,11 @@ frmMain::frmMain(clsComponentTester& tester, QString logPath, QWidget* parent)
     all->addWidget(Text1, 1);
     all->addLayout(buttons);
 
-    // A fixed single frame.
+    // A fixed single frame, as large as the screen's free area allows: at a large scale factor
+    // the design size would put the buttons below the screen's edge. Placed before the window
+    // exists, so that the window manager puts the frame, not the window's inside, at the place.
     setFixedSize(640, 440);
+    fitToFreeArea(this);
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event)

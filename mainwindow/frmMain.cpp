@@ -25,6 +25,7 @@
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/ResultGrid.h"
+#include "mainwindow/SearchAreaLayout.h"
 #include "mainwindow/PictureCallbacks.h"
 #include "mainwindow/PicturePreview.h"
 #include "mainwindow/ThumbnailLoader.h"
@@ -88,11 +89,6 @@ namespace {
 QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
-
-// The room the two link labels take right of the search form.
-constexpr int kLinksRoom = 290;
-// The search panel's height: the form, and the two link labels below the decoration.
-constexpr int kPanelHeight = 184;
 
 // The window's keys work whatever the user holds with them: alone and with Shift, Ctrl and
 // Alt in every combination.
@@ -358,10 +354,6 @@ void frmMain::buildSearchPanel()
 {
     picSteuerung = new QWidget(this);
     picSteuerung->setObjectName(QStringLiteral("picSteuerung"));
-    // Room for the search form and the two link labels below it; the form sets its own
-    // height when it is embedded.
-    picSteuerung->setMinimumHeight(kPanelHeight);
-    picSteuerung->installEventFilter(this);
 
     ImgWellenLinks = new QLabel(picSteuerung);
     ImgWellenLinks->setObjectName(QStringLiteral("ImgWellenLinks"));
@@ -392,13 +384,19 @@ void frmMain::buildSearchPanel()
     // The frame lies over the picture and takes its clicks.
     lblSponsorFrame->raise();
 
-    // The search form fills the area from the left; its height sets the area's height, with
-    // the room the two link labels need below the decoration.
+    // The search form fills the area from the left; its height and the links' place set the
+    // area's height.
     searchPanel = new SearchPanel(picSteuerung);
     searchPanel->move(0, 0);
     searchPanel->resize(searchPanel->sizeHint());
-    picSteuerung->setMinimumHeight(qMax(kPanelHeight, searchPanel->sizeHint().height()));
-    picSteuerung->setMaximumHeight(picSteuerung->minimumHeight());
+    SearchAreaLayout::Parts parts;
+    parts.form = searchPanel;
+    parts.sponsorFrame = lblSponsorFrame;
+    parts.sponsorPicture = imgSponsor;
+    parts.ebayLink = lblebayrightnowFrame;
+    parts.waves = imgWellen;
+    parts.wavesLeft = ImgWellenLinks;
+    new SearchAreaLayout(picSteuerung, parts);
     // The window is never narrower than the form, so every control of it stays in reach; on a
     // screen narrower than that (a large scale factor) the form's lists give way first.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -412,50 +410,6 @@ void frmMain::buildSearchPanel()
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
     imgFennrik = hiddenPicture(picSteuerung, "imgFennrik", bannerPicture(QStringLiteral("Fennrik"), QColor(0x2e, 0x7d, 0x32), QColor(0x81, 0xc7, 0x84)));
     imgLumarek = hiddenPicture(picSteuerung, "imgLumarek", bannerPicture(QStringLiteral("Lumarek"), QColor(0xb2, 0x4a, 0x00), QColor(0xf5, 0x9e, 0x42)));
-}
-
-void frmMain::layoutSearchPanel()
-{
-    // The panel follows the window's width through the layout; what lies in it is placed
-    // from its right edge.
-    const int w = picSteuerung->width();
-    const int h = picSteuerung->height();
-    // The form leaves the right end to the two link labels as far as its controls allow. In
-    // a window too narrow for both the links move below the form, at the same distance from
-    // the right edge, and the panel grows by their height: they neither lie over the form's
-    // controls nor go.
-    int top = 136;
-    if (searchPanel) {
-        const QSize least = searchPanel->minimumSizeHint();
-        const int beside = qMin(searchPanel->sizeHint().width(), w - kLinksRoom);
-        const bool below = beside < least.width();
-        const int formHeight = below ? searchPanel->sizeHint().height() : h;
-        searchPanel->setGeometry(0, 0, below ? qMax(least.width(), qMin(searchPanel->sizeHint().width(), w)) : beside,
-                                 formHeight);
-        if (below)
-            top = formHeight;
-        const int height = below ? top + lblSponsorFrame->height() : qMax(kPanelHeight, searchPanel->sizeHint().height());
-        if (picSteuerung->minimumHeight() != height) {
-            picSteuerung->setMinimumHeight(height);
-            picSteuerung->setMaximumHeight(height);
-            // At once, not at the next layout pass: what is in view of the grid below counts
-            // from now on (the thumbnails of the rows in view load).
-            if (QLayout* column = picSteuerung->parentWidget()->layout())
-                column->activate();
-        }
-    }
-    lblSponsorFrame->move(w - 150, top);
-    imgSponsor->move(lblSponsorFrame->x() + 2, lblSponsorFrame->y() + 3);
-    lblebayrightnowFrame->move(w - 280, top);
-    // The decoration fills the panel at the height just settled (fixed by its least and
-    // largest height), not at the one it had before the links moved.
-    const int filled = picSteuerung->minimumHeight() == picSteuerung->maximumHeight() ? picSteuerung->minimumHeight() : h;
-    imgWellen->setGeometry(w - imgWellen->width(), 0, imgWellen->width(), filled);
-    const int left = w - imgWellen->width();
-    ImgWellenLinks->setGeometry(0, 0, left < 1 ? 0 : left, filled);
-    ImgWellenLinks->lower();
-    imgWellen->lower();
-    ImgWellenLinks->lower();
 }
 
 void frmMain::buildGrid()
@@ -1185,7 +1139,7 @@ ScreenMetrics frmMain::screenMetrics() const
     ScreenMetrics m = f_CurrentScreenMetrics();
     // The whole search form with the two links beside it, and both toolbars without buttons
     // hidden behind their extension arrow.
-    m.wantedWidth = qMax(searchPanel->minimumSizeHint().width() + kLinksRoom,
+    m.wantedWidth = qMax(searchPanel->minimumSizeHint().width() + SearchAreaLayout::kLinksRoom,
                          qMax(TB->sizeHint().width(), TBmain->sizeHint().width()));
     m.frameMargins = f_WindowFrameMargins(this);
     m.minimumSize = minimumSize().expandedTo(minimumSizeHint());
@@ -1317,11 +1271,6 @@ void frmMain::clearSearchHistory() { searchPanel->clearSearchHistory(); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == picSteuerung && event->type() == QEvent::Resize) {
-        if (!isMinimized())
-            layoutSearchPanel();
-        return false;
-    }
     if (watched == lblSponsorFrame && event->type() == QEvent::MouseButtonRelease) {
         try {
             lifecycle::s_StartBrowser(lblSponsorFrame->property("Tag").toString());

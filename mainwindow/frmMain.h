@@ -212,7 +212,6 @@ private:
     void buildGrid();
     void connectGrid();
     void connectSearchPanel();
-    void layoutSearchPanel();
     void finishClosing();
     // Writes the settings (with the saved search form) and the watch list. At closing a file
     // that could not be written is offered again until written or given up; otherwise the

@@ -31,7 +31,12 @@ public:
         {
             QSvgRenderer renderer(m_path);
             QPainter p(&img);
-            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+            // At its own proportions, as large as fits and centred: a notification area gives
+            // its icons places wider than high at a large scale factor (44 x 22).
+            QSizeF drawn = renderer.defaultSize().isEmpty() ? QSizeF(size) : QSizeF(renderer.defaultSize());
+            drawn.scale(QSizeF(size), Qt::KeepAspectRatio);
+            renderer.render(&p, QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2),
+                                       drawn));
         }
         if (mode == QIcon::Disabled) {
             // The disabled look: grey and faint, as toolbar buttons show while busy.

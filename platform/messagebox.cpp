@@ -55,13 +55,44 @@ private:
     QElapsedTimer m_shown;
 };
 
+// A word longer than this may be broken inside.
+constexpr int kLongWord = 40;
+
+// The box wraps its text at blanks only, and grows as wide as its longest word: a long path
+// would make it wider than the screen. Zero-width breaks after the path's separators, and
+// every kLongWord characters in what remains without one, let such a word wrap within the
+// screen; the text reads as before.
+QString breakableText(const QString& text)
+{
+    constexpr QChar kBreak(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;    // characters since the last blank
+    int piece = 0;  // characters since the last blank or break
+    for (const QChar c : text) {
+        out.append(c);
+        if (c.isSpace()) {
+            run = piece = 0;
+            continue;
+        }
+        ++run;
+        ++piece;
+        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
+        if (run > kLongWord / 2 && (separator || piece >= kLongWord)) {
+            out.append(kBreak);
+            piece = 0;
+        }
+    }
+    return out;
+}
+
 class QtMessageService final : public MessageService {
 public:
     int show(const QString& prompt, int style, const QString& title) override
     {
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(title);
-        box.setText(prompt);
+        box.setText(breakableText(prompt));
         switch (style & 0x70) {
         case vbCritical: box.setIcon(QMessageBox::Critical); break;
         case vbQuestion: box.setIcon(QMessageBox::Question); break;

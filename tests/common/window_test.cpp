@@ -1,7 +1,11 @@
 #include "common/window.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QTreeWidget>
@@ -119,6 +123,42 @@ TEST(CenterFormOnMain, OverTheMainWindowAndInsideTheScreen)
     s_CenterFormOnMain(&dialog);
     EXPECT_EQ(dialog.pos(), QPoint(200, 200));
     setMainWindowProvider(nullptr);
+}
+
+// A dialog is placed when it is loaded, and its texts often come after that: as it shows it
+// is fitted once more, so its wrapped texts get their height and its buttons stay on the
+// screen, scrolling what lies above them where the screen is too low.
+TEST(CenterFormOnMain, FitsAgainAsItShowsWithTheTextsSetAfterTheLoad)
+{
+    setMainWindowProvider(nullptr);
+    struct Case { int paragraphs; bool scrolls; };
+    const Case cases[] = {{3, false}, {60, true}};
+    for (const Case& c : cases) {
+        QWidget dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        auto* text = new QLabel;
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto* ok = new QPushButton(QStringLiteral("OK"));
+        ok->setDefault(true);
+        column->addWidget(ok);
+        dialog.resize(400, 120);
+        s_CenterFormOnMain(&dialog);
+        QStringList lines;
+        for (int i = 0; i < c.paragraphs; ++i)
+            lines << QStringLiteral("Kobrinta ist abhängig vom Drittanbieter eBay. Es kann jederzeit vorkommen, daß "
+                                    "Kobrinta aufgrund von Umstellungen nicht funktioniert.");
+        text->setText(lines.join(QLatin1Char('\n')));
+        dialog.show();
+        QApplication::processEvents();
+        const auto* area = dialog.findChild<QScrollArea*>(QString::fromLatin1(kFitScrollAreaName));
+        EXPECT_EQ(area != nullptr, c.scrolls) << c.paragraphs;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << c.paragraphs;
+        const QRect inside(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
+        EXPECT_TRUE(availableRect().contains(inside)) << c.paragraphs;
+        EXPECT_TRUE(inside.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << c.paragraphs;
+        EXPECT_FALSE(area && area->widget()->isAncestorOf(ok)) << c.paragraphs;
+    }
 }
 
 TEST(WindowState, MinimisedMeansShownMinimised)

@@ -1,10 +1,13 @@
 #include "komptest/frmMain.h"
 #include "komptest/FakeComponentLoader.h"
+#include "komptest/screenfit.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -71,3 +74,54 @@ TEST_F(TesterWindow, EscapeClosesTheWindow)
 }
 
 } // namespace
+
+// Where the window goes in a free area: kept as wanted where it fits, else as large as the
+// area allows but never below its least size, centred with its frame inside.
+TEST(TesterWindowPlace, FitsTheFreeArea)
+{
+    const QMargins frame(4, 28, 4, 4);
+    struct Case { QSize wanted; QSize least; QRect area; QRect expected; };
+    const Case cases[] = {
+        {{640, 440}, {300, 200}, {0, 0, 1366, 740}, {359 + 4, 134 + 28, 640, 440}},
+        {{640, 440}, {300, 200}, {0, 24, 683, 360}, {17 + 4, 24 + 28, 640, 328}},
+        {{640, 440}, {300, 200}, {0, 0, 400, 300}, {4, 28, 392, 268}},
+        {{640, 440}, {500, 400}, {0, 0, 400, 300}, {4, 28, 500, 400}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fittedPlace(c.wanted, c.least, c.area, frame), c.expected) << c.area.width() << "x" << c.area.height();
+}
+
+// On every screen the window lies with its frame inside the free area and both buttons in
+// view, outside what scrolls (ctest runs this on a laptop screen at 200 % too).
+TEST_F(TesterWindow, LiesWithinTheFreeAreaWithItsButtonsInView)
+{
+    frmMain w(tester, tmp.filePath("komptest.log"));
+    w.show();
+    QApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    const QMargins frame = windowFrameMargins(&w);
+    const QRect outer = w.geometry().marginsAdded(frame);
+    EXPECT_TRUE(area.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+                                      << " in " << area.width() << "x" << area.height();
+    const QRect inside(w.mapToGlobal(QPoint(0, 0)), w.size());
+    auto* scroll = w.findChild<QScrollArea*>(QString::fromLatin1(kScrollAreaName));
+    for (const char* name : {"cmdTest", "cmdCancel"}) {
+        auto* b = w.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr);
+        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(inside.contains(r) && area.contains(r)) << name << " at " << r.x() << "," << r.y();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+        if (scroll && scroll->widget()) {
+            EXPECT_FALSE(scroll->widget()->isAncestorOf(b)) << name << " scrolls";
+        }
+    }
+    // The explanation keeps its full height.
+    auto* label = w.findChild<QLabel*>("Label1");
+    if (!scroll) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    // Where the screen holds the window it keeps its design size.
+    if (area.width() >= 700 && area.height() >= 520) {
+        EXPECT_EQ(w.size(), QSize(640, 440));
+    }
+}

@@ -267,6 +267,42 @@ TEST_F(FrmMainTest, ToolbarsCarryEveryButtonAndItem)
         EXPECT_FALSE(ilPixmap(key, 16).isNull()) << key.toStdString();
 }
 
+// The part of a picture that is drawn (not transparent).
+QRect drawnPart(const QImage& image)
+{
+    QRect part;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                part |= QRect(x, y, 1, 1);
+    return part;
+}
+
+// A notification area at a large scale factor gives its icons wider places than high (trayer:
+// 44 x 22); the program icon and every picture of the list keep their proportions there,
+// centred in the place, as large as its height allows.
+TEST_F(FrmMainTest, PicturesKeepTheirProportionsInAPlaceWiderThanHigh)
+{
+    struct Case { QString key; QSize place; };
+    const Case cases[] = {
+        {QStringLiteral("kobrinta"), {44, 22}}, {QStringLiteral("kobrinta"), {22, 44}},
+        {QStringLiteral("kobrinta"), {64, 24}}, {QStringLiteral("tray"), {44, 22}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.key.toStdString() + " " + std::to_string(c.place.width()) + "x"
+                                 + std::to_string(c.place.height());
+        const int side = qMin(c.place.width(), c.place.height());
+        const QRect square = drawnPart(ilIcon(c.key).pixmap(side, side).toImage());
+        const QImage wide = ilIcon(c.key).pixmap(c.place).toImage();
+        ASSERT_EQ(wide.size(), c.place) << what;
+        const QRect part = drawnPart(wide);
+        // The same drawing as in a square place of the smaller side, moved to the middle.
+        EXPECT_EQ(part.size(), square.size()) << what << ": drawn " << part.width() << "x" << part.height();
+        const QPoint offset((c.place.width() - side) / 2, (c.place.height() - side) / 2);
+        EXPECT_EQ(part.topLeft(), square.topLeft() + offset) << what;
+    }
+}
+
 TEST_F(FrmMainTest, ToolbarCommandsDispatch)
 {
     // The mask manager keeps its masks and its placement in a data folder.

@@ -7,6 +7,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/ownedDialog.h"
 #include "core/settings.h"
 #include "frame/frmAbout.h"
 #include "frame/frmErrorLog.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/frmTextSearch.h"
 #include "model/ResultModel.h"
 #include "model/listactions.h"
+#include "platform/messagebox.h"
 #include "search/SearchPanel.h"
 #include "search/frmSearchControl.h"
 #include "search/frmSearchTextWizard.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -39,6 +42,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,6 +87,18 @@ void expectInReach(QWidget* w, const std::string& what)
         << w->frameGeometry().width() << "x" << w->frameGeometry().height();
     const QRect client(w->mapToGlobal(QPoint(0, 0)), w->size());
     QScrollArea* scroll = fitScrollArea(w);
+    // The buttons Enter and Esc press stay outside what scrolls, in sight without scrolling.
+    if (scroll && scroll->widget()) {
+        QList<QAbstractButton*> answering;
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isDefault())
+                answering << b;
+        if (const auto* dialog = qobject_cast<OwnedDialog*>(w); dialog && dialog->cancelButton())
+            answering << dialog->cancelButton();
+        for (QAbstractButton* b : answering)
+            EXPECT_FALSE(scroll->widget()->isAncestorOf(b)) << what << ": " << b->objectName().toStdString()
+                                                            << " lies in the scroll area";
+    }
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(w))
             continue;
@@ -317,6 +334,126 @@ TEST_F(LaptopScreen, TheMainWindowShowsItsButtonsWholeAndItsLinks)
     main.resize(1, 1);
     QApplication::processEvents();
     check("least size");
+}
+
+// The debug report over a maximised event log: its texts are in before it is fitted, so at
+// every scale each label has the height its text needs at its width, and the dialog lies
+// inside the free area with its buttons in reach.
+TEST_F(LaptopScreen, TheDebugReportShowsItsTextsAtTheirFullHeightOverAMaximisedOwner)
+{
+    owner.showMaximized();
+    ASSERT_TRUE(pumpUntil([this] { return owner.isMaximized(); }, 5000));
+    QApplication::processEvents();
+    DialogDriver driver;
+    bool seen = false;
+    driver.add("frmPostDebugReport", [&](QWidget* w) {
+        seen = true;
+        expectInReach(w, "debug report");
+        for (const char* name : {"lbl0", "lbl1", "lbl2", "lblDanke"}) {
+            auto* label = w->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_FALSE(label->text().isEmpty()) << name;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << name << " at " << label->width() << " pixels wide";
+        }
+        w->close();
+    });
+    frmPostDebugReport::s_ShowPostReport(&owner);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(driver.timedOut);
+    flushDeferredDeletes();
+}
+
+// A box naming a long path (a file that could not be written, deep in the data folder) keeps
+// within the screen's width at every scale: the path wraps.
+TEST_F(LaptopScreen, ABoxWithALongPathKeepsWithinTheScreensWidth)
+{
+    const QString path = QStringLiteral("/home/benutzer/.local/share/kobrinta4/daten/sicherungen/2026/dezember/"
+                                        "watch_20261213062253_nach_dem_absturz_beim_schliessen_des_programms_aus_der_"
+                                        "letzten_sicherung_der_merkliste_wiederhergestellt_und_umbenannt.dat");
+    const QString prompt = QStringLiteral("Die Datei ") + path + QStringLiteral(" konnte nicht gespeichert werden.");
+    MessageService* recording = setMessageService(nullptr);
+    QRect frame, label;
+    int labelLeast = 0;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        pumpUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        pumpUntil([box] { return box->isVisible(); }, 5000);
+        frame = box->frameGeometry();
+        if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            label = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
+            labelLeast = text->minimumSizeHint().width();
+        }
+        box->reject();
+    });
+    MsgBox(prompt, vbExclamation);
+    setMessageService(recording);
+    ASSERT_TRUE(seen);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(frame.width(), screen.width()) << "box " << frame.width() << " wide";
+    EXPECT_TRUE(screen.contains(label)) << "text at " << label.x() << "+" << label.width();
+    // Not cut either: the text is as wide as its longest unbroken piece needs.
+    EXPECT_GE(label.width(), labelLeast);
+    EXPECT_LE(labelLeast, screen.width());
+}
+
+// One resize, as a window manager sends it (a drag that ends at once, a maximised window put
+// back), settles the whole search area: the sponsor banner and "Jetzt bei eBay" lie whole in
+// the window above the list toolbar right after it, not only after a second resize.
+TEST_F(LaptopScreen, OneResizeLeavesBothLinksWholeAboveTheListToolbar)
+{
+    struct Case {
+        const char* what;
+        int from;        // the window's width before (0: maximised)
+        int to;          // its width after the one resize
+    };
+    const Case cases[] = {
+        {"narrowed in one step", 1200, 900},
+        {"narrowed to where the links just move below", 1200, 1000},
+        {"un-maximised into a narrow window", 0, 850},
+        {"widened in one step", 850, 1200},
+    };
+    for (const Case& c : cases) {
+        frmMain main;
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(c.from ? c.from : c.to, 600);
+        if (c.from == 0)
+            main.setWindowState(Qt::WindowMaximized);
+        main.show();
+        ASSERT_TRUE(pumpUntil([&main] { return main.isVisible(); }, 5000)) << c.what;
+        QApplication::processEvents();
+
+        if (c.from == 0) {
+            // The window system answers with the normal place: one resize, as from a window manager.
+            main.setWindowState(Qt::WindowNoState);
+            pumpUntil([&main, &c] { return main.width() == c.to; }, 5000);
+        } else {
+            main.resize(c.to, 600);
+        }
+        // The one pass the resize brings, nothing after it.
+        QApplication::sendPostedEvents();
+
+        ASSERT_EQ(main.width(), c.to) << c.what;
+        const QRect toolbar(main.TB->mapTo(&main, QPoint(0, 0)), main.TB->size());
+        const QRect panel(main.picSteuerung->mapTo(&main, QPoint(0, 0)), main.picSteuerung->size());
+        EXPECT_EQ(toolbar.top(), panel.bottom() + 1) << c.what << ": the list toolbar follows the search area";
+        for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.lblSponsorFrame),
+                              static_cast<QWidget*>(main.imgSponsor)}) {
+            const std::string name = std::string(c.what) + ": " + link->objectName().toStdString();
+            const QRect r(link->mapTo(&main, QPoint(0, 0)), link->size());
+            EXPECT_TRUE(link->isVisibleTo(&main)) << name;
+            EXPECT_TRUE(main.rect().contains(r)) << name;
+            EXPECT_TRUE(panel.contains(r)) << name << " at " << r.y() << "+" << r.height() << ", area to "
+                                           << panel.bottom();
+            EXPECT_LT(r.bottom(), toolbar.top()) << name << " lies under the list toolbar";
+        }
+        // The decoration reaches down to the list toolbar, without a band under it.
+        EXPECT_EQ(main.imgWellen->height(), main.picSteuerung->height()) << c.what;
+    }
 }
 
 // Enter presses the button drawn as default (or the one with the focus), Esc the cancel

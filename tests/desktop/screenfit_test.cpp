@@ -1,0 +1,203 @@
+// Windows fitted to the real desktop (openbox frames, trayer's strut), at scale 1 and, run a
+// second time by ctest, at 200 % on the 1366 x 768 screen (683 x 384 for the program): the
+// main window's links after one resize by the window manager, the debug report over a
+// maximised owner, and the component tester.
+#include "common/window.h"
+#include "core/clsErrorPool.h"
+#include "core/globalobjects.h"
+#include "core/globals.h"
+#include "core/ownedDialog.h"
+#include "desktop/XDesktop.h"
+#include "frame/frmPostDebugReport.h"
+#include "komptest/FakeComponentLoader.h"
+#include "komptest/frmMain.h"
+#include "komptest/screenfit.h"
+#include "mainwindow/frmMain.h"
+#include "support/DialogDriver.h"
+#include "support/EventPump.h"
+#include "support/RecordingMessageService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+QRect freeArea()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+bool unscaled()
+{
+    return QGuiApplication::primaryScreen()->devicePixelRatio() == 1.0;
+}
+
+// Shown by the window manager, with the frame it drew known to the program.
+bool framed(XDesktop& x, QWidget* w)
+{
+    const std::uint32_t win = XDesktop::windowOf(w);
+    return pumpUntil([&] { return x.shownNormally(win) && w->frameGeometry() != w->geometry(); }, kWaitMs);
+}
+
+std::string placeText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+           + std::to_string(r.height());
+}
+
+// The window's answering buttons (the default one, and Esc's) lie outside what scrolls, and
+// every button of it in the window and on the screen.
+void expectButtonsInView(QWidget* w, QAbstractButton* cancel, const std::string& what)
+{
+    const QRect inside(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QScrollArea* scroll = nullptr;
+    for (QScrollArea* a : w->findChildren<QScrollArea*>())
+        if (a->objectName() == QLatin1String(kFitScrollAreaName))
+            scroll = a;
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(w))
+            continue;
+        const bool answering = b->isDefault() || b == cancel;
+        const bool scrolls = scroll && scroll->widget() && scroll->widget()->isAncestorOf(b);
+        if (answering) {
+            EXPECT_FALSE(scrolls) << what << ": " << b->objectName().toStdString() << " lies in the scroll area";
+        }
+        if (scrolls)
+            continue;
+        const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+        EXPECT_TRUE(inside.contains(r) && freeArea().contains(r)) << what << ": " << b->objectName().toStdString()
+                                                                  << " at " << placeText(r);
+    }
+}
+
+class ScreenFit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.connected()) << "no X display";
+        ASSERT_TRUE(folder.isValid());
+        g_DataPath = folder.path() + QLatin1Char('/');
+        g_INIFile = g_DataPath + QStringLiteral("kobrinta.ini");
+        g_ErrorPool->Clear();
+    }
+    void TearDown() override
+    {
+        setMainWindowProvider(nullptr);
+        flushDeferredDeletes();
+    }
+
+    XDesktop x;
+    QTemporaryDir folder;
+    RecordingMessageService boxes;
+};
+
+// One resize by the window manager: the links lie whole above the list toolbar right after it.
+TEST_F(ScreenFit, TheLinksLieWholeAboveTheListToolbarAfterOneResize)
+{
+    if (!unscaled())
+        GTEST_SKIP() << "the widths are those of an unscaled laptop screen";
+    struct Case { const char* what; int from; int to; };
+    const Case cases[] = {
+        {"narrowed in one step", 1200, 900},
+        {"un-maximised into a narrow window", 0, 850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmMain main;
+        setMainWindowProvider([&main] { return &main; });
+        main.resize(c.from ? c.from : c.to, 560);
+        if (!c.from)
+            main.setWindowState(Qt::WindowMaximized);
+        main.show();
+        ASSERT_TRUE(framed(x, &main));
+        if (!c.from)
+            ASSERT_TRUE(pumpUntil([&main] { return main.width() > 1200; }, kWaitMs));
+        else
+            ASSERT_TRUE(pumpUntil([&main, &c] { return main.width() == c.from; }, kWaitMs));
+        pumpFor(300);
+        if (c.from)
+            main.resize(c.to, 560);
+        else
+            main.showNormal();
+        ASSERT_TRUE(pumpUntil([&main, &c] { return main.width() == c.to; }, kWaitMs)) << main.width();
+        pumpFor(300);
+        const QRect toolbar(main.TB->mapTo(&main, QPoint(0, 0)), main.TB->size());
+        for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.imgSponsor)}) {
+            const QRect r(link->mapTo(&main, QPoint(0, 0)), link->size());
+            EXPECT_TRUE(link->isVisible()) << link->objectName().toStdString();
+            EXPECT_TRUE(main.rect().contains(r)) << link->objectName().toStdString() << " at " << placeText(r);
+            EXPECT_LT(r.bottom(), toolbar.top()) << link->objectName().toStdString() << " lies under the list toolbar";
+        }
+        setMainWindowProvider(nullptr);
+    }
+}
+
+// The debug report over a maximised window (drawn by openbox without borders): inside the free
+// area with the frame a normal window gets, its texts at their full height, its buttons in view.
+TEST_F(ScreenFit, TheDebugReportOverAMaximisedOwnerFitsWithItsTextsWhole)
+{
+    QWidget owner;
+    owner.setObjectName(QStringLiteral("owner"));
+    setMainWindowProvider([&owner] { return &owner; });
+    owner.resize(600, 400);
+    owner.showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return XDesktop::windowOf(&owner) && x.shownNormally(XDesktop::windowOf(&owner))
+                                       && owner.isMaximized() && owner.width() > freeArea().width() - 20; },
+                          kWaitMs));
+    pumpFor(300);
+    DialogDriver driver;
+    bool seen = false;
+    driver.add("frmPostDebugReport", [&](QWidget* w) {
+        seen = true;
+        EXPECT_TRUE(framed(x, w));
+        pumpFor(300);
+        EXPECT_TRUE(freeArea().contains(w->frameGeometry()))
+            << placeText(w->frameGeometry()) << " in " << placeText(freeArea());
+        for (const char* name : {"lbl0", "lbl1", "lbl2", "lblDanke"}) {
+            auto* label = w->findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        }
+        auto* dialog = qobject_cast<OwnedDialog*>(w);
+        expectButtonsInView(w, dialog ? dialog->cancelButton() : nullptr, "debug report");
+        w->close();
+    });
+    frmPostDebugReport::s_ShowPostReport(&owner);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(driver.timedOut);
+}
+
+// The component tester lies inside the free area with both buttons in view.
+TEST_F(ScreenFit, TheComponentTesterLiesWithinTheScreenWithItsButtonsInView)
+{
+    FakeComponentLoader loader;
+    komptest::ComponentList list{{{"libnet.so.6", komptest::ComponentKind::SharedLibrary,
+                                   komptest::VersionSource::LibraryFileName, "00006.00004.00000.00000", false}},
+                                 "libwidgets.so.6",
+                                 {}};
+    komptest::clsComponentTester tester{list, loader, [] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5)); },
+                                        &komptest::frmMain::imageListTest,
+                                        {folder.filePath("registry.ini"), folder.filePath("beside")}};
+    komptest::frmMain w(tester, folder.filePath("komptest.log"));
+    w.show();
+    ASSERT_TRUE(framed(x, &w));
+    pumpFor(300);
+    EXPECT_TRUE(freeArea().contains(w.frameGeometry())) << placeText(w.frameGeometry()) << " in " << placeText(freeArea());
+    QAbstractButton* cancel = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_NE(cancel, nullptr);
+    // Its own scroll area carries the same name as the program's.
+    expectButtonsInView(&w, cancel, "component tester");
+    auto* label = w.findChild<QLabel*>(QStringLiteral("Label1"));
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+}
+
+} // namespace
