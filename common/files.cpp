@@ -361,9 +361,11 @@ void s_DeleteOldestRunTime(const QString& folder, const QString& pattern)
 
 bool ReadFileTime(const QString& path, DateValue& created, DateValue& accessed, DateValue& written)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // Opened like every file the program reads: a FIFO in its place must not hold the caller.
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return false;
+    ::close(fd);
     const QFileInfo fi(path);
     const auto toValue = [](const QDateTime& t) {
         QDateTime local = t.toLocalTime();

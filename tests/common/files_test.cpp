@@ -383,6 +383,8 @@ TEST_F(FilesTest, WhatStandsInADataFilesPlace)
             IniFile ini;
             EXPECT_EQ(ini.load(p), !c.failed);
             EXPECT_EQ(f_ReadINIValue(p, QStringLiteral("a"), QStringLiteral("b")), c.iniValue);
+            DateValue created, accessed, written;
+            EXPECT_EQ(ReadFileTime(p, created, accessed, written), !c.text.isEmpty());
             EXPECT_EQ(f_WriteFile(p, QStringLiteral("neu")), c.written);
         }
         EXPECT_EQ(whatStands(p).toStdString(), c.after.toStdString());
