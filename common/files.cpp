@@ -211,9 +211,10 @@ namespace {
 // random characters; nothing else, and no symbolic link.
 void removeLeftovers(const QDir& dir, const QString& prefix)
 {
-    const QRegularExpression leftover(QStringLiteral("^%1%2[A-Za-z0-9]{%3}$")
-                                          .arg(prefix, QRegularExpression::escape(kTemporaryMarker))
-                                          .arg(kTemporaryRandomChars));
+    // Put together, not through arg(): a "%1" in a file's name must stay what it is.
+    const QRegularExpression leftover(QLatin1Char('^') + prefix + QRegularExpression::escape(kTemporaryMarker)
+                                      + QStringLiteral("[A-Za-z0-9]{") + QString::number(kTemporaryRandomChars)
+                                      + QStringLiteral("}$"));
     for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort)) {
         if (leftover.match(n).hasMatch())
             s_KillFile(dir.filePath(n));
