@@ -4,15 +4,14 @@
 #include "common/files.h"
 #include "common/text.h"
 
-#include <QFile>
 
 namespace {
 
 constexpr qsizetype kMaxIniValue = 8191;
 
-QStringList splitLines(const QByteArray& bytes)
+QStringList splitLines(const QString& text)
 {
-    QStringList lines = cp1252::decode(bytes).split(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     // A final line end leaves one empty string behind it that is not a line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -85,12 +84,12 @@ bool IniFile::load(const QString& path)
 {
     m_lines.clear();
     m_changed = false;
-    QFile f(path);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly))
+    // The one reader of whole files: it never opens what is no regular file.
+    bool failed = false;
+    const QString text = f_ReadFile(path, &failed);
+    if (failed)
         return false;
-    m_lines = splitLines(f.readAll());
+    m_lines = splitLines(text);
     return true;
 }
 

@@ -10,8 +10,9 @@
 
 class IniFile {
 public:
-    // Reads the file; a missing file is an empty one. False when it exists but cannot be read
-    // (then the object stays empty and must not be saved over the file).
+    // Reads the file; a missing file is an empty one. False when something is there that cannot
+    // be read, as f_ReadFile tells it (then the object stays empty and must not be saved over
+    // the file).
     bool load(const QString& path);
 
     // The value as f_ReadINIValue gives it; "" when the section or key is missing.

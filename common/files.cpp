@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "common/errorhook.h"
 #include "platform/clock.h"
+#include "platform/regularfile.h"
 #include "platform/versionrecord.h"
 
 #include <QDateTime>
@@ -71,6 +72,32 @@ void syncFolderOf(const QByteArray& nativePath)
     ::close(fd);
 }
 
+// The file a replacement of the path writes: the path itself, or for a symbolic link the
+// regular file at the end of its links (the link stays a link). Null when there is nothing the
+// program may replace: a folder, FIFO, socket or device, a link to nothing or a loop of links
+// (a file made through such a link would land where the user never looks; one put in its
+// place would end the link), or a name that cannot even be looked at.
+QString replacementTarget(const QString& path)
+{
+    switch (f_FilePlace(path)) {
+    case FilePlace::Empty:
+        return path;
+    case FilePlace::Regular:
+        break;
+    case FilePlace::Other:
+    case FilePlace::Unknown:
+        return QString();
+    }
+    QFileInfo existing(path);
+    if (!existing.isSymLink())
+        return path;
+    // Link by link, so that the temporary file lies beside the file it replaces, in the same
+    // file system: the rename can only be atomic there.
+    for (int depth = 0; depth < 128 && existing.isSymLink(); ++depth)
+        existing.setFile(existing.symLinkTarget());
+    return existing.isSymLink() ? QString() : existing.filePath();
+}
+
 // The one replace of a whole file: the bytes go to a temporary file beside it, reach the disk,
 // and only then is it renamed over the old file, so that the name always stands for either the
 // old file or the new one, whole. Any failure removes the temporary file and keeps the old one.
@@ -78,22 +105,19 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
-    QFileInfo existing(path);
-    // A file the user made read-only is not replaced behind the user's back, nor is a folder.
-    if ((existing.exists() && !existing.isWritable()) || existing.isDir())
+    const QString target = replacementTarget(path);
+    if (target.isEmpty())
         return false;
-    // A data file that is a symbolic link stays one: its target is what gets replaced.
-    QString target = path;
-    if (existing.isSymLink()) {
-        int depth = 128;
-        while (--depth > 0 && existing.isSymLink())
-            existing.setFile(existing.symLinkTarget());
-        if (depth > 0)
-            target = existing.filePath();
-    }
+    // A file the user made read-only is not replaced behind the user's back.
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isWritable())
+        return false;
     const QByteArray nativeTarget = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(nativeTarget.constData(), &old) == 0;
+    // Something that is no regular file came in its place since the look.
+    if (replacing && !S_ISREG(old.st_mode))
+        return false;
 
     // Until it has the old file's permissions, a new file is readable by its owner only.
     QByteArray nativeTemporary;
@@ -146,7 +170,7 @@ QString f_ReadFile(const QString& path, bool* readFailed)
 {
     if (readFailed)
         *readFailed = false;
-    if (!f_FileExists(path))
+    if (path.isEmpty())
         return QString();
     const auto failed = [&](const RuntimeError& error) {
         if (readFailed)
@@ -155,12 +179,25 @@ QString f_ReadFile(const QString& path, bool* readFailed)
             s_HandleRuntimeError(QStringLiteral("f_ReadFile"), QString(), error);
         return QString();
     };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return failed(rterr::pathAccess(path));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return failed(rterr::deviceIO(path));
+    bool empty = false;
+    const int fd = openRegularFile(path, O_RDONLY, &empty);
+    if (fd < 0)
+        return empty ? QString() : failed(rterr::pathAccess(path));
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return failed(rterr::deviceIO(path));
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
     return cp1252::decode(bytes);
 }
 
@@ -182,17 +219,40 @@ bool f_CreateNewFile(const QString& path)
     return true;
 }
 
+namespace {
+// Removes in the folder the temporary files whose name is the prefix, the marker and the six
+// random characters; nothing else, and no symbolic link.
+void removeLeftovers(const QDir& dir, const QString& prefix)
+{
+    // Put together, not through arg(): a "%1" in a file's name must stay what it is.
+    const QRegularExpression leftover(QLatin1Char('^') + prefix + QRegularExpression::escape(kTemporaryMarker)
+                                      + QStringLiteral("[A-Za-z0-9]{") + QString::number(kTemporaryRandomChars)
+                                      + QStringLiteral("}$"));
+    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort)) {
+        if (leftover.match(n).hasMatch())
+            s_KillFile(dir.filePath(n));
+    }
+}
+} // namespace
+
 void s_RemoveInterruptedWrites(const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    static const QRegularExpression leftover(QStringLiteral("^.+%1[A-Za-z0-9]{%2}$")
-                                                 .arg(QRegularExpression::escape(kTemporaryMarker))
-                                                 .arg(kTemporaryRandomChars));
     const QDir dir(folder);
-    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort)) {
-        if (leftover.match(n).hasMatch())
-            s_KillFile(dir.filePath(n));
+    removeLeftovers(dir, QStringLiteral(".+"));
+    // A data file kept elsewhere through a link is replaced beside its target, so a write
+    // that died there left its temporary file there. In that folder only the target's own
+    // leftovers are ours: everything else belongs to whoever keeps files there.
+    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        const QString link = dir.filePath(n);
+        if (!QFileInfo(link).isSymLink())
+            continue;
+        const QString target = replacementTarget(link);
+        if (target.isEmpty() || target == link)
+            continue;
+        const QFileInfo targetInfo(target);
+        removeLeftovers(targetInfo.dir(), QRegularExpression::escape(targetInfo.fileName()));
     }
 }
 
@@ -336,9 +396,11 @@ void s_DeleteOldestRunTime(const QString& folder, const QString& pattern)
 
 bool ReadFileTime(const QString& path, DateValue& created, DateValue& accessed, DateValue& written)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // Opened like every file the program reads: a FIFO in its place must not hold the caller.
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0)
         return false;
+    ::close(fd);
     const QFileInfo fi(path);
     const auto toValue = [](const QDateTime& t) {
         QDateTime local = t.toLocalTime();

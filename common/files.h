@@ -25,16 +25,21 @@ QString f_ReadINIValue(const QString& file, const QString& section, const QStrin
 bool f_WriteINIValue(const QString& section, const QString& key, const QString& value, const QString& file);
 
 // --- whole files ----------------------------------------------------------------------
-// The whole file as text; "" when it does not exist. A file that is there but cannot be read
-// (no right to read it, a read error of the disk or of a network folder) gives "" as well:
-// with readFailed given, it is set to true and the caller tells the user; without it, the
-// failure is reported through the runtime-error handler under "f_ReadFile".
+// The whole file as text; "" when nothing is there. Something that is there but cannot be read
+// gives "" as well: a file without the right to read it, a read error of the disk or of a
+// network folder, and anything that is no regular file (a folder, FIFO, socket or device, a
+// symbolic link to nothing or a loop of links), which is never opened, so that the read never
+// waits. With readFailed given, it is set to true and the caller tells the user; without it,
+// the failure is reported through the runtime-error handler under "f_ReadFile". A link to a
+// regular file reads as that file.
 QString f_ReadFile(const QString& path, bool* readFailed = nullptr);
 // Replaces the file with the text. Written to a temporary file beside it ("<name>.kobrinta-tmp-"
 // and six letters or digits), synced to the disk and renamed over the old one, so a failed
 // write, or a process killed in the middle of it, leaves the old file whole. The new file keeps
-// the old one's permissions; a read-only file or a folder is not replaced; a symbolic link
-// stays a link and its target is replaced. False on any failure.
+// the old one's permissions; a read-only file is not replaced, nor is anything that is no
+// regular file (a folder, FIFO, socket or device, a link to nothing or a loop of links), and
+// nothing is written through such a thing. A symbolic link to a regular file stays a link and
+// its target is replaced (the temporary file lies beside the target). False on any failure.
 bool f_WriteFile(const QString& path, const QString& text);
 // Creates the file empty, only when nothing of that name is there (not a file, a folder or
 // a link, not even a dangling one): a file that took the name since the caller chose it is
@@ -42,8 +47,9 @@ bool f_WriteFile(const QString& path, const QString& text);
 bool f_CreateNewFile(const QString& path);
 // A process that ends before the rename leaves its temporary file behind. Removes, in the
 // folder, every temporary file of that form and nothing else: a user's own copies
-// ("watch.dat.backup", "search.dat.Sicher") stay. Call it only while no replacement of a file
-// in that folder can be under way.
+// ("watch.dat.backup", "search.dat.Sicher") stay. For each symbolic link in the folder it also
+// removes, beside the link's target, the temporary files of that target's name and nothing
+// else there. Call it only while no replacement of a file in that folder can be under way.
 void s_RemoveInterruptedWrites(const QString& folder);
 
 // --- existence, deletion, folders, names ----------------------------------------------

@@ -4,8 +4,12 @@
 #include "common/errorhook.h"
 #include "core/globals.h"
 #include "platform/clock.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 std::function<int()>& busyCounter()
@@ -28,8 +32,12 @@ void f_AddLogFile(const QString& text)
     const int busy = busyCounter() ? busyCounter()() : 0;
     const QString line = Clock::now().toString(QStringLiteral("dd.MM.yy HH:mm:ss")) + QLatin1Char(' ') + text
                          + QStringLiteral(" busy=") + QString::number(busy) + QStringLiteral("\r\n");
-    QFile f(g_DataPath + QStringLiteral("inet.log"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // A FIFO in the log's place would hold the transfer up until some reader comes.
+    const int fd = openRegularFile(g_DataPath + QStringLiteral("inet.log"), O_WRONLY | O_APPEND | O_CREAT);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         s_HandleRuntimeError(QStringLiteral("f_AddLogFile"), QString(),
                              rterr::pathAccess());
         return;

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/regularfile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -9,6 +11,14 @@ QString groupKey(const QString& app, const QString& section, const QString& key)
 {
     // QSettings treats "/" as a separator; the three levels are ours.
     return app + QLatin1Char('/') + section + QLatin1Char('/') + key;
+}
+
+// QSettings opens the file itself: it is only given one when a file, or nothing, is there, so
+// that a FIFO in its place cannot hold up the start and nothing else is replaced by a file.
+bool usable()
+{
+    const FilePlace place = f_FilePlace(registryFilePath());
+    return place == FilePlace::Empty || place == FilePlace::Regular;
 }
 } // namespace
 
@@ -20,6 +30,8 @@ QString registryFilePath()
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
+    if (!usable())
+        return defaultValue;
     QSettings s(registryFilePath(), QSettings::IniFormat);
     return s.value(groupKey(app, section, key), defaultValue).toString();
 }
@@ -27,12 +39,16 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
     QDir().mkpath(QFileInfo(registryFilePath()).absolutePath());
+    if (!usable())
+        return;
     QSettings s(registryFilePath(), QSettings::IniFormat);
     s.setValue(groupKey(app, section, key), value);
 }
 
 void DeleteSetting(const QString& app, const QString& section, const QString& key)
 {
+    if (!usable())
+        return;
     QSettings s(registryFilePath(), QSettings::IniFormat);
     s.remove(groupKey(app, section, key));
 }

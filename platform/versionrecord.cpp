@@ -1,8 +1,12 @@
 #include "platform/versionrecord.h"
 
 #include "buildinfo.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,9 +49,15 @@ VersionNumbers embeddedVersion()
 
 VersionRecordRead readVersionRecord(const QString& path, VersionNumbers& out)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // Never a FIFO or device: the read would wait or never end.
+    const int fd = openRegularFile(path, O_RDONLY);
+    QFile f;
+    if (fd < 0)
         return VersionRecordRead::Unreadable;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return VersionRecordRead::Unreadable;
+    }
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return VersionRecordRead::Unreadable;

@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include "common/IniFile.h"
+
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingMessageService.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,11 +22,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -233,6 +239,162 @@ TEST_F(FilesTest, ReadFileTellsAFileThatIsThereButCannotBeRead)
     setRuntimeErrorHandler(nullptr);
 }
 
+namespace {
+
+// A read or write that waits for ever fails the test program, with the case named, instead of
+// holding up the whole run.
+char g_hangingCase[128];
+
+extern "C" void onHang(int)
+{
+    const char head[] = "\nHUNG: ";
+    [[maybe_unused]] ssize_t n = ::write(2, head, sizeof head - 1);
+    n = ::write(2, g_hangingCase, ::strlen(g_hangingCase));
+    n = ::write(2, "\n", 1);
+    ::_exit(1);
+}
+
+class HangGuard {
+public:
+    explicit HangGuard(const char* name)
+    {
+        ::snprintf(g_hangingCase, sizeof g_hangingCase, "%s", name);
+        struct sigaction action {};
+        action.sa_handler = onHang;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, &m_previous);
+        ::alarm(60);
+    }
+    ~HangGuard()
+    {
+        ::alarm(0);
+        ::sigaction(SIGALRM, &m_previous, nullptr);
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
+
+// What stands at the path, in words: the thing itself, and for a link what it leads to.
+QString whatStands(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(st.st_mode)) {
+        const QString target = QFile::symLinkTarget(path);
+        QString text = QStringLiteral("link to ") + QFileInfo(target).fileName();
+        if (QFileInfo(path).isFile())
+            text += QStringLiteral(" holding ") + QString::fromLatin1(readBytes(target));
+        return text;
+    }
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("file holding ") + QString::fromLatin1(readBytes(path));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("FIFO");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket");
+    return QStringLiteral("other");
+}
+
+// A socket bound at the path, as a program that listens there leaves it.
+void makeSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+    ::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+// Whatever stands in a data file's place, reading and writing it come back: what is no regular
+// file (and a link that leads to none) reads as unreadable, is never opened, never written
+// through and never replaced by a file; a link to a regular file works as that file.
+TEST_F(FilesTest, WhatStandsInADataFilesPlace)
+{
+    const QByteArray old = "[a]\r\nb=1\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const QString& place, const QString& folder)> make;
+        bool unreadable;  // mode 200, for root as well
+        QString text;
+        bool failed;
+        QString iniValue;
+        bool written;
+        QString after;
+    } cases[] = {
+        {"regular", [&](const QString& p, const QString&) { writeBytes(p, old); }, false, QString::fromLatin1(old),
+         false, QStringLiteral("1"), true, QStringLiteral("file holding neu")},
+        {"missing", [](const QString&, const QString&) {}, false, QString(), false, QString(), true,
+         QStringLiteral("file holding neu")},
+        // The one writer that replaces an unreadable file on purpose (the category update)
+        // still can.
+        {"mode 200", [&](const QString& p, const QString&) { writeBytes(p, old); }, true, QString(), true, QString(),
+         true, QStringLiteral("file holding neu")},
+        {"folder", [](const QString& p, const QString&) { QDir().mkpath(p); }, false, QString(), true, QString(),
+         false, QStringLiteral("folder")},
+        {"FIFO", [](const QString& p, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         false, QString(), true, QString(), false, QStringLiteral("FIFO")},
+        {"socket", [](const QString& p, const QString&) { makeSocket(p); }, false, QString(), true, QString(), false,
+         QStringLiteral("socket")},
+        // A synced folder not filled yet.
+        {"link to nothing",
+         [](const QString& p, const QString& folder) { ASSERT_TRUE(QFile::link(folder + QStringLiteral("nirgends.dat"), p)); },
+         false, QString(), true, QString(), false, QStringLiteral("link to nirgends.dat")},
+        {"loop of links",
+         [](const QString& p, const QString& folder) {
+             ASSERT_TRUE(QFile::link(folder + QStringLiteral("zurueck.dat"), p));
+             ASSERT_TRUE(QFile::link(p, folder + QStringLiteral("zurueck.dat")));
+         },
+         false, QString(), true, QString(), false, QStringLiteral("link to zurueck.dat")},
+        {"link to a regular file",
+         [&](const QString& p, const QString& folder) {
+             QDir().mkpath(folder + QStringLiteral("ziel"));
+             writeBytes(folder + QStringLiteral("ziel/echt.dat"), old);
+             ASSERT_TRUE(QFile::link(folder + QStringLiteral("ziel/echt.dat"), p));
+         },
+         false, QString::fromLatin1(old), false, QStringLiteral("1"), true, QStringLiteral("link to echt.dat holding neu")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QStringLiteral("fall%1/").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString p = folder + QStringLiteral("watch.dat");
+        c.make(p, folder);
+        {
+            std::optional<UnreadableFile> locked;
+            if (c.unreadable)
+                locked.emplace(p);
+            const HangGuard guard(c.name);
+            bool failed = !c.failed;
+            EXPECT_EQ(f_ReadFile(p, &failed), c.text);
+            EXPECT_EQ(failed, c.failed);
+            IniFile ini;
+            EXPECT_EQ(ini.load(p), !c.failed);
+            EXPECT_EQ(f_ReadINIValue(p, QStringLiteral("a"), QStringLiteral("b")), c.iniValue);
+            DateValue created, accessed, written;
+            EXPECT_EQ(ReadFileTime(p, created, accessed, written), !c.text.isEmpty());
+            EXPECT_EQ(f_WriteFile(p, QStringLiteral("neu")), c.written);
+        }
+        EXPECT_EQ(whatStands(p).toStdString(), c.after.toStdString());
+        QDirIterator all(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext())
+            EXPECT_FALSE(all.next().contains(QStringLiteral(".kobrinta-tmp-"))) << all.filePath().toStdString();
+    }
+}
+
 TEST_F(FilesTest, WriteFileReplacesByRenameNotInPlace)
 {
     const QString p = path(QStringLiteral("a.txt"));
@@ -348,6 +510,47 @@ TEST_F(FilesTest, AWriteKilledMidwayLeavesTheOldFileAndALeftoverThatTheCleanUpRe
     s_RemoveInterruptedWrites(m_root);
     EXPECT_EQ(namesIn(m_root), QStringList{QStringLiteral("watch.dat")});
     EXPECT_EQ(readBytes(watch), QByteArray("|article_no=1|\r\n"));
+}
+
+// A data file kept elsewhere through a link is replaced beside its target; a write killed there
+// leaves its temporary file there, and the clean-up of the data folder finds it. Beside the
+// target nothing else is touched: the other files there are not the program's.
+TEST_F(FilesTest, TheCleanUpRemovesWhatAKilledWriteLeftBesideALinksTarget)
+{
+    const QString data = path(QStringLiteral("daten/"));
+    const QString elsewhere = path(QStringLiteral("sync/"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeBytes(elsewhere + QStringLiteral("watch-echt.dat"), "|article_no=1|\r\n");
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("watch-echt.dat"), data + QStringLiteral("watch.dat")));
+    // A link that leads nowhere is passed over.
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("fehlt.dat"), data + QStringLiteral("search.dat")));
+    const QStringList strangers = {QStringLiteral("fremd.dat.kobrinta-tmp-AbC123"),
+                                   QStringLiteral("watch-echt.dat.backup"),
+                                   QStringLiteral("watch-echt.dat.kobrinta-tmp-zu-lang"),
+                                   QStringLiteral("watch-echt.dat.kobrinta-tmp-AbC12")};
+    for (const QString& n : strangers)
+        writeBytes(elsewhere + n, "fremd");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOB_KILLED_WRITE"), data + QStringLiteral("watch.dat"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FilesChild.KilledWhileWriting")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    const QStringList left = namesIn(elsewhere).filter(QRegularExpression(QStringLiteral("^watch-echt\\.dat\\.kobrinta-tmp-[A-Za-z0-9]{6}$")));
+    ASSERT_EQ(left.size(), 1);
+
+    s_RemoveInterruptedWrites(data);
+
+    QStringList expected = strangers;
+    expected << QStringLiteral("watch-echt.dat");
+    expected.sort();
+    EXPECT_EQ(namesIn(elsewhere).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(readBytes(elsewhere + QStringLiteral("watch-echt.dat")), QByteArray("|article_no=1|\r\n"));
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("watch.dat")).isSymLink());
+    EXPECT_TRUE(QFileInfo(data + QStringLiteral("search.dat")).isSymLink());
 }
 
 // --- existence, deletion, folders, names ----------------------------------------------

@@ -7,8 +7,12 @@
 #include "support/RecordingMessageService.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,12 +56,33 @@ TEST_F(InetLogTest, AddLogFileWritesTheExactLineOnlyWhileSwitchedOn)
 
 TEST_F(InetLogTest, AddLogFileReportsAnUnwritableLog)
 {
-    RecordingMessageService boxes;
-    g_DataPath = path(QStringLiteral("not-there/"));
-    g_InetLog = true;
-    f_AddLogFile(QStringLiteral("x"));
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
+    const struct {
+        const char* name;
+        const char* folder;
+        bool fifo;
+    } cases[] = {
+        {"missing folder", "not-there/", false},
+        // A FIFO in the log's place with nobody reading it would hold the transfer up for good.
+        {"FIFO", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageService boxes;
+        g_DataPath = path(QString::fromLatin1(c.folder));
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(g_DataPath + QStringLiteral("inet.log")).constData(), 0600), 0);
+        }
+        g_InetLog = true;
+        // A log that waits for ever ends the test program (the alarm's default) instead of the run.
+        ::alarm(60);
+        f_AddLogFile(QStringLiteral("x"));
+        ::alarm(0);
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Modul: f_AddLogFile")));
+        if (c.fifo) {
+            EXPECT_FALSE(QFileInfo(g_DataPath + QStringLiteral("inet.log")).isFile());
+        }
+    }
 }
 
 TEST_F(InetLogTest, AddLogFileReportsALineThatCouldNotBeWritten)
