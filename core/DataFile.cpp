@@ -6,11 +6,14 @@
 #include "core/globals.h"
 #include "core/savefailure.h"
 #include "platform/messagebox.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 DataFile g_WatchData(&g_WatchFile, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
                      QStringLiteral("Artikel"));
@@ -130,10 +133,22 @@ bool DataFile::write(const QString& text)
     return f_WriteFile(m_beside, text);
 }
 
-bool DataFile::folderInPlace() const
+QString DataFile::whatStandsInstead() const
 {
-    const QFileInfo info(path());
-    return info.isDir() && !info.isSymLink();
+    if (f_FilePlace(path()) != FilePlace::Other)
+        return QString();
+    const QByteArray name = QFile::encodeName(path());
+    struct stat at {};
+    // A name that leads nowhere is told as the link it is.
+    if (::stat(name.constData(), &at) != 0)
+        return QStringLiteral("eine Verknüpfung ins Leere");
+    if (S_ISDIR(at.st_mode))
+        return QStringLiteral("ein Ordner");
+    if (S_ISFIFO(at.st_mode))
+        return QStringLiteral("eine benannte Pipe");
+    if (S_ISSOCK(at.st_mode))
+        return QStringLiteral("ein Socket");
+    return QStringLiteral("ein Gerät");
 }
 
 QStringList DataFile::besideFiles() const

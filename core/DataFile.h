@@ -50,8 +50,9 @@ public:
     // Replaces the file with the text (atomically); while it cannot be read, writes the text
     // beside it instead, once there is something to keep. False when the write failed.
     bool write(const QString& text);
-    // Whether a folder stands in the file's place: it is never replaced by a file.
-    bool folderInPlace() const;
+    // What stands in the file's place where that is no regular file ("ein Ordner", "eine
+    // Verknüpfung ins Leere", ...); "" for a file, or nothing. The writer never replaces it.
+    QString whatStandsInstead() const;
 
     // The files beside this one that keep what it could not take, oldest first. Only the exact
     // form counts (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a

@@ -84,11 +84,12 @@ End runUpdate(qint32 comboSelectID, qint32 treeSelectID, const CatUpdateUi& ui, 
         if (ui.showState)
             ui.showState(text);
     };
-    // A folder is never replaced by the new file: no download that could only end in vain.
-    if (g_CatData.folderInPlace()) {
+    // What is no file is never replaced by the new one: no download that could only end in vain.
+    if (const QString stranger = g_CatData.whatStandsInstead(); !stranger.isEmpty()) {
         reason = QStringLiteral("An der Stelle der Datei ") + QDir::toNativeSeparators(g_CatFile)
-                 + QStringLiteral(" steht ein Ordner. Kobrinta ersetzt keinen Ordner: Bitte verschieben oder "
-                                  "benennen Sie ihn um und aktualisieren Sie die Kategorien dann erneut.");
+                 + QStringLiteral(" steht ") + stranger
+                 + QStringLiteral(". Kobrinta ersetzt nur eine gewöhnliche Datei: Bitte verschieben oder benennen "
+                                  "Sie diesen Eintrag um und aktualisieren Sie die Kategorien dann erneut.");
         logError(reason);
         return End::Running;
     }

@@ -41,13 +41,16 @@ std::optional<qint32> parseHex(const QString& field)
 
 // The file's text. One that is there but cannot be read gives "" and is told once, naming
 // it; the readers then go on as without a file, and the update may replace it, as it writes a
-// complete new file. A folder in its place it never replaces: the user must move it away.
+// complete new file. What is no file (a folder, a link to nothing, a pipe) it never replaces:
+// the user must move it away.
 QString catFileText()
 {
+    const QString stranger = g_CatData.whatStandsInstead();
     return g_CatData.readAndTell(
-        g_CatData.folderInPlace()
-            ? QStringLiteral("\r\n\r\nAn ihrer Stelle steht ein Ordner. Die Kategorien fehlen, bis er verschoben "
-                             "oder umbenannt ist; eine Aktualisierung der Kategorien ersetzt keinen Ordner.")
+        !stranger.isEmpty()
+            ? QStringLiteral("\r\n\r\nAn ihrer Stelle steht ") + stranger
+                  + QStringLiteral(". Die Kategorien fehlen, bis dieser Eintrag verschoben oder umbenannt ist; "
+                                   "eine Aktualisierung der Kategorien ersetzt nur eine gewöhnliche Datei.")
             : QStringLiteral("\r\n\r\nDie Kategorien fehlen, bis die Datei wieder lesbar ist. "
                              "Eine Aktualisierung der Kategorien ersetzt sie."));
 }

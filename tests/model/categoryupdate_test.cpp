@@ -23,7 +23,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -228,31 +231,62 @@ TEST_F(CategoryUpdate, AFileThatCannotBeReadIsToldAndReplacedByTheUpdate)
     expectNothingLeftBehind();
 }
 
-// A folder in the file's place is never replaced: the box at reading says that it must be
-// moved away, and the update fails at once, saying why, without a request.
-TEST_F(CategoryUpdate, AFolderInTheFilesPlaceIsNamedAndNeverReplaced)
+// What is no file in the file's place is never replaced: the box at reading names it and says
+// that it must be moved away, and the update fails at once, saying why, without a request.
+TEST_F(CategoryUpdate, WhatIsNoFileInTheFilesPlaceIsNamedAndNeverReplaced)
 {
-    s_ForgetDataFiles();
-    ASSERT_TRUE(QDir().mkpath(g_CatFile + QStringLiteral("/innen")));
-    answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
-    EXPECT_FALSE(f_ReadMainCategories().has_value());
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].prompt,
-              f_FileNotReadText(g_CatFile, QString())
-                  + QStringLiteral("\r\n\r\nAn ihrer Stelle steht ein Ordner. Die Kategorien fehlen, bis er verschoben "
-                                   "oder umbenannt ist; eine Aktualisierung der Kategorien ersetzt keinen Ordner."));
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        std::function<bool()> stillThere;
+    };
+    const QString catFile = g_CatFile;
+    const QByteArray native = QFile::encodeName(catFile);
+    const Case cases[] = {
+        {"ein Ordner", [&] { return QDir().mkpath(catFile + QStringLiteral("/innen")); },
+         [&] { return QFileInfo(catFile + QStringLiteral("/innen")).isDir(); }},
+        {"eine Verknüpfung ins Leere",
+         [&] { return QFile::link(catFile + QStringLiteral(".nirgends"), catFile); },
+         [&] { return QFileInfo(catFile).isSymLink() && !QFileInfo::exists(catFile + QStringLiteral(".nirgends")); }},
+        {"eine benannte Pipe", [&] { return ::mkfifo(native.constData(), 0600) == 0; },
+         [&] {
+             struct stat at {};
+             return ::lstat(native.constData(), &at) == 0 && S_ISFIFO(at.st_mode);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_ForgetDataFiles();
+        boxes.boxes.clear();
+        server.reset();
+        QFile::remove(catFile);
+        ASSERT_TRUE(c.make());
+        answerWith({versionAnswer("123457"), kMains, kAutoTree, kArtTree});
+        EXPECT_FALSE(f_ReadMainCategories().has_value());
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt,
+                  f_FileNotReadText(catFile, QString()) + QStringLiteral("\r\n\r\nAn ihrer Stelle steht ")
+                      + QString::fromUtf8(c.what)
+                      + QStringLiteral(". Die Kategorien fehlen, bis dieser Eintrag verschoben oder umbenannt ist; "
+                                       "eine Aktualisierung der Kategorien ersetzt nur eine gewöhnliche Datei."));
 
-    EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
-    EXPECT_TRUE(server.requestsFor(kApiPath).isEmpty());
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.last(), QStringLiteral("Kategorien-Update gescheitert"));
-    ASSERT_EQ(boxes.boxes.size(), 2);
-    EXPECT_EQ(boxes.boxes[1].prompt,
-              QStringLiteral("An der Stelle der Datei %1 steht ein Ordner. Kobrinta ersetzt keinen Ordner: Bitte "
-                             "verschieben oder benennen Sie ihn um und aktualisieren Sie die Kategorien dann erneut.")
-                  .arg(g_CatFile));
-    EXPECT_TRUE(QFileInfo(g_CatFile + QStringLiteral("/innen")).isDir());
-    ASSERT_TRUE(QDir(g_CatFile).removeRecursively());
+        EXPECT_FALSE(s_UpdateCategorysAPI(0, 0, ui));
+        EXPECT_TRUE(server.requestsFor(kApiPath).isEmpty());
+        ASSERT_FALSE(states.isEmpty());
+        EXPECT_EQ(states.last(), QStringLiteral("Kategorien-Update gescheitert"));
+        ASSERT_EQ(boxes.boxes.size(), 2);
+        EXPECT_EQ(boxes.boxes[1].prompt,
+                  QStringLiteral("An der Stelle der Datei ") + catFile + QStringLiteral(" steht ")
+                      + QString::fromUtf8(c.what)
+                      + QStringLiteral(". Kobrinta ersetzt nur eine gewöhnliche Datei: Bitte verschieben oder "
+                                       "benennen Sie diesen Eintrag um und aktualisieren Sie die Kategorien dann "
+                                       "erneut."));
+        EXPECT_TRUE(c.stillThere());
+        if (QFileInfo(catFile).isDir() && !QFileInfo(catFile).isSymLink())
+            ASSERT_TRUE(QDir(catFile).removeRecursively());
+        else
+            ASSERT_TRUE(QFile::remove(catFile));
+    }
     s_ForgetDataFiles();
 }
 
