@@ -73,16 +73,19 @@ int kernelLock(int fd, int operation)
 //
 // Taking over a dead holder's file is the dangerous step: two starters that both judged it
 // dead must not both remove "it", as the second would remove the file the first has just
-// made. So only the one start that holds the take-over claim removes a lock file. The claims
-// are "kobrinta.lock.claim-1", "-2", ..., each made like the lock file and naming its holder;
-// a start takes the lowest one that is free, passing only claims whose holders are dead (one
-// killed in the middle of its take-over). A claim above a live claim is therefore never made,
-// and the claim that counts is the lowest one whose holder lives. Holding it, the start judges
-// the lock file anew, moves it away by a rename and checks that it moved the very file it
-// judged (else it gives it back), makes its own, and then frees the claims it passed and its
-// own, lowest first. Freeing dead claims lets a newcomer take a low claim while a higher one
-// is still being freed; that newcomer only meets the lock file as it was finally left, which a
-// live start holds unless that start was killed in the same moments.
+// made. So a lock file is removed only under the take-over claim, by a start taking over a
+// dead holder's file or by a holder that ends. The claims are "kobrinta.lock.claim-1", "-2",
+// ..., each made like the lock file and naming its holder; a start takes the lowest one that
+// is free, passing only claims whose holders are dead (killed in the middle of a take-over).
+// So no claim is made above a live one, and the lowest claim whose holder lives is the only
+// one that counts. Holding it, the start judges the lock file anew (nobody else can remove it
+// now, and a start without a claim only makes one where none is), keeps the judged file open
+// so that no new file can take its inode, moves it away by a rename and checks that it moved
+// that very file (else it gives it back), and makes its own. Then it frees the claims it
+// passed and its own. While dead claims are freed, a newcomer may take a low claim beside a
+// higher one that is still being freed; both then meet the lock file as the finished
+// take-over left it, held by a live start, unless that start too was killed in those moments.
+//
 // Threads of one process name the same process: a file naming this process counts as held
 // while an object of this process holds that very file.
 
@@ -136,8 +139,10 @@ bool holderLives(const QByteArray& text, const struct stat& st)
 enum class Found { Nothing, Live, Dead, Unusable };
 
 // What stands under the name: nothing, a file whose holder runs, a file that holds nothing,
-// or something no start may take (a folder, a file it may not read).
-Found judge(const QByteArray& path, struct stat* seen)
+// or something no start may take (a folder, a file it may not read). With kept, a file found
+// is left open there: while it is open, no file made after it can have its inode, so a later
+// comparison with the file under the name cannot mistake a new file for it.
+Found judge(const QByteArray& path, struct stat* seen, int* kept = nullptr)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -149,7 +154,10 @@ Found judge(const QByteArray& path, struct stat* seen)
     }
     QByteArray text(4096, '\0');
     const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-    ::close(fd);
+    if (kept)
+        *kept = fd;
+    else
+        ::close(fd);
     text.truncate(n > 0 ? qsizetype(n) : 0);
     if (seen)
         *seen = st;
@@ -224,24 +232,37 @@ void giveUp(const QByteArray& path, int fd, const struct stat& st)
 }
 
 // The take-over claim a start holds, and the dead claims it passed on the way to it.
+struct Passed {
+    QByteArray path;
+    struct stat st {};
+    int fd = -1; // kept open until the claim is freed
+};
+
 struct Claim {
     QByteArray path;
     int fd = -1;
     struct stat st {};
-    QList<std::pair<QByteArray, struct stat>> passed;
+    QList<Passed> passed;
 };
 
 constexpr int kClaims = 64;
 
+void closePassed(Claim& claim)
+{
+    for (const Passed& p : claim.passed)
+        ::close(p.fd);
+    claim.passed.clear();
+}
+
 enum class Claimed { Held, Busy, Failed };
 
-Claimed claimTakeOver(const QByteArray& lockPath, Claim& claim)
+Claimed claimTakeOverOrPass(const QByteArray& lockPath, Claim& claim)
 {
-    claim = Claim();
     int tries = 0;
     for (int level = 1; level <= kClaims && tries < 4 * kClaims; ++tries) {
         const QByteArray path = lockPath + ".claim-" + QByteArray::number(level);
         struct stat seen {};
+        int kept = -1;
         switch (makeExclusively(path, &claim.fd, &claim.st)) {
         case Made::Made:
             claim.path = path;
@@ -251,29 +272,41 @@ Claimed claimTakeOver(const QByteArray& lockPath, Claim& claim)
         case Made::Taken:
             break;
         }
-        switch (judge(path, &seen)) {
-        case Found::Live:
-            return Claimed::Busy;
-        case Found::Unusable:
-            return Claimed::Failed;
-        case Found::Nothing:
-            continue; // freed meanwhile: the same level again
-        case Found::Dead:
-            claim.passed.append({path, seen});
+        const Found found = judge(path, &seen, &kept);
+        if (found == Found::Dead) {
+            claim.passed.append({path, seen, kept});
             ++level;
-            break;
+            continue;
         }
+        if (kept >= 0)
+            ::close(kept);
+        if (found == Found::Live)
+            return Claimed::Busy;
+        if (found == Found::Unusable)
+            return Claimed::Failed;
+        // Nothing: freed meanwhile, the same level again.
     }
     return Claimed::Busy;
 }
 
+Claimed claimTakeOver(const QByteArray& lockPath, Claim& claim)
+{
+    claim = Claim();
+    const Claimed claimed = claimTakeOverOrPass(lockPath, claim);
+    if (claimed != Claimed::Held)
+        closePassed(claim);
+    return claimed;
+}
+
+
 void freeClaim(Claim& claim)
 {
-    for (const auto& [path, st] : claim.passed) {
+    for (const Passed& p : claim.passed) {
         struct stat named {};
-        if (::lstat(path.constData(), &named) == 0 && sameFile(named, st))
-            ::unlink(path.constData());
+        if (::lstat(p.path.constData(), &named) == 0 && sameFile(named, p.st))
+            ::unlink(p.path.constData());
     }
+    closePassed(claim);
     giveUp(claim.path, claim.fd, claim.st);
     claim = Claim();
 }
@@ -366,6 +399,18 @@ void SingleInstanceLock::release()
         return;
     // The name goes first, while the lock is still held, so no other start can have locked
     // the file under it meanwhile; and only when it still is this file.
+    // Without the kernel's lock the name goes under the take-over claim, so that a start
+    // holding the claim never sees the file change under its eyes; a claim that cannot be
+    // had in time does not keep the file.
+    Claim claim;
+    bool claimed = false;
+    for (int attempt = 0; m_withoutKernelLock && attempt < 2000; ++attempt) {
+        const Claimed c = claimTakeOver(m_path, claim);
+        claimed = c == Claimed::Held;
+        if (c != Claimed::Busy)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     struct stat locked {};
     struct stat named {};
     if (::fstat(m_fd, &locked) == 0) {
@@ -374,8 +419,11 @@ void SingleInstanceLock::release()
         noteFreed(locked);
     }
     ::close(m_fd);
+    if (claimed)
+        freeClaim(claim);
     m_fd = -1;
     m_path.clear();
+    m_withoutKernelLock = false;
 }
 
 bool SingleInstanceLock::held() const
@@ -399,6 +447,7 @@ SingleInstanceLock::Result SingleInstanceLock::acquireWithoutKernelLock(const QB
         case Made::Made:
             m_fd = fd;
             m_path = path;
+            m_withoutKernelLock = true;
             removeLeftoversOfDeadStarts(path);
             return Result::Acquired;
         case Made::Failed:
@@ -429,7 +478,13 @@ SingleInstanceLock::Result SingleInstanceLock::acquireWithoutKernelLock(const QB
         std::optional<Result> result;
         for (int step = 0; step < 16 && !result; ++step) {
             struct stat judged {};
-            switch (judge(path, &judged)) {
+            int kept = -1;
+            const Found found = judge(path, &judged, &kept);
+            if (found == Found::Dead && !removeDeadLock(path, judged))
+                result = Result::HeldElsewhere;
+            if (kept >= 0)
+                ::close(kept);
+            switch (found) {
             case Found::Live:
                 result = Result::HeldElsewhere;
                 break;
@@ -437,14 +492,13 @@ SingleInstanceLock::Result SingleInstanceLock::acquireWithoutKernelLock(const QB
                 result = Result::CannotCreate;
                 break;
             case Found::Dead:
-                if (!removeDeadLock(path, judged))
-                    result = Result::HeldElsewhere;
                 break;
             case Found::Nothing:
                 switch (makeExclusively(path, &fd, &made)) {
                 case Made::Made:
                     m_fd = fd;
                     m_path = path;
+                    m_withoutKernelLock = true;
                     result = Result::Acquired;
                     break;
                 case Made::Failed:

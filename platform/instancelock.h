@@ -49,4 +49,5 @@ private:
 
     int m_fd = -1;
     QByteArray m_path;  // the lock file's path as the system spells it
+    bool m_withoutKernelLock = false;  // the file alone holds the lock
 };

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -36,6 +37,11 @@ int lockServiceGone(int, int)
 {
     errno = ENOLCK;
     return -1;
+}
+
+void PrintTo(KernelLock kernel, std::ostream* out)
+{
+    *out << (kernel == KernelLock::Works ? "the kernel lock works" : "the kernel lock fails");
 }
 
 void useKernelLock(KernelLock kernel)
