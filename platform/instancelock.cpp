@@ -86,6 +86,10 @@ int kernelLock(int fd, int operation)
 // higher one that is still being freed; both then meet the lock file as the finished
 // take-over left it, held by a live start, unless that start too was killed in those moments.
 //
+// A file whose holder has ended counts as left behind only while it still has its name: a
+// holder removes its name before it ends, so one found nameless was given up, and a claim
+// given up that way is taken again rather than passed.
+//
 // Threads of one process name the same process: a file naming this process counts as held
 // while an object of this process holds that very file.
 
@@ -154,14 +158,32 @@ Found judge(const QByteArray& path, struct stat* seen, int* kept = nullptr)
     }
     QByteArray text(4096, '\0');
     const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-    if (kept)
-        *kept = fd;
-    else
-        ::close(fd);
     text.truncate(n > 0 ? qsizetype(n) : 0);
+    Found found = holderLives(text, st) ? Found::Live : Found::Dead;
+    // A holder that ends removes the name before it is gone: a file found without a holder
+    // that has no name any more was given up, not left behind, and nothing stands there now.
+    struct stat after {};
+    if (found == Found::Dead && (::fstat(fd, &after) != 0 || after.st_nlink == 0))
+        found = Found::Nothing;
+    if (kept && found != Found::Nothing) {
+        *kept = fd;
+    } else {
+        ::close(fd);
+    }
     if (seen)
         *seen = st;
-    return holderLives(text, st) ? Found::Live : Found::Dead;
+    return found;
+}
+
+// What a file found decides by itself: a running holder refuses the start, and something that
+// is no lock file cannot hold one.
+std::optional<SingleInstanceLock::Result> refusal(Found found)
+{
+    if (found == Found::Live)
+        return SingleInstanceLock::Result::HeldElsewhere;
+    if (found == Found::Unusable)
+        return SingleInstanceLock::Result::CannotCreate;
+    return std::nullopt;
 }
 
 enum class Made { Made, Taken, Failed };
@@ -431,6 +453,14 @@ bool SingleInstanceLock::held() const
     return m_fd >= 0;
 }
 
+void SingleInstanceLock::holdWithoutKernelLock(int fd, const QByteArray& path)
+{
+    m_fd = fd;
+    m_path = path;
+    m_withoutKernelLock = true;
+    removeLeftoversOfDeadStarts(path);
+}
+
 void SingleInstanceLock::setKernelLockCall(KernelLockCall call)
 {
     g_kernelLockCall = call;
@@ -445,26 +475,18 @@ SingleInstanceLock::Result SingleInstanceLock::acquireWithoutKernelLock(const QB
         struct stat made {};
         switch (makeExclusively(path, &fd, &made)) {
         case Made::Made:
-            m_fd = fd;
-            m_path = path;
-            m_withoutKernelLock = true;
-            removeLeftoversOfDeadStarts(path);
+            holdWithoutKernelLock(fd, path);
             return Result::Acquired;
         case Made::Failed:
             return Result::CannotCreate;
         case Made::Taken:
             break;
         }
-        switch (judge(path, nullptr)) {
-        case Found::Live:
-            return Result::HeldElsewhere;
-        case Found::Unusable:
-            return Result::CannotCreate;
-        case Found::Nothing:
+        const Found found = judge(path, nullptr);
+        if (const std::optional<Result> refused = refusal(found))
+            return *refused;
+        if (found == Found::Nothing)
             continue; // its holder ended meanwhile
-        case Found::Dead:
-            break;
-        }
 
         Claim claim;
         const Claimed claimed = claimTakeOver(path, claim);
@@ -479,40 +501,25 @@ SingleInstanceLock::Result SingleInstanceLock::acquireWithoutKernelLock(const QB
         for (int step = 0; step < 16 && !result; ++step) {
             struct stat judged {};
             int kept = -1;
-            const Found found = judge(path, &judged, &kept);
-            if (found == Found::Dead && !removeDeadLock(path, judged))
+            const Found now = judge(path, &judged, &kept);
+            if (now == Found::Dead && !removeDeadLock(path, judged))
                 result = Result::HeldElsewhere;
             if (kept >= 0)
                 ::close(kept);
-            switch (found) {
-            case Found::Live:
-                result = Result::HeldElsewhere;
-                break;
-            case Found::Unusable:
-                result = Result::CannotCreate;
-                break;
-            case Found::Dead:
-                break;
-            case Found::Nothing:
-                switch (makeExclusively(path, &fd, &made)) {
-                case Made::Made:
-                    m_fd = fd;
-                    m_path = path;
-                    m_withoutKernelLock = true;
+            if (const std::optional<Result> refused = refusal(now)) {
+                result = refused;
+            } else if (now == Found::Nothing) {
+                const Made m = makeExclusively(path, &fd, &made);
+                if (m == Made::Made)
                     result = Result::Acquired;
-                    break;
-                case Made::Failed:
+                else if (m == Made::Failed)
                     result = Result::CannotCreate;
-                    break;
-                case Made::Taken:
-                    break; // judged again: a start that found no file made its own
-                }
-                break;
+                // Taken: judged again, a start that found no file made its own.
             }
         }
         freeClaim(claim);
         if (result == Result::Acquired)
-            removeLeftoversOfDeadStarts(path);
+            holdWithoutKernelLock(fd, path);
         return result.value_or(Result::HeldElsewhere);
     }
     return Result::HeldElsewhere;

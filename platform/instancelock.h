@@ -46,6 +46,7 @@ public:
 
 private:
     Result acquireWithoutKernelLock(const QByteArray& path);
+    void holdWithoutKernelLock(int fd, const QByteArray& path);
 
     int m_fd = -1;
     QByteArray m_path;  // the lock file's path as the system spells it
