@@ -56,7 +56,6 @@ int openLockFile(const QByteArray& path)
     return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-
 SingleInstanceLock::KernelLockCall g_kernelLockCall = nullptr;
 
 int kernelLock(int fd, int operation)
@@ -127,8 +126,7 @@ bool holderLives(const QByteArray& text, const struct stat& st)
         return false;
     bool ok = false;
     const qint64 pid = lines[0].toLongLong(&ok);
-    const QByteArray boot = QSysInfo::bootUniqueId();
-    if (!ok || pid <= 0 || pid > 0x7FFFFFFF || boot.isEmpty() || lines[4] != boot)
+    if (!ok || pid <= 0 || pid > 0x7FFFFFFF || lines[4] != QSysInfo::bootUniqueId())
         return false;
     if (pid == qint64(::getpid()))
         return heldHere(st);
