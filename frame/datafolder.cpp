@@ -4,7 +4,12 @@
 #include "platform/messagebox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,25 @@ bool takes(const QFileInfo& fi)
     return fi.exists() || fi.isSymLink();
 }
 
+// Whether a file can be made and written in the folder. Asked of the file system itself, as
+// what stands in the folder (a lock file left by a killed copy opens for writing in a folder
+// that takes no new file) tells nothing. The file has no name and goes when it is closed; a
+// file system that makes no such file is asked for the folder's rights instead. A full disk
+// is no reason to refuse the start: the saves tell it themselves.
+bool mayWriteIn(const QFileInfo& folder)
+{
+    const QByteArray path = QFile::encodeName(folder.absoluteFilePath());
+    const int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return folder.isWritable();
+        return errno != EACCES && errno != EPERM && errno != EROFS;
+    }
+    const bool written = ::write(fd, "k", 1) == 1 || (errno != EACCES && errno != EPERM && errno != EROFS);
+    ::close(fd);
+    return written;
+}
+
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -34,7 +58,7 @@ QString f_DataFolderFault(const QString& dataPath)
 {
     const QFileInfo folder(withoutSlash(dataPath));
     if (folder.isDir()) {
-        if (!folder.isWritable())
+        if (!mayWriteIn(folder))
             return QStringLiteral("Kobrinta darf in diesen Ordner nicht schreiben (keine Schreibrechte oder ein "
                                   "schreibgeschützter Datenträger).");
         return QString();

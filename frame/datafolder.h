@@ -6,7 +6,8 @@
 
 // What keeps the program from using its data folder, as a German sentence; "" when nothing
 // does. Tells a file where the folder belongs, a folder that could not be created (a file
-// among its parents, a parent without write permission) and a folder without write permission.
+// among its parents, a parent without write permission) and a folder in which no file can be
+// made (no write permission, a read-only file system), asked of the file system itself.
 QString f_DataFolderFault(const QString& dataPath);
 
 // Why the instance lock cannot be made in the data folder, for a lock that reported so: the

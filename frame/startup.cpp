@@ -190,10 +190,10 @@ MainStatus Main(const QString& commandLine)
     // cannot use (a file in its place, no write permission, something where the lock file
     // belongs) would fail every later step, the language module's download question without
     // end: one box says what is wrong, and the start ends.
-    QString folderFault;
-    if (!QFileInfo(g_DataPath).isDir()) {
-        folderFault = f_DataFolderFault(g_DataPath);
-    } else {
+    // Every start asks whether the folder takes a file, whatever lock file it holds: one left
+    // by a killed copy still opens in a folder where nothing can be saved any more.
+    QString folderFault = f_DataFolderFault(g_DataPath);
+    if (folderFault.isEmpty()) {
         switch (programInstanceLock().acquire(g_DataPath)) {
         case SingleInstanceLock::Result::Acquired:
             break;

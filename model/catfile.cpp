@@ -25,17 +25,26 @@ QString hexText(qint32 value)
     return QString::number(static_cast<quint32>(value), 16).toUpper();
 }
 
-// A hexadecimal field read into a 32-bit pattern; an empty field reads as 0.
+// A hexadecimal field read into a 32-bit pattern; an empty field reads as 0. The writer puts
+// hexadecimal digits and nothing else: a blank, a tab, a "0x" or a sign, which a number
+// reader would pass over, marks a damaged field.
 std::optional<qint32> parseHex(const QString& field)
 {
     if (field.isEmpty())
         return 0;
     if (field.size() > 8)
         return std::nullopt;
-    bool ok = false;
-    const quint32 v = field.toUInt(&ok, 16);
-    if (!ok || field.startsWith(QLatin1Char('+')) || field.startsWith(QLatin1Char('-')))
-        return std::nullopt;
+    quint32 v = 0;
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        const int digit = u >= '0' && u <= '9'   ? u - '0'
+                          : u >= 'A' && u <= 'F' ? u - 'A' + 10
+                          : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        v = v * 16 + quint32(digit);
+    }
     return static_cast<qint32>(v);
 }
 
@@ -88,8 +97,8 @@ struct CatWalk {
 //  - it names the parent "0" after the main block has ended;
 //  - its id was already taken by a line before it (the root "Alle" holds 0);
 //  - its parent is not a category of a line before it (listed later, nowhere, or left out).
-// Lines whose parent is only known through a left-out line are left out with it. A line whose id
-// alone is damaged still passes its parent on: its parent field was read whole.
+// Lines whose parent is only known through a left-out line are left out with it, also where
+// only the id of that line was damaged. An id or parent field is hexadecimal digits only.
 class CatLineWalk {
 public:
     // The next category line (header and empty lines are not given); the line when it takes
@@ -105,15 +114,18 @@ public:
             parent = parseHex(parentField);
         else if (m_repeated && *m_repeated != 0)
             parent = m_repeated;
-        // A line cut short may have lost the end of its parent field: nothing after it may
-        // lean on that field.
-        m_repeated = whole ? parent : std::nullopt;
 
         const std::optional<qint32> id = f_UnmaskCatID(f.value(0));
         const bool outOfPlaceMain = parent == 0 && m_mainBlockEnded;
         if (parent && *parent != 0)
             m_mainBlockEnded = true;
-        if (!whole || !id || !parent || outOfPlaceMain || m_placed.contains(*id) || !m_placed.contains(*parent)) {
+        const bool placed = whole && id && parent && !outOfPlaceMain && !m_placed.contains(*id)
+                            && m_placed.contains(*parent);
+        // Only a line that took its place passes its parent on to an empty field after it: a
+        // line cut short may have lost the end of its parent field, and a line left out for
+        // anything else would bring a line that leans on it into the tree.
+        m_repeated = placed ? parent : std::nullopt;
+        if (!placed) {
             ++m_leftOut;
             return std::nullopt;
         }

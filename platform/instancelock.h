@@ -6,6 +6,11 @@
 // does not matter to the test: an empty file left by a power loss, garbage, or a file written
 // under another host name is taken over at the next start. The file names the holder the way
 // QLockFile does, which earlier builds read, and goes at a normal end.
+//
+// Where the kernel gives no lock at all (a network home whose lock service does not answer),
+// the file alone holds it: it is made only where none is, and names its holder. A file whose
+// holder runs on this machine in this boot refuses the start; one of a process that has ended,
+// of an earlier boot or of another machine, an empty one and garbage are taken over.
 #include <QByteArray>
 #include <QString>
 
@@ -33,7 +38,17 @@ public:
     // The lock file's name in the data folder.
     static QString fileName();
 
+    // The kernel's lock call, flock by default. A test puts another in its place to run the
+    // lock as on a file system without locks; nullptr restores flock. Not for use while a
+    // start is under way.
+    using KernelLockCall = int (*)(int fd, int operation);
+    static void setKernelLockCall(KernelLockCall call);
+
 private:
+    Result acquireWithoutKernelLock(const QByteArray& path);
+    void holdWithoutKernelLock(int fd, const QByteArray& path);
+
     int m_fd = -1;
     QByteArray m_path;  // the lock file's path as the system spells it
+    bool m_withoutKernelLock = false;  // the file alone holds the lock
 };

@@ -100,9 +100,9 @@ QString f_AnswerCharset(const QString& headers, const QString& body)
         if (!charset.isEmpty())
             return charset;
     }
-    // The declaration stands at the very start of the document, behind a byte-order mark at most.
+    // The declaration stands at the very start of the document, behind byte-order marks at most.
     QString head = body.left(256);
-    if (head.startsWith(QStringLiteral("\u00EF\u00BB\u00BF")))
+    while (head.startsWith(QStringLiteral("\u00EF\u00BB\u00BF")))
         head.remove(0, 3);
     if (!head.startsWith(QLatin1String("<?xml")))
         return QString();
@@ -118,7 +118,12 @@ QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8
     QByteArray bytes = body;
     bool utf8 = utf8Always;
     if (bytes.startsWith(kByteOrderMark)) {
-        bytes = body.sliced(3);
+        // A server that marks what it passes on marks a marked answer again: every leading
+        // mark goes.
+        qsizetype marks = 0;
+        while (body.sliced(marks).startsWith(kByteOrderMark))
+            marks += 3;
+        bytes = body.sliced(marks);
         utf8 = true;
     } else if (!utf8Always) {
         // The declaration stands within the first bytes; one character a byte is how the
@@ -144,9 +149,12 @@ QString f_DecodeAnswer(const QByteArray& body, const QString& headers, bool utf8
         // Only ASCII reads the same either way; asking costs a pass, so only when asked.
         utf8OfText = asUtf8 && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return (c & 0x80) == 0; });
     }
-    // A mark that survived a first decoding (a doubly marked answer) is no text either.
-    if (text.startsWith(QChar(0xFEFF))) {
-        text.remove(0, 1);
+    // A mark that survived a first decoding is no text either.
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar(0xFEFF))
+        ++marks;
+    if (marks > 0) {
+        text.remove(0, marks);
         utf8OfText = false;
     }
     if (asUtf8)

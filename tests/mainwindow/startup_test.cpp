@@ -15,6 +15,7 @@
 #include "search/frmCategory.h"
 #include "support/FileBytes.h"
 #include "support/FreshProgram.h"
+#include "support/OrdinaryRights.h"
 #include "support/RecordingMessageService.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -474,10 +476,13 @@ TEST_F(StartupTest, DataFolderPathsAreSetEvenWhenTheFolderCannotBeCreated)
 
 TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
 {
+    const QString readOnlyFault = QStringLiteral("Kobrinta darf in diesen Ordner nicht schreiben (keine Schreibrechte "
+                                                 "oder ein schreibgeschützter Datenträger).");
     const struct {
         const char* name;
         std::function<void()> prepare;
         QString fault;
+        bool readOnly = false; // the data folder takes no new file, under an ordinary user's rights
     } cases[] = {
         {"a file where the data folder belongs",
          [] {
@@ -502,6 +507,19 @@ TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
          },
          QStringLiteral("Dort liegt unter dem Namen \"kobrinta.lock\" etwas anderes als eine Datei, wo Kobrinta seine "
                         "Sperrdatei anlegt, die einen zweiten Start verhindert.")},
+        {"a read-only data folder", [] { QDir().mkpath(dataFolder()); }, readOnlyFault, true},
+        {"a read-only data folder with the lock file a killed copy left",
+         [] {
+             QDir().mkpath(dataFolder());
+             writeBytes(dataFolder() + QStringLiteral("kobrinta.lock"), "999999\nkobrinta\nein-rechner\n");
+         },
+         readOnlyFault, true},
+        {"a read-only data folder with an empty lock file",
+         [] {
+             QDir().mkpath(dataFolder());
+             writeBytes(dataFolder() + QStringLiteral("kobrinta.lock"), "");
+         },
+         readOnlyFault, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,9 +530,18 @@ TEST_F(StartupTest, DataFolderTheProgramCannotUseIsToldOnceAndEndsTheStart)
         QDir(dataHome()).removeRecursively();
         QFile::remove(dataHome());
         c.prepare();
+        if (c.readOnly)
+            QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const QStringList before = snapshotUserFiles();
 
-        EXPECT_EQ(Main(QString()), MainStatus::DataFolderUnusable);
+        {
+            std::optional<OrdinaryRights> rights;
+            if (c.readOnly)
+                rights.emplace();
+            EXPECT_EQ(Main(QString()), MainStatus::DataFolderUnusable);
+        }
+        if (c.readOnly)
+            QFile::setPermissions(dataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         ASSERT_EQ(m_boxes.boxes.size(), 1);
         EXPECT_EQ(m_boxes.boxes[0].prompt,

@@ -40,7 +40,7 @@ TEST_F(CatFile, MaskedIdsReadBackForTheWholeRange)
     EXPECT_EQ(f_MaskCatID(11116), QStringLiteral("2B57"));
     for (qint32 id : {1, 59, 60, 353, 11116, 0x7FFFFFFF, 0x12345678})
         EXPECT_EQ(f_UnmaskCatID(f_MaskCatID(id)), id) << id;
-    for (const char* bad : {"", "XYZ", "123456789", "-1"})
+    for (const char* bad : {"", "XYZ", "123456789", "-1", "+3D3", " 3D3", "3D3 ", "\t3D3", "0x3D3"})
         EXPECT_FALSE(f_UnmaskCatID(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
@@ -215,7 +215,7 @@ const QString kInconsistentTitle = QStringLiteral("Inkonsistente Kategorienstruk
 // every reader keeps the same categories, none of the damaged lines turns up as a category
 // without a name or as a main category, the count the user is told is the number of lines the
 // readers left out, and the tree says that the file is inconsistent whenever one was left out.
-// Ids: 1000 "3D3", 1001 "3D2", 1002 "3D1", 1003 "3D0", 101 "5E".
+// Ids: 1000 "3D3", 1001 "3D2", 1002 "3D1", 1003 "3D0", 1007 "3D4", 101 "5E", 3 "38".
 TEST_F(CatFile, EveryReaderLeavesOutTheSameDamagedLines)
 {
     const struct {
@@ -247,9 +247,21 @@ TEST_F(CatFile, EveryReaderLeavesOutTheSameDamagedLines)
          "3D3;161;Bilder\r\n5E;0;Reifen\r\n3D1;2B6C;Teile\r\n", {{1000, 353}, {1002, 11116}}, {101}, 1},
         {"an id twice", "3D3;161;Bilder\r\n3D3;;Doppelt\r\n3D1;2B6C;Teile\r\n",
          {{1000, 353}, {1002, 11116}}, {}, 1},
-        {"a damaged id still passes its parent on",
+        {"a damaged id takes the lines repeating its parent along",
          "ZZ9;161;Notebooks\r\n3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
-         {{1000, 353}, {1001, 353}, {1002, 11116}, {1003, 11116}}, {}, 1},
+         {{1002, 11116}, {1003, 11116}}, {1000, 1001}, 3},
+        {"an id twice, and the line repeating its parent",
+         "3D3;161;Bilder\r\n3D3;2B6C;Doppelt\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n",
+         {{1000, 353}, {1002, 11116}}, {1001}, 2},
+        {"a parent written with 0x, and the line repeating it",
+         "3D3;0x161;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n", {{1002, 11116}}, {1000, 1001}, 2},
+        {"a blank or a tab before or after an id or a parent",
+         "3D3; 161;Bilder\r\n 3D2;161;M\xf6" "bel\r\n3D0;2B6C\t;Reifen\r\n3D1;2B6C;Teile\r\n3D4 ;2B6C;Felgen\r\n",
+         {{1002, 11116}}, {1000, 1001, 1003, 1007}, 4},
+        {"a sign before or after a parent",
+         "3D3;+161;Bilder\r\n3D2;161-;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n", {{1002, 11116}}, {1000, 1001}, 2},
+        {"a main category with a blank before its id",
+         " 38;0;Kaputt\r\n3D3;161;Bilder\r\n", {{1000, 353}}, {3}, 1},
         {"a damaged parent takes the lines repeating it along",
          "ZZ9;ZZZ;Notebooks\r\n3D3;;Bilder\r\n3D2;;M\xf6" "bel\r\n3D1;2B6C;Teile\r\n3D0;;Reifen\r\n",
          {{1002, 11116}, {1003, 11116}}, {1000, 1001}, 3},

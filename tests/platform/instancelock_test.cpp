@@ -14,24 +14,51 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
+const char kHolderWithoutKernelLock[] = "KOB_LOCK_HOLDER_WITHOUT_KERNEL_LOCK";
+
+// The file systems the lock meets: one whose kernel lock works, and one where the lock call
+// fails as on a network home whose lock service does not answer.
+enum class KernelLock { Works, Fails };
+
+int lockServiceGone(int, int)
+{
+    errno = ENOLCK;
+    return -1;
+}
+
+void PrintTo(KernelLock kernel, std::ostream* out)
+{
+    *out << (kernel == KernelLock::Works ? "the kernel lock works" : "the kernel lock fails");
+}
+
+void useKernelLock(KernelLock kernel)
+{
+    SingleInstanceLock::setKernelLockCall(kernel == KernelLock::Fails ? lockServiceGone : nullptr);
+}
 
 // This test program run as another process that takes the lock, tells so and keeps it until
 // it is killed: a running copy of the program, as far as the lock can tell.
 class Holder {
 public:
-    explicit Holder(const QString& folder)
+    explicit Holder(const QString& folder, KernelLock kernel = KernelLock::Works)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kHolderFolder), folder);
+        if (kernel == KernelLock::Fails)
+            env.insert(QString::fromLatin1(kHolderWithoutKernelLock), QStringLiteral("1"));
         m_child.setProcessEnvironment(env);
         m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InstanceLockChild.Hold")});
@@ -101,11 +128,34 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QLatin1Char('/');
     }
+    void TearDown() override { useKernelLock(KernelLock::Works); }
     QString lockPath() const { return m_folder + SingleInstanceLock::fileName(); }
+    // What the lock left in the folder besides the lock file: nothing, once it was freed.
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(SingleInstanceLock::fileName());
+        return names;
+    }
 
     QTemporaryDir m_dir;
     QString m_folder;
 };
+
+// Every behaviour of the lock, on both file systems.
+class InstanceLockOnEveryFileSystem : public InstanceLock, public ::testing::WithParamInterface<KernelLock> {
+protected:
+    void SetUp() override
+    {
+        InstanceLock::SetUp();
+        useKernelLock(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, InstanceLockOnEveryFileSystem, ::testing::Values(KernelLock::Works, KernelLock::Fails),
+                         [](const ::testing::TestParamInfo<KernelLock>& info) {
+                             return std::string(info.param == KernelLock::Works ? "KernelLockWorks" : "KernelLockFails");
+                         });
 
 } // namespace
 
@@ -115,6 +165,8 @@ TEST(InstanceLockChild, Hold)
     const QString folder = qEnvironmentVariable(kHolderFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the holder of the lock tests";
+    if (qEnvironmentVariableIsSet(kHolderWithoutKernelLock))
+        useKernelLock(KernelLock::Fails);
     SingleInstanceLock lock;
     std::printf("LOCK %s\n", name(lock.acquire(folder)));
     std::fflush(stdout);
@@ -122,8 +174,12 @@ TEST(InstanceLockChild, Hold)
         QThread::sleep(1);
 }
 
-TEST_F(InstanceLock, ALockFileThatNoProcessHoldsIsTakenOver)
+TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
 {
+    const auto holder = [](qint64 pid, const QByteArray& program, const QByteArray& boot) {
+        return QByteArray::number(pid) + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n'
+               + QSysInfo::machineUniqueId() + '\n' + boot + '\n';
+    };
     // What a power loss, a crash or a renamed machine leaves behind: none of it is a running copy.
     const auto content = [this](const QByteArray& bytes) { return [this, bytes] { writeBytes(lockPath(), bytes); }; };
     const struct {
@@ -133,12 +189,17 @@ TEST_F(InstanceLock, ALockFileThatNoProcessHoldsIsTakenOver)
         {"empty", content(QByteArray())},
         {"garbage", content(QByteArray(300, '\xA7'))},
         {"another host's copy", content("4711\nkobrinta\nein-anderer-rechner\n")},
-        {"a dead process of this host",
-         content(QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + '\n'
-                 + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n')},
+        {"a dead process of this host", content(holder(deadPid(), "kobrinta", QSysInfo::bootUniqueId()))},
+        {"a process of an earlier boot whose id now runs",
+         content(holder(::getppid(), "kobrinta", "0f0f0f0f-0000-4000-8000-000000000000"))},
+        {"a running process of this boot that is another program",
+         content(holder(::getppid(), "kobrinta", QSysInfo::bootUniqueId()))},
+        {"this process, which holds no lock",
+         content(holder(QCoreApplication::applicationPid(), QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8(),
+                        QSysInfo::bootUniqueId()))},
         {"a copy killed while it held the lock",
          [this] {
-             Holder killed(m_folder);
+             Holder killed(m_folder, GetParam());
              ASSERT_EQ(killed.result(), QStringLiteral("Acquired"));
              killed.killHard();
              ASSERT_TRUE(QFileInfo::exists(lockPath()));
@@ -156,12 +217,13 @@ TEST_F(InstanceLock, ALockFileThatNoProcessHoldsIsTakenOver)
         lock.release();
         EXPECT_FALSE(lock.held());
         EXPECT_FALSE(QFileInfo::exists(lockPath()));
+        EXPECT_EQ(leftovers(), QStringList());
     }
 }
 
-TEST_F(InstanceLock, ALiveHolderKeepsItUntilItIsKilled)
+TEST_P(InstanceLockOnEveryFileSystem, ALiveHolderKeepsItUntilItIsKilled)
 {
-    Holder running(m_folder);
+    Holder running(m_folder, GetParam());
     ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
     SingleInstanceLock second;
@@ -171,6 +233,7 @@ TEST_F(InstanceLock, ALiveHolderKeepsItUntilItIsKilled)
 
     running.killHard();
     EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(InstanceLock, AStartingCopyOfAnEarlierBuildAndThisOneSeeEachOther)
@@ -194,7 +257,7 @@ TEST_F(InstanceLock, AStartingCopyOfAnEarlierBuildAndThisOneSeeEachOther)
     EXPECT_TRUE(earlier.tryLock(0));
 }
 
-TEST_F(InstanceLock, OfStartsAtTheSameMomentExactlyOneWins)
+TEST_P(InstanceLockOnEveryFileSystem, OfStartsAtTheSameMomentExactlyOneWins)
 {
     constexpr int kStarts = 8;
     for (int round = 0; round < 20; ++round) {
@@ -218,9 +281,10 @@ TEST_F(InstanceLock, OfStartsAtTheSameMomentExactlyOneWins)
         }
         EXPECT_EQ(won, 1) << "round " << round;
     }
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
-TEST_F(InstanceLock, ACopyThatEndsWhileAnotherStartsNeverLeavesTwoHolders)
+TEST_P(InstanceLockOnEveryFileSystem, ACopyThatEndsWhileAnotherStartsNeverLeavesTwoHolders)
 {
     // Each ending copy removes the file; a start that opened the old file just before must
     // not take the lock of a file that no longer has the name while another takes the new one.
@@ -249,7 +313,7 @@ TEST_F(InstanceLock, ACopyThatEndsWhileAnotherStartsNeverLeavesTwoHolders)
     EXPECT_EQ(overlaps.load(), 0);
 }
 
-TEST_F(InstanceLock, SomethingThatIsNoLockFileCannotBeUsed)
+TEST_P(InstanceLockOnEveryFileSystem, SomethingThatIsNoLockFileCannotBeUsed)
 {
     QDir().mkpath(lockPath());
     SingleInstanceLock lock;

@@ -172,6 +172,7 @@ TEST_F(Dispatch, TradingAnswersAreUtf8WhateverCharsetTheyName)
     const QString utf8ByteForByte = QStringLiteral("<a>GrÃ¼ÃŸe â‚¬</a>");
     const QString none;
     const QString named = QStringLiteral("Content-Type: text/xml; charset=%1\r\n");
+    const QByteArray fourMarks = "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF";
     struct Case {
         qint32 mode;
         QString headers;
@@ -194,6 +195,12 @@ TEST_F(Dispatch, TradingAnswersAreUtf8WhateverCharsetTheyName)
         {TM_PROMO, named.arg("windows-1252"), latin, QStringLiteral("<a>Grüße</a>")},
         {TM_FINDING_API, named.arg("ISO-8859-1"), utf8, utf8ByteForByte},
         {TM_HTML, named.arg("UTF-8"), utf8, utf8ByteForByte},
+        // However many byte-order marks lead an answer, none stays in its text.
+        {TM_TRADING_API, none, fourMarks + utf8, text},
+        {TM_FINDING_API, named.arg("ISO-8859-1"), fourMarks + utf8, text},
+        {TM_SHOPPING_API, none, fourMarks + utf8, text},
+        {TM_PROMO, none, fourMarks + "<?xml version='1.0' encoding='UTF-8'?>" + utf8,
+         "<?xml version='1.0' encoding='UTF-8'?>" + text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.headers.toStdString() + " " + c.body.toHex().toStdString());
@@ -215,7 +222,8 @@ QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8A
     const QString bom = QStringLiteral("\u00EF\u00BB\u00BF");
     bool utf8 = utf8Always;
     if (text.startsWith(bom)) {
-        text.remove(0, 3);
+        while (text.startsWith(bom))
+            text.remove(0, 3);
         utf8 = true;
     } else if (!utf8Always) {
         const QString charset = f_AnswerCharset(headers, text);
@@ -233,7 +241,7 @@ QString decodedAsText(const QByteArray& body, const QString& headers, bool utf8A
     } else if (utf8) {
         text = QString::fromUtf8(cp1252::encode(text));
     }
-    if (text.startsWith(QChar(0xFEFF)))
+    while (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
 }
@@ -255,6 +263,7 @@ TEST_F(Dispatch, AnswersReadAsBeforeFromTheirBytes)
         "\xEF\xBB\xBF<a>\xE4</a>",
         "\xEF\xBB\xBF\xEF\xBB\xBF<a>\xC3\xA4</a>",
         "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF<a>\xC3\xA4</a>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF<a>\xE4</a>",
         QByteArray("<a>x\0\xC3\xA4</a>", 11),
         QByteArray("<?xml version='1.0' encoding='UTF-8'?><a>x</a>\0", 47),
         "<a/><b/>",
