@@ -178,7 +178,7 @@ QString IniFile::text() const
 
 void IniFile::setText(const QString& text)
 {
-    m_lines = splitLines(cp1252::encode(text));
+    m_lines = splitLines(text);
     m_changed = false;
 }
 

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/runtimeerror.h"
 #include "core/DataFile.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QSet>
@@ -46,6 +47,13 @@ std::optional<qint32> parseHex(const QString& field)
         v = v * 16 + quint32(digit);
     }
     return static_cast<qint32>(v);
+}
+
+// Whether anything stands at the file's name. A link to nothing or a loop of links is not a
+// missing file: it is told as unreadable, and never replaced.
+bool catFileStands()
+{
+    return f_FilePlace(g_CatFile) != FilePlace::Empty;
 }
 
 // The file's text. One that is there but cannot be read gives "" and is told once, naming
@@ -214,7 +222,7 @@ std::optional<qint32> f_UnmaskCatID(const QString& field)
 qint32 f_GetCatversion(QString& day)
 {
     day.clear();
-    if (!f_FileExists(g_CatFile))
+    if (!catFileStands())
         return 0;
     const QStringList lines = fileLines(catFileText());
     const QStringList f = f_SplitText(lines.value(0), QStringLiteral(";"));
@@ -225,7 +233,7 @@ qint32 f_GetCatversion(QString& day)
 
 QString f_SearchCatNameByID(qint32 categoryID)
 {
-    if (!f_FileExists(g_CatFile))
+    if (!catFileStands())
         return QString();
     QString name;
     const CatWalk walk = forEachCatLine([&](const CatLine& r) {
@@ -240,7 +248,7 @@ QString f_SearchCatNameByID(qint32 categoryID)
 
 std::optional<QList<CatEntry>> f_ReadMainCategories()
 {
-    if (!f_FileExists(g_CatFile))
+    if (!catFileStands())
         return std::nullopt;
     QList<CatEntry> mains;
     QString list = QStringLiteral(",");
@@ -263,7 +271,7 @@ std::optional<QList<CatEntry>> f_ReadMainCategories()
 QList<CatEntry> f_ReadCatFile(qint32* leftOut)
 {
     QList<CatEntry> all;
-    if (!f_FileExists(g_CatFile))
+    if (!catFileStands())
         return all;
     const CatWalk walk = forEachCatLine([&](const CatLine& r) {
         all.append(CatEntry{r.id, r.parent, r.name});
