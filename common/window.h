@@ -42,9 +42,16 @@ inline constexpr int kScaleHimetric = 8;
 double f_TwipsPerPixelX();
 double f_TwipsPerPixelY();
 
-// Focus only to an enabled, visible control; never fails. A window is also activated while
-// another window of the program is active.
+// Focus only to an enabled, visible control; never fails. A window is also given the keyboard
+// as s_GiveKeyboardBack has it.
 void s_SafeSetFocus(QWidget* control);
+// The one rule for every place that hands a window the keyboard on its own: only when the
+// window system's focus is already the program's, so that nothing is ever taken from another
+// program. Where the window system holds the window itself active, Qt is told so (its own
+// record may lag behind); where it holds another window of the program, the window manager is
+// asked to activate this one; where another program's window or none has the keyboard, nothing
+// happens.
+void s_GiveKeyboardBack(QWidget* window);
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where
