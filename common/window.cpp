@@ -309,6 +309,15 @@ void s_CenterFormOnMain(QWidget* form)
     moveFrame(form, current, target);
 }
 
+void s_PlaceByClientArea(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->isVisible())
+        return;
+    const QMargins margins = f_WindowFrameMargins(window);
+    // setGeometry() places the client area, move() the frame.
+    window->setGeometry(QRect(window->pos() + QPoint(margins.left(), margins.top()), window->size()));
+}
+
 QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum)
 {
     if (!area.isValid())

@@ -60,6 +60,13 @@ void s_GiveKeyboardBack(QWidget* window);
 void s_CenterFormOnMain(QWidget* form);
 // The object name of that scroll area.
 inline constexpr char kFitScrollAreaName[] = "scrollFit";
+// Places a window that has not shown yet by its client area, the frame's margins inside the
+// point its frame was moved to. Asked for the frame's place, a window manager puts the frame
+// there, but some (icewm) put the client area there instead, and a window at the screen's top
+// edge then has its title bar above the screen; asked for the client area's place, every one
+// puts the frame around it. The margins are the window's own once known, else estimated (a
+// title bar at least).
+void s_PlaceByClientArea(QWidget* window);
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
 // The rectangle a window of the given size gets when pushed inside area: moved, never
