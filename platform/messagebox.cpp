@@ -15,26 +15,24 @@ namespace {
 
 // Beside the title: the window menu's icon and the close button of a title bar.
 constexpr int kTitleButtonsRoom = 100;
-// A click that lands this soon after a box appeared was aimed before the user could see it.
+// A click that lands this soon after a box appeared may have been aimed before the user could
+// see it.
 constexpr int kUnseenClickMs = 1000;
 
-// Brings a box in front with the keyboard when it appears, and keeps it there for as long as a
-// click may still have been aimed before the user could see it: the window manager raises the
-// window the user clicks and gives it the keyboard, whichever program it belongs to, and the box
-// would wait unseen behind it. Until then the box stays above every window, and a click that
-// takes the keyboard from it is answered by activating it again. Afterwards it is a window like
-// any other: when the user turns to another program, that program's windows come above it.
+// Brings a box in front with the keyboard when it appears, and back in front when a click that
+// may have been aimed before the user could see it takes the keyboard away within a moment of
+// its appearing: the window manager raises the window the user clicks and gives it the
+// keyboard, whichever program it belongs to, and the box would wait unseen behind it. Later
+// clicks are the user's choice: the box is then a window like any other, and a program the user
+// turns to comes above it. It never asks to stay on top: a window manager may keep a
+// stays-on-top box above everything even after the state is withdrawn (icewm does so).
 //
 // "Appears" is when the window system shows the box (its window exposed, or made active by the
-// window manager), not Qt's show event: on a busy machine the two lie well apart, and a guard
+// window manager), not Qt's show event: on a busy machine the two lie well apart, and a moment
 // counted from the show event could be over before the user sees anything.
 class ForegroundKeeper final : public QObject {
 public:
-    explicit ForegroundKeeper(QWidget* box) : QObject(box), m_box(box)
-    {
-        box->setWindowFlag(Qt::WindowStaysOnTopHint);
-        box->installEventFilter(this);
-    }
+    explicit ForegroundKeeper(QWidget* box) : QObject(box), m_box(box) { box->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -68,7 +66,6 @@ private:
             return;
         m_appeared.start();
         bringToFront();
-        QTimer::singleShot(kUnseenClickMs, this, [this] { letOthersAbove(); });
     }
 
     void bringToFront()
@@ -77,14 +74,6 @@ private:
             return;
         m_box->raise();
         m_box->activateWindow();
-    }
-
-    // Only the window's state is changed: the widget's flag setter would hide the box and
-    // show it again.
-    void letOthersAbove()
-    {
-        if (m_box && m_box->windowHandle())
-            m_box->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
     }
 
     QPointer<QWidget> m_box;
