@@ -311,9 +311,14 @@ void s_CenterFormOnMain(QWidget* form)
 
 void s_PlaceByClientArea(QWidget* window)
 {
-    if (!window || !window->isWindow() || window->isVisible())
+    if (!window || !window->isWindow() || window->isVisible() || (window->windowFlags() & Qt::FramelessWindowHint))
         return;
-    const QMargins margins = f_WindowFrameMargins(window);
+    // Only a frame the desktop has drawn tells where the frame will lie; placed with a guessed
+    // one, the window would sit off the point under every window manager.
+    QMargins margins;
+    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    if (!shownFrameMargins(window, margins) && !shownFrameMargins(main, margins))
+        return;
     // setGeometry() places the client area, move() the frame.
     window->setGeometry(QRect(window->pos() + QPoint(margins.left(), margins.top()), window->size()));
 }

@@ -64,8 +64,8 @@ inline constexpr char kFitScrollAreaName[] = "scrollFit";
 // point its frame was moved to. Asked for the frame's place, a window manager puts the frame
 // there, but some (icewm) put the client area there instead, and a window at the screen's top
 // edge then has its title bar above the screen; asked for the client area's place, every one
-// puts the frame around it. The margins are the window's own once known, else estimated (a
-// title bar at least).
+// puts the frame around it. The margins are those of a frame the desktop has drawn: the
+// window's own, else the main window's; without either the window stays placed by its frame.
 void s_PlaceByClientArea(QWidget* window);
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
