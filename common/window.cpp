@@ -1,6 +1,7 @@
 #include "common/window.h"
 
 #include "common/errorhook.h"
+#include "platform/desktopfocus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -265,10 +266,50 @@ void s_SafeSetFocus(QWidget* control)
         return;
     control->setFocus(Qt::OtherFocusReason);
     // A window given the focus (an owner when its dialog closes) takes the keyboard too; the
-    // window manager would otherwise pick a window of its own choosing. Only while the program
-    // has the keyboard, so that nothing is taken from another program.
-    if (control->isWindow() && QApplication::activeWindow() && QApplication::activeWindow() != control)
-        control->activateWindow();
+    // window manager would otherwise pick a window of its own choosing.
+    if (control->isWindow())
+        s_GiveKeyboardBack(control);
+}
+
+namespace {
+// The program's window that the window system has given the keyboard, or nullptr when another
+// program's window or none has it. The window manager's record is the one that counts: Qt's
+// own record is built from the focus events handled so far, which on a busy machine lags
+// behind or stays empty, and it cannot tell another program's window from none. Only where
+// there is no window system to ask (the tests' offscreen platform) Qt's record stands in.
+QWidget* windowWithDesktopFocus()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const std::optional<quintptr> desktop = f_DesktopActiveWindow();
+    const QWindow* toolkit = QGuiApplication::focusWindow();
+    if (desktop && *desktop == 0)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (desktop ? (w->testAttribute(Qt::WA_WState_Created) && w->internalWinId() == *desktop)
+                    : (toolkit && w->windowHandle() == toolkit))
+            return w;
+    }
+    return nullptr;
+}
+} // namespace
+
+void s_GiveKeyboardBack(QWidget* window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QWidget* holder = windowWithDesktopFocus();
+    if (!holder)
+        return;
+    if (holder != window) {
+        window->activateWindow();
+        return;
+    }
+    // The window system gave the window the keyboard already, but the focus event that tells
+    // Qt so may not have come (a window back within moments, a busy machine): without it the
+    // window's shortcuts and active state would not follow the keys.
+    if (QApplication::activeWindow() != window)
+        QApplication::setActiveWindow(window);
 }
 
 QRect f_KeepInside(const QRect& window, const QRect& area)
@@ -345,6 +386,20 @@ void placeOverMain(QWidget* form)
     moveFrame(form, current, target);
 }
 } // namespace
+
+void s_PlaceByClientArea(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->isVisible() || (window->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    // Only a frame the desktop has drawn tells where the frame will lie; placed with a guessed
+    // one, the window would sit off the point under every window manager.
+    QMargins margins;
+    const QWidget* main = mainWindowProvider() ? mainWindowProvider()() : nullptr;
+    if (!shownFrameMargins(window, margins) && !shownFrameMargins(main, margins))
+        return;
+    // setGeometry() places the client area, move() the frame.
+    window->setGeometry(QRect(window->pos() + QPoint(margins.left(), margins.top()), window->size()));
+}
 
 QRect f_FitInside(const QRect& frame, const QRect& area, const QSize& minimum)
 {
@@ -512,7 +567,9 @@ void followOwnerAfterClose(QWidget* owner)
             const QWindow* focus = QGuiApplication::focusWindow();
             if (focus && focus != o->windowHandle())
                 return;
-            QApplication::setActiveWindow(o);
+            // Where the dialog closed while the user works in another program, the owner stays
+            // inactive: Qt told otherwise would let a later focus call take the keyboard back.
+            s_GiveKeyboardBack(o);
         });
     }
 }

@@ -42,9 +42,16 @@ inline constexpr int kScaleHimetric = 8;
 double f_TwipsPerPixelX();
 double f_TwipsPerPixelY();
 
-// Focus only to an enabled, visible control; never fails. A window is also activated while
-// another window of the program is active.
+// Focus only to an enabled, visible control; never fails. A window is also given the keyboard
+// as s_GiveKeyboardBack has it.
 void s_SafeSetFocus(QWidget* control);
+// The one rule for every place that hands a window the keyboard on its own: only when the
+// window system's focus is already the program's, so that nothing is ever taken from another
+// program. Where the window system holds the window itself active, Qt is told so (its own
+// record may lag behind); where it holds another window of the program, the window manager is
+// asked to activate this one; where another program's window or none has the keyboard, nothing
+// happens.
+void s_GiveKeyboardBack(QWidget* window);
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where
@@ -55,6 +62,13 @@ void s_SafeSetFocus(QWidget* control);
 void s_CenterFormOnMain(QWidget* form);
 // The object name of that scroll area.
 inline constexpr char kFitScrollAreaName[] = "scrollFit";
+// Places a window that has not shown yet by its client area, the frame's margins inside the
+// point its frame was moved to. Asked for the frame's place, a window manager puts the frame
+// there, but some (icewm) put the client area there instead, and a window at the screen's top
+// edge then has its title bar above the screen; asked for the client area's place, every one
+// puts the frame around it. The margins are those of a frame the desktop has drawn: the
+// window's own, else the main window's; without either the window stays placed by its frame.
+void s_PlaceByClientArea(QWidget* window);
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
 // The rectangle a window of the given size gets when pushed inside area: moved, never

@@ -960,13 +960,14 @@ void frmMain::finishRestoreFromTray()
     if (back) {
         if (!m_trayBackActivated) {
             m_trayBackActivated = true;
+            // The user asked for the window by clicking its icon: it is activated whoever had
+            // the keyboard.
             raise();
             activateWindow();
             // Back within moments, the window may never have lost the window system's focus:
             // then no activation follows, though hiding it took the widgets' active window
             // away, and the keys would go nowhere.
-            if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
-                QApplication::setActiveWindow(this);
+            s_GiveKeyboardBack(this);
         }
         if (trayIconMayBeClickedAgain())
             return;

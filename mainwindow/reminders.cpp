@@ -42,6 +42,9 @@ void showReminder(const QString& articleNo, int openWindows)
     // The steps wrap at the screen's size, not before it: the last ones would reach over the
     // screen's edge or under a panel.
     s_KeepWindowOnScreen(w);
+    // At the screen's corner the title bar must stay on the screen whatever the window
+    // manager makes of the place asked for.
+    s_PlaceByClientArea(w);
     w->show();
     QApplication::beep();
 }

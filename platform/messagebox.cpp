@@ -9,19 +9,27 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
 // Beside the title: the window menu's icon and the close button of a title bar.
 constexpr int kTitleButtonsRoom = 100;
-// A click that lands this soon after a box appeared was aimed before the user could see it.
+// A click that lands this soon after a box appeared may have been aimed before the user could
+// see it.
 constexpr int kUnseenClickMs = 1000;
 
-// Brings a box in front with the keyboard when it shows, and back again when a click that the
-// user aimed at another window before the box appeared takes the keyboard away from it: the
-// window manager gives a window that the user clicks the keyboard, whichever program it
-// belongs to, and the box would wait unseen behind it. The box stays above every window by
-// its stays-on-top state; this only hands the keyboard back.
+// Brings a box in front with the keyboard when it appears, and back in front when a click that
+// may have been aimed before the user could see it takes the keyboard away within a moment of
+// its appearing: the window manager raises the window the user clicks and gives it the
+// keyboard, whichever program it belongs to, and the box would wait unseen behind it. Later
+// clicks are the user's choice: the box is then a window like any other, and a program the user
+// turns to comes above it. It never asks to stay on top: a window manager may keep a
+// stays-on-top box above everything even after the state is withdrawn (icewm does so).
+//
+// "Appears" is when the window system shows the box (its window exposed, or made active by the
+// window manager), not Qt's show event: on a busy machine the two lie well apart, and a moment
+// counted from the show event could be over before the user sees anything.
 class ForegroundKeeper final : public QObject {
 public:
     explicit ForegroundKeeper(QWidget* box) : QObject(box), m_box(box) { box->installEventFilter(this); }
@@ -29,20 +37,37 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_box)
+        if (!m_box)
             return false;
-        if (event->type() == QEvent::Show && !m_shown.isValid()) {
-            m_shown.start();
-            bringToFront();
-        } else if (event->type() == QEvent::WindowDeactivate && m_shown.isValid() && !m_shown.hasExpired(kUnseenClickMs)) {
-            // Asked once the click is handled, or the window manager's answer to it would
-            // come after the request.
-            QTimer::singleShot(0, this, [this] { bringToFront(); });
+        if (watched == m_box) {
+            if (event->type() == QEvent::Show && m_box->windowHandle() && !m_watchesWindow) {
+                m_box->windowHandle()->installEventFilter(this);
+                m_watchesWindow = true;
+            } else if (event->type() == QEvent::WindowActivate) {
+                appeared();
+            } else if (event->type() == QEvent::WindowDeactivate && withinGuard()) {
+                // Asked once the click is handled, or the window manager's answer to it would
+                // come after the request.
+                QTimer::singleShot(0, this, [this] { bringToFront(); });
+            }
+        } else if (watched == m_box->windowHandle() && event->type() == QEvent::Expose
+                   && m_box->windowHandle()->isExposed()) {
+            appeared();
         }
         return false;
     }
 
 private:
+    bool withinGuard() const { return m_appeared.isValid() && !m_appeared.hasExpired(kUnseenClickMs); }
+
+    void appeared()
+    {
+        if (m_appeared.isValid())
+            return;
+        m_appeared.start();
+        bringToFront();
+    }
+
     void bringToFront()
     {
         if (!m_box || !m_box->isVisible())
@@ -52,7 +77,8 @@ private:
     }
 
     QPointer<QWidget> m_box;
-    QElapsedTimer m_shown;
+    bool m_watchesWindow = false;
+    QElapsedTimer m_appeared;
 };
 
 // A word longer than this may be broken inside.
@@ -151,10 +177,8 @@ public:
             grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
                           0, 1, grid->columnCount());
         }
-        if (style & vbMsgBoxSetForeground) {
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (style & vbMsgBoxSetForeground)
             new ForegroundKeeper(&box);
-        }
         box.exec();
         const auto clicked = box.standardButton(box.clickedButton());
         for (const Btn& b : buttons)

@@ -19,10 +19,11 @@ enum MsgBoxStyle : int {
     vbDefaultButton2 = 256,
     vbDefaultButton3 = 512,
     vbMsgBoxHelpButton = 16384,
-    // The box comes in front of every window, other programs' too, stays above them until it
-    // is answered and takes the keyboard, also from a click the user aimed at another window
-    // just before the box appeared: for a box the user waits for at a moment they may well be
-    // clicking elsewhere (the second start's notice).
+    // The box comes in front of every window, other programs' too, with the keyboard, also
+    // when a click the user aimed at another window lands just as the box appears: for a box
+    // the user waits for at a moment they may well be clicking elsewhere (the second start's
+    // notice). Once the user has seen it and turns to another program, that program's windows
+    // come above it as usual.
     vbMsgBoxSetForeground = 65536,
 };
 

@@ -145,6 +145,63 @@ std::uint32_t XDesktop::inputFocus()
     return w;
 }
 
+std::uint32_t XDesktop::openOtherProgramsWindow(const QRect& area)
+{
+    if (!m_c)
+        return 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+    const xcb_window_t w = xcb_generate_id(m_c);
+    const std::uint32_t values[] = {screen->white_pixel};
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, w, m_root, std::int16_t(area.x()), std::int16_t(area.y()),
+                      std::uint16_t(area.width()), std::uint16_t(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    static const char kTitle[] = "Anderes Programm";
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof kTitle - 1, kTitle);
+    // WM_HINTS: input, so that the window manager gives it the keyboard on a click.
+    const std::uint32_t hints[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    // WM_NORMAL_HINTS: the place and size are the user's (USPosition, USSize), the client
+    // area's corner at the point (static gravity).
+    std::uint32_t size[18] = {};
+    size[0] = 1 | 2 | 512;
+    size[1] = std::uint32_t(area.x());
+    size[2] = std::uint32_t(area.y());
+    size[3] = std::uint32_t(area.width());
+    size[4] = std::uint32_t(area.height());
+    size[17] = XCB_GRAVITY_STATIC;
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+    xcb_map_window(m_c, w);
+    xcb_flush(m_c);
+    return w;
+}
+
+void XDesktop::closeOtherProgramsWindow(std::uint32_t window)
+{
+    if (!m_c || !window)
+        return;
+    xcb_destroy_window(m_c, window);
+    xcb_flush(m_c);
+}
+
+QRect XDesktop::screenRect(std::uint32_t window)
+{
+    if (!m_c || !window)
+        return QRect();
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr);
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, window, m_root, 0, 0), nullptr);
+    const QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+    std::free(g);
+    std::free(t);
+    return r;
+}
+
+QMargins XDesktop::frameExtents(std::uint32_t window)
+{
+    const QList<std::uint32_t> v = values32(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    return v.size() == 4 ? QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])) : QMargins();
+}
+
 void XDesktop::sendToRoot(std::uint32_t window, const char* message, const std::uint32_t (&data)[5])
 {
     if (!m_c)

@@ -4,7 +4,9 @@
 // and the user's hand on it: real pointer clicks (xdotool, through the X server's test
 // extension) and the requests a taskbar sends (activate, close).
 #include <QList>
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,17 @@ public:
     std::int64_t processOf(std::uint32_t window);
     // The window with the keyboard focus.
     std::uint32_t inputFocus();
+
+    // A plain window of another program, as the window manager sees it: made over this
+    // connection, not Qt's, so the program knows nothing of it. It takes the keyboard when
+    // clicked (the window manager gives it the focus itself) and is placed with its client area
+    // at area's corner. Gone with the connection, or with closeOtherProgramsWindow.
+    std::uint32_t openOtherProgramsWindow(const QRect& area);
+    void closeOtherProgramsWindow(std::uint32_t window);
+    // Where the window system shows a window: its client area in screen coordinates.
+    QRect screenRect(std::uint32_t window);
+    // The frame the window manager draws around a window (_NET_FRAME_EXTENTS); null without.
+    QMargins frameExtents(std::uint32_t window);
 
     // What a taskbar or pager sends: bring the window to the front; close it as its close box.
     void requestActivate(std::uint32_t window);

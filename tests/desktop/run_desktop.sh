@@ -1,17 +1,26 @@
 #!/bin/bash
 # Runs one desktop test program on a desktop of its own: an X server (Xvfb, 1366x768, on a
 # free display it picks itself), the window manager openbox and the notification area
-# trayer, each waited for until it is really there. Whatever happens, all three are stopped
+# trayer, each waited for until it is really there. Whatever happens, all are stopped
 # afterwards. Usage: run_desktop.sh <desktopready> <test program> [arguments...]
 # The notification area is as wide as its icons, as panels usually are: it shrinks when an
 # icon goes. KOB_DESKTOP_TRAY_WIDTH=<pixels> gives it a fixed width instead.
+# KOB_DESKTOP_WM=icewm runs icewm with its own taskbar and notification area instead of
+# openbox and trayer: a window manager that places a new window's client area, not its frame,
+# at the point the window asks for.
 set -u
 ready="$1"
 shift
 
-for tool in Xvfb openbox trayer xdotool; do
+wm="${KOB_DESKTOP_WM:-openbox}"
+if [ "$wm" = icewm ]; then
+    tools=(Xvfb icewm xdotool)
+else
+    tools=(Xvfb openbox trayer xdotool)
+fi
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "run_desktop: '$tool' is missing (Debian packages: xvfb openbox trayer xdotool)" >&2
+        echo "run_desktop: '$tool' is missing (Debian packages: xvfb openbox trayer icewm xdotool)" >&2
         exit 1
     fi
 done
@@ -54,22 +63,31 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 # The window manager and the notification area read no settings of the user running the tests.
 mkdir -p "$work/home"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+if [ "$wm" = icewm ]; then
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" icewm >"$work/wm.log" 2>&1 &
+else
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" openbox --sm-disable >"$work/wm.log" 2>&1 &
+fi
 pids+=($!)
 if ! "$ready" wm 30000; then
-    cat "$work/openbox.log" >&2
+    cat "$work/wm.log" >&2
     exit 1
 fi
-if [ -n "${KOB_DESKTOP_TRAY_WIDTH:-}" ]; then
+if [ "$wm" = icewm ]; then
+    : # its taskbar holds the notification area
+elif [ -n "${KOB_DESKTOP_TRAY_WIDTH:-}" ]; then
     tray_width=(--widthtype pixel --width "$KOB_DESKTOP_TRAY_WIDTH")
 else
     tray_width=(--widthtype request)
 fi
-HOME="$work/home" trayer --edge top --align right "${tray_width[@]}" --heighttype pixel --height 24 \
-    --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
-pids+=($!)
+if [ "$wm" != icewm ]; then
+    HOME="$work/home" trayer --edge top --align right "${tray_width[@]}" --heighttype pixel --height 24 \
+        --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+fi
 if ! "$ready" tray 30000; then
-    cat "$work/trayer.log" >&2
+    cat "$work/wm.log" >&2
+    [ -f "$work/trayer.log" ] && cat "$work/trayer.log" >&2
     exit 1
 fi
 

@@ -35,6 +35,14 @@ protected:
                 return w;
         return 0;
     }
+    // The program started once more, as the user starts it.
+    static bool startSecondCopy(QProcess& second)
+    {
+        second.setProgram(QStringLiteral(KOB_KOBRINTA_EXE));
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start();
+        return second.waitForStarted(kDesktopWaitMs);
+    }
 };
 
 } // namespace
@@ -59,10 +67,7 @@ TEST_F(SecondStart, TheBoxComesInFrontWithTheKeyboardWhateverWasClickedMeanwhile
             ASSERT_TRUE(XDesktop::moveMouse(into + QPoint(0, -40)));
 
             QProcess second;
-            second.setProgram(QStringLiteral(KOB_KOBRINTA_EXE));
-            second.setProcessChannelMode(QProcess::ForwardedChannels);
-            second.start();
-            ASSERT_TRUE(second.waitForStarted(kDesktopWaitMs));
+            ASSERT_TRUE(startSecondCopy(second));
             const qint64 pid = second.processId();
             if (timing.asTheBoxAppears) {
                 ASSERT_TRUE(pumpUntil([&] { return managedWindowOf(pid) != 0; }, kDesktopWaitMs));
@@ -93,6 +98,52 @@ TEST_F(SecondStart, TheBoxComesInFrontWithTheKeyboardWhateverWasClickedMeanwhile
         }
     }
     // The running copy asked nothing and did not end.
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
+// Once the user has seen the box and turns to another program, that program is in front and
+// keeps the keyboard; the box waits behind it until the user comes back to it.
+TEST_F(SecondStart, AnotherProgramTheUserTurnsToComesAboveTheBoxAndKeepsTheKeyboard)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(activate(main));
+    // Away from the middle of the screen, where the box comes.
+    const QRect otherArea(30, 470, 320, 180);
+    const std::uint32_t other = x.openOtherProgramsWindow(otherArea);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return x.viewable(other) && x.stacking().contains(other); }, kDesktopWaitMs));
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs)) << "the box never came in front";
+    ASSERT_FALSE(x.screenRect(box).intersects(x.screenRect(other))) << "the box covers the other program's window";
+
+    // The user reads the box, then clicks into the other program.
+    pumpFor(3000);
+    ASSERT_TRUE(XDesktop::click(x.screenRect(other).center()));
+    pumpFor(kSettleMs);
+    EXPECT_TRUE(x.above(other, box)) << "the box stays above the other program's window";
+    EXPECT_EQ(x.activeWindow(), other) << "box " << box << ", main window " << XDesktop::windowOf(main);
+    EXPECT_EQ(x.inputFocus(), other);
+    // The running copy's window stays below the box.
+    EXPECT_TRUE(x.above(box, XDesktop::windowOf(main)));
+
+    // Back to the box, as from the taskbar: Enter answers it.
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    x.closeOtherProgramsWindow(other);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
 }

@@ -1,0 +1,18 @@
+#pragma once
+// Which window the desktop gives the keyboard to, as the window system itself knows it.
+//
+// Qt keeps its own record of the focus (QGuiApplication::focusWindow, applicationState), built
+// from the focus events it has handled so far. On a busy machine that record lags behind or is
+// left empty while the window manager has long given one of the program's windows the keyboard,
+// and it says nothing about other programs' windows. Under X11 the window manager publishes the
+// window it made active on the root window (_NET_ACTIVE_WINDOW); that is the desktop's answer,
+// read at the moment it is asked.
+#include <QtGlobal>
+
+#include <optional>
+
+// The native id of the window the window manager holds active (_NET_ACTIVE_WINDOW of the
+// root window), or the X server's input focus where the window manager keeps no such record;
+// 0 when no window has the keyboard. Empty where the program has no X connection (another
+// platform, the tests' offscreen platform): the caller then goes by Qt's own record.
+std::optional<quintptr> f_DesktopActiveWindow();

@@ -1,0 +1,60 @@
+// Reminder windows stacked from the screen's top-left corner, as the window manager shows
+// them: each whole on the screen with its frame, the title bar included, whether the window
+// manager puts a new window's frame or its client area at the place asked for.
+#include "common/datevalue.h"
+#include "core/globalobjects.h"
+#include "core/settings.h"
+#include "desktop/DesktopProgram.h"
+#include "mainwindow/frmReminder.h"
+#include "mainwindow/reminders.h"
+#include "model/tArticle.h"
+#include "model/watchlist.h"
+#include "platform/clock.h"
+
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+
+class ReminderPlace : public DesktopProgram {};
+
+} // namespace
+
+TEST_F(ReminderPlace, EveryReminderLiesWithItsTitleBarOnTheScreen)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    // Three articles ending soon: the first window at the corner, the others 20 pixels apart.
+    for (const char* no : {"110000000001", "110000000002", "110000000003"}) {
+        tArticle a;
+        a.ArticleNo = QString::fromLatin1(no);
+        a.ArticleName = QStringLiteral("Erinnerter Artikel ") + a.ArticleNo;
+        a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+        a.Remind = true;
+        s_AddItemRecordsetByAD(a);
+    }
+    s_CheckReminder(main->iGrid->resultModel());
+
+    QList<frmReminder*> reminders;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<frmReminder*>(w))
+            reminders << r;
+    ASSERT_EQ(reminders.size(), 3);
+    const QRect area = main->screen()->availableGeometry();
+    for (frmReminder* r : reminders) {
+        SCOPED_TRACE(r->txtArticleName->text().toStdString());
+        const std::uint32_t win = XDesktop::windowOf(r);
+        ASSERT_TRUE(pumpUntil([&] { return x.viewable(win) && !x.frameExtents(win).isNull(); }, kDesktopWaitMs));
+        pumpFor(300);
+        const QMargins frame = x.frameExtents(win);
+        const QRect client = x.screenRect(win);
+        const QRect outer = client.marginsAdded(frame);
+        EXPECT_GT(frame.top(), 0) << "no title bar";
+        EXPECT_TRUE(area.contains(outer)) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                          << outer.height() << " outside the free area " << area.x() << ","
+                                          << area.y() << " " << area.width() << "x" << area.height();
+    }
+    for (frmReminder* r : reminders)
+        r->close();
+}
