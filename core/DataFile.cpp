@@ -133,6 +133,23 @@ bool DataFile::write(const QString& text)
     return f_WriteFile(m_beside, text);
 }
 
+QString DataFile::value(const QString& section, const QString& key)
+{
+    IniFile ini;
+    ini.setText(readAndTell());
+    return ini.value(section, key);
+}
+
+bool DataFile::setValues(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    IniFile ini;
+    ini.setText(readAndTell());
+    for (const auto& [key, value] : values)
+        if (!ini.setValue(section, key, value))
+            return false;
+    return !ini.changed() || write(ini.text());
+}
+
 QString DataFile::whatStandsInstead() const
 {
     if (f_FilePlace(path()) != FilePlace::Other)

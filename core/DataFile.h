@@ -21,7 +21,10 @@
 // (s_HoldDataFileNotes, s_TellDataFileNotes); at any other time it is shown at once.
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QtGlobal>
+
+#include <utility>
 
 class DataFile {
 public:
@@ -50,6 +53,13 @@ public:
     // Replaces the file with the text (atomically); while it cannot be read, writes the text
     // beside it instead, once there is something to keep. False when the write failed.
     bool write(const QString& text);
+    // Settings only, for the windows that keep their own keys: a value as the file holds it,
+    // or while it cannot be read as the file beside it holds it ...
+    QString value(const QString& section, const QString& key);
+    // ... and the keys of one section set in one write that goes where write() goes, so that
+    // what a window keeps while the file cannot be read is kept beside it, not lost. False
+    // when a name or value would break the line structure, or the write failed.
+    bool setValues(const QString& section, const QList<std::pair<QString, QString>>& values);
     // What stands in the file's place where that is no regular file ("ein Ordner", "eine
     // Verknüpfung ins Leere", ...); "" for a file, or nothing. The writer never replaces it.
     QString whatStandsInstead() const;

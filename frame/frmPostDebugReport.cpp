@@ -8,6 +8,7 @@
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
+#include "core/DataFile.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
     d->lbl1->setText(explanationText());
     d->lbl2->setText(optionalText());
     d->lblDanke->setText(QStringLiteral("Vielen Dank im Voraus für Deine Unterstützung!"));
-    d->txtEmail->setText(f_ReadINIValue(g_INIFile, QStringLiteral("user"), QStringLiteral("email")));
+    d->txtEmail->setText(g_INIData.value(QStringLiteral("user"), QStringLiteral("email")));
     s_CenterFormOnMain(d);
     // The owner first: the window system takes it when the window is first shown.
     d->setOwnerWindow(owner);
@@ -203,8 +204,8 @@ void frmPostDebugReport::cmdSend_Click()
         s_SafeSetFocus(txtEmail);
         return;
     }
-    f_WriteINIValue(QStringLiteral("user"), QStringLiteral("email"), address.isNull() ? QStringLiteral("") : address,
-                    g_INIFile);
+    g_INIData.setValues(QStringLiteral("user"),
+                        {{QStringLiteral("email"), address.isNull() ? QStringLiteral("") : address}});
     const QPointer<frmPostDebugReport> self = this;
     s_POSTdebugReport(f_TrimBlanks(address));
     if (self)

@@ -157,7 +157,7 @@ void frmTextSearch::closeEvent(QCloseEvent* event)
 
 void frmTextSearch::loadSettings()
 {
-    const TextSearchSettings s = f_ReadTextSearchSettings(g_INIFile);
+    const TextSearchSettings s = f_ReadTextSearchSettings();
     const QRect area = screenArea(this);
     const QSize size = this->size();
     int top = area.top() + (area.height() - size.height()) / 2;
@@ -183,6 +183,6 @@ void frmTextSearch::loadSettings()
 void frmTextSearch::saveSettings() const
 {
     const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : frameGeometry();
-    s_WriteTextSearchSettings(g_INIFile, normal.top() * f_TwipsPerPixelY(), normal.left() * f_TwipsPerPixelX(),
+    s_WriteTextSearchSettings(normal.top() * f_TwipsPerPixelY(), normal.left() * f_TwipsPerPixelX(),
                               txtSearchText->text(), options());
 }

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "core/DataFile.h"
 #include "model/ResultModel.h"
 #include "model/tArticle.h"
 
@@ -66,26 +67,29 @@ QString twipsText(double twips)
 
 } // namespace
 
-TextSearchSettings f_ReadTextSearchSettings(const QString& iniFile)
+TextSearchSettings f_ReadTextSearchSettings()
 {
+    const auto read = [](const QString& key) { return g_INIData.value(kTextSearchSection, key); };
     TextSearchSettings s;
-    s.topTwips = positionValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_top")));
-    s.leftTwips = positionValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("form_left")));
-    s.searchText = f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("searchtext"));
-    s.matchCase = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("upperlower")));
-    s.wholeWord = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("fullword")));
-    s.includeSubtitleAndNote = checkValue(f_ReadINIValue(iniFile, kTextSearchSection, QStringLiteral("includesub")));
+    s.topTwips = positionValue(read(QStringLiteral("form_top")));
+    s.leftTwips = positionValue(read(QStringLiteral("form_left")));
+    s.searchText = read(QStringLiteral("searchtext"));
+    s.matchCase = checkValue(read(QStringLiteral("upperlower")));
+    s.wholeWord = checkValue(read(QStringLiteral("fullword")));
+    s.includeSubtitleAndNote = checkValue(read(QStringLiteral("includesub")));
     return s;
 }
 
-void s_WriteTextSearchSettings(const QString& iniFile, double topTwips, double leftTwips, const QString& searchText,
+void s_WriteTextSearchSettings(double topTwips, double leftTwips, const QString& searchText,
                                const TextSearchOptions& options)
 {
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("form_top"), twipsText(topTwips), iniFile);
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("form_left"), twipsText(leftTwips), iniFile);
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("searchtext"), searchText, iniFile);
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("upperlower"), flag(options.matchCase), iniFile);
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("fullword"), flag(options.wholeWord), iniFile);
-    f_WriteINIValue(kTextSearchSection, QStringLiteral("includesub"), flag(options.includeSubtitleAndNote), iniFile);
+    g_INIData.setValues(kTextSearchSection, {
+                                                {QStringLiteral("form_top"), twipsText(topTwips)},
+                                                {QStringLiteral("form_left"), twipsText(leftTwips)},
+                                                {QStringLiteral("searchtext"), searchText},
+                                                {QStringLiteral("upperlower"), flag(options.matchCase)},
+                                                {QStringLiteral("fullword"), flag(options.wholeWord)},
+                                                {QStringLiteral("includesub"), flag(options.includeSubtitleAndNote)},
+                                            });
 }

@@ -32,8 +32,10 @@ struct TextSearchSettings {
     std::optional<bool> wholeWord;
     std::optional<bool> includeSubtitleAndNote;
 };
-TextSearchSettings f_ReadTextSearchSettings(const QString& iniFile);
-// Writes the six keys in their order: form_top, form_left, searchtext, upperlower, fullword,
-// includesub.
-void s_WriteTextSearchSettings(const QString& iniFile, double topTwips, double leftTwips, const QString& searchText,
+// Read from and written to the settings file (g_INIData: while it cannot be read, the file
+// beside it).
+TextSearchSettings f_ReadTextSearchSettings();
+// Writes the six keys in their order, in one write: form_top, form_left, searchtext,
+// upperlower, fullword, includesub.
+void s_WriteTextSearchSettings(double topTwips, double leftTwips, const QString& searchText,
                                const TextSearchOptions& options);

@@ -37,12 +37,12 @@ const QString kSection = QStringLiteral("searchcontrol");
 
 QString readSetting(const QString& key)
 {
-    return f_ReadINIValue(g_INIFile, kSection, key);
+    return g_INIData.value(kSection, key);
 }
 
 void writeSetting(const QString& key, const QString& value)
 {
-    f_WriteINIValue(kSection, key, value, g_INIFile);
+    g_INIData.setValues(kSection, {{key, value}});
 }
 
 QPushButton* button(const QString& text, const char* name)

@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/ownedDialog.h"
 #include "core/runtimeerror.h"
+#include "core/DataFile.h"
 #include "platform/GridTable.h"
 #include "platform/clock.h"
 #include "transfer/ChannelMonitorView.h"
@@ -48,12 +49,12 @@ QString stamp(DateValue v)
 
 QString readMonitor(const QString& key)
 {
-    return f_ReadINIValue(g_INIFile, kSection, key);
+    return g_INIData.value(kSection, key);
 }
 
 void writeMonitor(const QString& key, double value)
 {
-    f_WriteINIValue(kSection, key, QString::number(qint64(std::llround(value))), g_INIFile);
+    g_INIData.setValues(kSection, {{key, QString::number(qint64(std::llround(value)))}});
 }
 
 } // namespace
@@ -268,7 +269,7 @@ void frmMonitor::Form_Unload()
     writeMonitor(QStringLiteral("form_width"), width);
     writeMonitor(QStringLiteral("form_height"), height);
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    f_WriteINIValue(kSection, QStringLiteral("form_state"), QString::number(state), g_INIFile);
+    g_INIData.setValues(kSection, {{QStringLiteral("form_state"), QString::number(state)}});
 }
 
 void s_ShowState()

@@ -247,6 +247,40 @@ TEST_F(DataFileTest, KeptSettingsWinKeyByKey)
     ASSERT_EQ(boxes.boxes.size(), 1);
 }
 
+// A window's own keys (the transfer monitor's place, the e-mail address of the debug report)
+// change one line of a readable file and keep the rest; while the file cannot be read they go
+// beside it with the session's other settings, are read back from there, and leave the file as
+// it was.
+TEST_F(DataFileTest, AWindowsOwnKeysGoWhereTheSettingsGo)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    const QByteArray before = "[general]\r\na=1\r\n[monitor]\r\nform_top=10\r\n";
+    writeBytes(path, before);
+    EXPECT_TRUE(settings.setValues(QStringLiteral("monitor"), {{QStringLiteral("form_top"), QStringLiteral("20")},
+                                                               {QStringLiteral("form_left"), QStringLiteral("30")}}));
+    EXPECT_EQ(readBytes(path), QByteArray("[general]\r\na=1\r\n[monitor]\r\nform_top=20\r\nform_left=30\r\n"));
+    EXPECT_EQ(settings.value(QStringLiteral("monitor"), QStringLiteral("form_left")), QStringLiteral("30"));
+
+    writeBytes(path, before);
+    const QString beside = besideNow("kobrinta", "ini");
+    {
+        UnreadableFile locked(path);
+        EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QString());
+        EXPECT_TRUE(settings.setValues(QStringLiteral("user"), {{QStringLiteral("email"), QStringLiteral("a@b.de")}}));
+        EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("a@b.de"));
+        EXPECT_EQ(readBytes(beside), QByteArray("[user]\r\nemail=a@b.de\r\n"));
+        EXPECT_EQ(boxes.boxes.size(), 1);
+    }
+    EXPECT_EQ(readBytes(path), before);
+    // The next start that reads the file takes the address in.
+    settings.forget();
+    EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("a@b.de"));
+    EXPECT_EQ(readBytes(path), before + "[user]\r\nemail=a@b.de\r\n");
+    EXPECT_FALSE(QFile::exists(beside));
+}
+
 // At a start, what the files tell comes in one box once all are read.
 TEST_F(DataFileTest, AStartTellsTheUnreadFilesInOneBox)
 {

@@ -1,6 +1,7 @@
 #include "common/clsWatch.h"
 #include "common/datevalue.h"
 #include "common/numbers.h"
+#include "core/DataFile.h"
 #include "core/clsHTMLKeyPool.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
@@ -351,10 +352,12 @@ TEST(FindInList, SettingsReadBackAndFaultyValues)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("kobrinta.ini");
-    s_WriteTextSearchSettings(ini, 1500, 3000, QStringLiteral("Lego Stein"), TextSearchOptions{true, false, true});
+    const QString before = std::exchange(g_INIFile, ini);
+    s_ForgetDataFiles();
+    s_WriteTextSearchSettings(1500, 3000, QStringLiteral("Lego Stein"), TextSearchOptions{true, false, true});
     EXPECT_EQ(readBytes(ini), "[textsearch]\r\nform_top=1500\r\nform_left=3000\r\nsearchtext=Lego Stein\r\n"
                               "upperlower=1\r\nfullword=0\r\nincludesub=1\r\n");
-    TextSearchSettings s = f_ReadTextSearchSettings(ini);
+    TextSearchSettings s = f_ReadTextSearchSettings();
     EXPECT_EQ(s.topTwips, 1500);
     EXPECT_EQ(s.leftTwips, 3000);
     EXPECT_EQ(s.searchText, "Lego Stein");
@@ -363,12 +366,14 @@ TEST(FindInList, SettingsReadBackAndFaultyValues)
     EXPECT_EQ(s.includeSubtitleAndNote, true);
 
     writeBytes(ini, "[textsearch]\r\nform_top=oben\r\nform_left=20\r\nupperlower=-1\r\nfullword=x\r\n");
-    s = f_ReadTextSearchSettings(ini);
+    s = f_ReadTextSearchSettings();
     EXPECT_FALSE(s.topTwips.has_value());
     EXPECT_EQ(s.leftTwips, 20);
     EXPECT_FALSE(s.matchCase.has_value());
     EXPECT_FALSE(s.wholeWord.has_value());
     EXPECT_FALSE(s.includeSubtitleAndNote.has_value());
+    g_INIFile = before;
+    s_ForgetDataFiles();
 }
 
 // --- bidding programs ------------------------------------------------------------------------
