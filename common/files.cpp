@@ -210,9 +210,9 @@ bool f_WriteFile(const QString& path, const QString& text)
 
 bool f_CreateNewFile(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Opened as every file the program writes; O_EXCL with O_NOFOLLOW refuses any name that is
+    // taken, a link to nothing too.
+    const int fd = openRegularFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0)
         return false;
     ::close(fd);

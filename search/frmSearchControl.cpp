@@ -40,11 +40,6 @@ QString readSetting(const QString& key)
     return g_INIData.value(kSection, key);
 }
 
-void writeSetting(const QString& key, const QString& value)
-{
-    g_INIData.setValues(kSection, {{key, value}});
-}
-
 QPushButton* button(const QString& text, const char* name)
 {
     auto* b = new QPushButton(text);
@@ -351,14 +346,15 @@ void frmSearchControl::s_SaveSearchControlSettings()
     float left = 0, top = 0, w = 0, h = 0;
     s_GetWorkArea(this, left, top, w, h);
     const auto number = [](float v) { return QString::number(qint64(std::llround(v))); };
-    writeSetting(QStringLiteral("form_top"), number(top));
-    writeSetting(QStringLiteral("form_left"), number(left));
-    writeSetting(QStringLiteral("form_width"), number(w));
-    writeSetting(QStringLiteral("form_height"), number(h));
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    writeSetting(QStringLiteral("form_state"), QString::number(state));
-    writeSetting(QStringLiteral("grid_layout"), gridLayoutText());
-    writeSetting(QStringLiteral("grid_sorting"), m_table->sortText());
+    // One replacement of the file for all the window keeps, not one for each key.
+    g_INIData.setValues(kSection, {{QStringLiteral("form_top"), number(top)},
+                                   {QStringLiteral("form_left"), number(left)},
+                                   {QStringLiteral("form_width"), number(w)},
+                                   {QStringLiteral("form_height"), number(h)},
+                                   {QStringLiteral("form_state"), QString::number(state)},
+                                   {QStringLiteral("grid_layout"), gridLayoutText()},
+                                   {QStringLiteral("grid_sorting"), m_table->sortText()}});
 }
 
 bool frmSearchControl::eventFilter(QObject* watched, QEvent* event)

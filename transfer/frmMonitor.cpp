@@ -52,11 +52,6 @@ QString readMonitor(const QString& key)
     return g_INIData.value(kSection, key);
 }
 
-void writeMonitor(const QString& key, double value)
-{
-    g_INIData.setValues(kSection, {{key, QString::number(qint64(std::llround(value)))}});
-}
-
 } // namespace
 
 QString f_TransferModeLabel(qint32 transferMode)
@@ -264,12 +259,14 @@ void frmMonitor::Form_Unload()
     TimerMonitorUpdate->stop();
     float left = 0, top = 0, width = 0, height = 0;
     s_GetWorkArea(this, left, top, width, height);
-    writeMonitor(QStringLiteral("form_top"), top);
-    writeMonitor(QStringLiteral("form_left"), left);
-    writeMonitor(QStringLiteral("form_width"), width);
-    writeMonitor(QStringLiteral("form_height"), height);
+    const auto number = [](double value) { return QString::number(qint64(std::llround(value))); };
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    g_INIData.setValues(kSection, {{QStringLiteral("form_state"), QString::number(state)}});
+    // One replacement of the file for the window's place, not one for each key.
+    g_INIData.setValues(kSection, {{QStringLiteral("form_top"), number(top)},
+                                   {QStringLiteral("form_left"), number(left)},
+                                   {QStringLiteral("form_width"), number(width)},
+                                   {QStringLiteral("form_height"), number(height)},
+                                   {QStringLiteral("form_state"), QString::number(state)}});
 }
 
 void s_ShowState()
