@@ -184,6 +184,7 @@ QStringList DataFile::besideFiles() const
 void DataFile::forget()
 {
     m_state = State::NotRead;
+    m_takeBackFailureTold = false;
     m_beside.clear();
     m_besideOnDisk = false;
 }
@@ -241,7 +242,10 @@ QString DataFile::takeBack(const QString& text)
                                  + QStringLiteral(" in sie übernommen und ")
                                  + (takenIn.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien"))
                                  + QStringLiteral(" gelöscht.");
-    } else {
+    } else if (!m_takeBackFailureTold) {
+        // Once a session: every later reading (the saved searches are read at each opening of
+        // their manager, a window's settings key by key) would try again and fail alike.
+        m_takeBackFailureTold = true;
         notes().takeBackFailed = true;
         notes().takenBack << QStringLiteral("Die Datei ") + native(path())
                                  + QStringLiteral(" ist wieder lesbar. Kobrinta zeigt ") + count

@@ -89,6 +89,7 @@ private:
     State m_state = State::NotRead;
     QString m_beside;            // where the session's writes go while unreadable
     bool m_besideOnDisk = false; // that file is there (this session's or an earlier one's)
+    bool m_takeBackFailureTold = false; // a failed take-back was told in this session
 };
 
 extern DataFile g_WatchData;    // watch.dat

@@ -230,6 +230,29 @@ TEST_F(DataFileTest, AFailedWriteOfTheTakenBackListKeepsTheFilesBesideIt)
     EXPECT_EQ(boxes.boxes[0].style, vbExclamation | vbOKOnly);
 }
 
+// A take-back that keeps failing is told once a session: the file is read again and again (the
+// saved-search manager at each opening, a window's settings key by key), and each reading shows
+// what the files beside it hold without another box.
+TEST_F(DataFileTest, ATakeBackThatKeepsFailingIsToldOnce)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[general]\r\na=1\r\n");
+    const QString beside = at("kobrinta_20260301080000.ini");
+    writeBytes(beside, "[monitor]\r\nform_top=5\r\n");
+    writeBytes(at("schalter"), "");
+    {
+        UnreadableFile withoutRights(at("schalter"));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        for (int reading = 0; reading < 3; ++reading)
+            EXPECT_EQ(settings.value(QStringLiteral("monitor"), QStringLiteral("form_top")), QStringLiteral("5"));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(readBytes(beside), QByteArray("[monitor]\r\nform_top=5\r\n"));
+}
+
 // The settings kept beside the file win key by key when it reads again, the later session's
 // over the earlier one's; keys only the file holds stay.
 TEST_F(DataFileTest, KeptSettingsWinKeyByKey)
