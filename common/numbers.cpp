@@ -16,18 +16,6 @@ bool isSpace(QChar c)
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f';
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 bool isDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
@@ -45,7 +33,7 @@ bool parseRadix(const QString& text, qsizetype i, qsizetype end, qint32* out)
         return false;
     quint64 value = 0;
     for (; i < end; ++i) {
-        const int d = hexValue(text.at(i));
+        const int d = f_HexDigitValue(text.at(i));
         if (d < 0 || d >= radix)
             return false;
         value = value * radix + quint64(d);
@@ -220,6 +208,18 @@ qsizetype answerNumberEnd(const QString& text, qsizetype i)
 
 } // namespace
 
+int f_HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 double f_AnswerNumber(const QString& text)
 {
     qsizetype i = 0;
@@ -387,7 +387,7 @@ QByteArray f_HexToBytes(const QString& hex)
     for (qsizetype k = 0; k < count; ++k) {
         int value = 0;
         for (qsizetype p = 2 * k; p < 2 * k + 2 && p < hex.size(); ++p) {
-            const int d = hexValue(hex.at(p));
+            const int d = f_HexDigitValue(hex.at(p));
             if (d < 0)
                 break;
             value = value * 16 + d;

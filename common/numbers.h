@@ -76,3 +76,5 @@ QString f_HexByte(qint32 n);
 QByteArray f_HexToBytes(const QString& hex);
 // Two upper-case hex digits per byte.
 QString f_BytesToHex(const QByteArray& bytes);
+// The value of one hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int f_HexDigitValue(QChar c);

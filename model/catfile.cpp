@@ -37,11 +37,7 @@ std::optional<qint32> parseHex(const QString& field)
         return std::nullopt;
     quint32 v = 0;
     for (const QChar c : field) {
-        const char16_t u = c.unicode();
-        const int digit = u >= '0' && u <= '9'   ? u - '0'
-                          : u >= 'A' && u <= 'F' ? u - 'A' + 10
-                          : u >= 'a' && u <= 'f' ? u - 'a' + 10
-                                                 : -1;
+        const int digit = f_HexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         v = v * 16 + quint32(digit);
