@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "common/errorhook.h"
 #include "platform/clock.h"
+#include "platform/endsignals.h"
 #include "platform/regularfile.h"
 #include "platform/versionrecord.h"
 
@@ -105,6 +106,8 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         return false;
+    // The system's request to end waits for it: a slow disk must not leave a cut temporary file.
+    const FileWriteInProgress writing;
     const QString target = replacementTarget(path);
     if (target.isEmpty())
         return false;

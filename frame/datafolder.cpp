@@ -102,6 +102,17 @@ QString f_InstanceLockFault(const QString& dataPath)
         .arg(quoted(name));
 }
 
+QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host)
+{
+    return QStringLiteral("Kobrinta ist bereits auf dem Rechner %1 gestartet, der denselben Datenordner benutzt:")
+               .arg(quoted(host))
+           + kCRLF2 + QDir::toNativeSeparators(dataPath) + kCRLF2
+           + QStringLiteral("Läuft Kobrinta auf %1 nicht mehr (etwa weil der Rechner ausgeschaltet wurde, ohne "
+                            "Kobrinta zu beenden), lösche in diesem Ordner die Datei %2 und starte Kobrinta noch "
+                            "einmal.")
+                 .arg(quoted(host), quoted(SingleInstanceLock::fileName()));
+}
+
 QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault)
 {
     return QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:") + kCRLF2

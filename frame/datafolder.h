@@ -14,6 +14,11 @@ QString f_DataFolderFault(const QString& dataPath);
 // folder's own fault, or what stands where the lock file belongs.
 QString f_InstanceLockFault(const QString& dataPath);
 
+// The box's text for a start refused because a copy on another machine that shares the data
+// folder runs (its lock file is fresh): that machine's name, the folder, and what to do when
+// that copy no longer runs.
+QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host);
+
 // The box's text: the folder, the fault, and that the program ends.
 QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault);
 

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <exception>
 
 namespace {
@@ -64,6 +65,19 @@ void call(const Hook& hook, Args&&... args)
 // Set once Main has shown the program; a signal before that waits for it.
 bool g_startupDone = false;
 bool g_endSignalSeen = false;
+
+// A copy on another machine that shares the data folder sees this one running by the lock
+// file's time, as long as it keeps changing.
+void keepLockFresh()
+{
+    static QPointer<QTimer> timer;
+    if (timer)
+        return;
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(std::chrono::minutes(1));
+    QObject::connect(timer, &QTimer::timeout, [] { programInstanceLock().refresh(); });
+    timer->start();
+}
 
 void closeAfterSignal()
 {
@@ -200,6 +214,10 @@ MainStatus Main(const QString& commandLine)
         case SingleInstanceLock::Result::HeldElsewhere:
             MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
             return MainStatus::AlreadyRunning;
+        case SingleInstanceLock::Result::HeldOnOtherHost:
+            MsgBox(f_RunningOnOtherHostText(g_DataPath, programInstanceLock().refusingHolder().host),
+                   vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+            return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::CannotCreate:
             folderFault = f_InstanceLockFault(g_DataPath);
             break;
@@ -209,6 +227,7 @@ MainStatus Main(const QString& commandLine)
         s_ShowDataFolderUnusable(g_DataPath, folderFault);
         return MainStatus::DataFolderUnusable;
     }
+    keepLockFresh();
     // Holding the lock, this copy is the only writer: what a replacement of its files left
     // behind when a process died in the middle of it can go.
     runStep([] { s_RemoveInterruptedWrites(g_DataPath); });

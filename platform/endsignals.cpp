@@ -79,9 +79,33 @@ bool makePipe()
     return true;
 }
 
-// Waits for the first signal, gives the GUI thread the grace time to take it, and ends the
-// process when it has not. Only system calls from here on: the GUI thread may be
-// stuck holding any lock of the program or its libraries.
+constexpr long long kNanosecondsPerSecond = 1000000000LL;
+
+std::atomic<int> g_graceSeconds{kEndSignalGraceSeconds};
+// The files being written now, the monotonic time at which the last one was done (0: none
+// yet), and whether the watch is ending the process.
+std::atomic<int> g_writing{0};
+std::atomic<long long> g_lastWriteDone{0};
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<long long>::is_always_lock_free, "read by the watch while the GUI thread may hold any lock");
+
+long long monotonicNow()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+void sleepUntil(long long when)
+{
+    const struct timespec until {time_t(when / kNanosecondsPerSecond), long(when % kNanosecondsPerSecond)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Waits for the first signal and ends the process when the GUI thread has not taken it within
+// the grace and no file is being written. Only system calls and lock-free atomics from here
+// on: the GUI thread may be stuck holding any lock of the program or its libraries.
 void watch()
 {
     unsigned char byte = 0;
@@ -91,11 +115,33 @@ void watch()
     while (n < 0 && errno == EINTR);
     if (n != 1)
         return;
-    struct timespec left {kEndSignalGraceSeconds, 0};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-    if (!g_signalTaken.load())
+    const long long grace = g_graceSeconds.load() * kNanosecondsPerSecond;
+    // A write in progress is looked at again this often; its end gives the GUI thread a new grace.
+    constexpr long long kWriteLook = kNanosecondsPerSecond / 10;
+    long long deadline = monotonicNow() + grace;
+    for (;;) {
+        sleepUntil(deadline);
+        if (g_signalTaken.load())
+            return;
+        if (g_writing.load() > 0) {
+            deadline = monotonicNow() + kWriteLook;
+            continue;
+        }
+        const long long done = g_lastWriteDone.load();
+        if (done != 0 && done + grace > monotonicNow()) {
+            deadline = done + grace;
+            continue;
+        }
+        // A write that began since the look above would be cut off: either it sees the flag
+        // and waits for the end, or the watch sees it here and waits for the write.
+        g_ending.store(true);
+        if (g_writing.load() > 0) {
+            g_ending.store(false);
+            deadline = monotonicNow() + kWriteLook;
+            continue;
+        }
         ::_exit(128 + int(byte));
+    }
 }
 
 void startWatch()
@@ -116,6 +162,28 @@ void startWatch()
 }
 
 } // namespace
+
+FileWriteInProgress::FileWriteInProgress()
+{
+    g_writing.fetch_add(1);
+    // The watch is ending the process: the write must not begin. (Should the watch have seen
+    // this write in time, it takes the flag back and waits for it instead.)
+    while (g_ending.load()) {
+        const struct timespec moment {0, 10000000};
+        ::nanosleep(&moment, nullptr);
+    }
+}
+
+FileWriteInProgress::~FileWriteInProgress()
+{
+    g_lastWriteDone.store(monotonicNow());
+    g_writing.fetch_sub(1);
+}
+
+void setEndSignalGraceForTests(int seconds)
+{
+    g_graceSeconds.store(seconds > 0 ? seconds : kEndSignalGraceSeconds);
+}
 
 void setEndSignalHandler(EndSignalHandler handler)
 {

@@ -8,17 +8,36 @@
 //
 // A GUI thread stuck in a system call that does not come back (an open that waits for ever)
 // never runs that procedure, and the session's end would wait for the program. So the first
-// signal also wakes a small watch: when the GUI thread has not taken the signal within
-// kEndSignalGraceSeconds, and so cannot have begun the closing, the process ends at once with
-// 128 + the signal's number, running nothing more and writing nothing (every file the program
-// writes is replaced whole or not at all, so what is on disk stays as it was).
+// signal also wakes a small watch that ends the process at once with 128 + the signal's
+// number, running nothing more and writing nothing, as the last resort for a GUI thread that
+// will not come back: only when it has not taken the signal within kEndSignalGraceSeconds
+// (about as long as a session manager waits before it kills), counted from the signal or from
+// the end of the last file write, whichever came later, and never while a file is being
+// written. A GUI thread busy with a slow save (a network home whose every sync takes seconds)
+// so finishes it, takes the signal and runs the closing, which saves the session's work; and
+// no file is cut off in the middle of its replacement.
 #include <functional>
 
 using EndSignalHandler = std::function<void(int signalNumber)>;
 
-constexpr int kEndSignalGraceSeconds = 3;
+constexpr int kEndSignalGraceSeconds = 20;
 
 // Catches SIGTERM and SIGHUP from now on and calls handler for each one that arrives (the
 // handler decides what a repeated signal means). Installing again replaces the procedure;
 // nullptr makes arriving signals do nothing. Needs a QCoreApplication.
 void setEndSignalHandler(EndSignalHandler handler);
+
+// A file being written, on any thread, for as long as the object lives: the watch does not end
+// the process meanwhile. Should the watch be ending it at the very moment the write begins,
+// the write waits for the end and never starts.
+class FileWriteInProgress {
+public:
+    FileWriteInProgress();
+    ~FileWriteInProgress();
+    FileWriteInProgress(const FileWriteInProgress&) = delete;
+    FileWriteInProgress& operator=(const FileWriteInProgress&) = delete;
+};
+
+// A test's own grace in seconds instead of kEndSignalGraceSeconds; 0 restores it. Before the
+// first signal.
+void setEndSignalGraceForTests(int seconds);

@@ -60,12 +60,17 @@
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -73,6 +78,8 @@ namespace {
 
 const QByteArray kFindingPath = "/svcs.ebay.com/services/search/FindingService/v1";
 const QString kNote = QStringLiteral("Vor dem Ende notiert");
+// The article marked while the system asks the program to end.
+const QString kMarkedLast = QStringLiteral("110000000002");
 
 QString dataHome()
 {
@@ -746,6 +753,31 @@ void tell(const QString& line)
     std::fflush(stdout);
 }
 
+// A home on a slow network file system, where every sync of a file to the disk takes four
+// seconds: this test program's own fsync, which every file the program writes goes through.
+// The child of the slow-save test switches it on and tells when the first slow sync begins.
+bool g_slowSync = false;
+bool g_slowSyncTold = false;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (g_slowSync) {
+        if (!g_slowSyncTold) {
+            g_slowSyncTold = true;
+            tell(QStringLiteral("READY"));
+        }
+        // A sync is not cut short by a signal.
+        struct timespec left {4, 0};
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
+
+namespace {
+
 // The child's part: the program started on the parent's data folder, the lamp marked and
 // noted, the files removed, then the scenario's place, "READY", and the event loop.
 void runProgramAsChild(const QString& scenario)
@@ -802,6 +834,10 @@ void runProgramAsChild(const QString& scenario)
             whenShown<QWidget>([] { return QApplication::activeModalWidget(); }, [](QWidget*) { tell(QStringLiteral("READY")); });
             window->searchPanel->txtPriceMin->setText(QStringLiteral("zwölf"));
             window->mainButton(QStringLiteral("mask_save"))->trigger();
+        } else if (scenario == QLatin1String("slow save")) {
+            // Another article marked: its save is under way when the system asks the program to end.
+            g_slowSync = true;
+            markArticle(window, kMarkedLast);
         } else if (scenario == QLatin1String("endprogram")) {
             tell(QStringLiteral("READY"));
             s_EndProgram();
@@ -823,7 +859,7 @@ struct ChildEnd {
 // Runs this test program as a child in the part of the running program, sends it the
 // signals once it is in the scenario's place, and waits for it to end by itself.
 ChildEnd runChild(const QString& program, const QStringList& arguments, const QString& scenario,
-                  const QList<int>& signalsToSend)
+                  const QList<int>& signalsToSend, int signalAfterMs = 0, int endWithinMs = 20000)
 {
     ChildEnd end;
     QProcess child;
@@ -869,9 +905,11 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
         }
     }
     if (end.ready) {
+        if (signalAfterMs > 0)
+            QThread::msleep(unsigned(signalAfterMs));
         for (int sig : signalsToSend)
             ::kill(pid_t(child.processId()), sig);
-        end.finished = child.waitForFinished(20000);
+        end.finished = child.waitForFinished(endWithinMs);
     }
     if (!end.finished) {
         child.kill();
@@ -883,10 +921,11 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
     return end;
 }
 
-ChildEnd runTestChild(const QString& scenario, const QList<int>& signalsToSend)
+ChildEnd runTestChild(const QString& scenario, const QList<int>& signalsToSend, int signalAfterMs = 0,
+                      int endWithinMs = 20000)
 {
     return runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramLifeChild.Run")},
-                    scenario, signalsToSend);
+                    scenario, signalsToSend, signalAfterMs, endWithinMs);
 }
 
 } // namespace
@@ -934,6 +973,28 @@ TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
         EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
         expectEndedAndSaved(how);
     }
+}
+
+// Log-out while the save of an article just marked crawls to a slow network home (each sync
+// four seconds): the save is not cut off, and the program then closes in order, however long
+// its own saves take, so the article is in the watch list, no temporary file is left and the
+// lock is free.
+TEST_F(ProgramLife, AnEndSignalDuringASlowSaveWaitsForItAndThenClosesInOrder)
+{
+    const ChildEnd end = runTestChild(QStringLiteral("slow save"), {SIGTERM}, 1000, 300000);
+    ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+    EXPECT_EQ(end.lines.count(QStringLiteral("CALL s_WriteProgramSettings")), 1);
+    const QString watched = f_ReadFile(file("watch.dat"));
+    EXPECT_TRUE(watched.contains(kMarkedLast));
+    EXPECT_TRUE(watched.contains(kNote));
+    EXPECT_FALSE(readBytes(file("kobrinta.ini")).isEmpty());
+    EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.kobrinta-tmp-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+    expectEndedAndSaved("after the slow save");
 }
 
 TEST_F(ProgramLife, InterruptKeepsItsDefaultAndTheForcedEndWritesNothingButFreesTheLock)

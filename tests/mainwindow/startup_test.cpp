@@ -32,9 +32,14 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -318,6 +323,91 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     EXPECT_TRUE(lifecycle::callLog().isEmpty());
     EXPECT_EQ(snapshotUserFiles(), before);
     EXPECT_TRUE(running.held());
+}
+
+// A copy on another machine that shares the network home: its lock file, which it keeps
+// touching while it runs, is all this machine sees of it. A start is refused with a box that
+// names that machine and says what to do should the copy no longer run there; once nobody
+// touched the file for two days, a start takes it over.
+TEST_F(StartupTest, ACopyOnAnotherMachineIsNamedInTheRefusalUntilItsLockFileWasLeftForLong)
+{
+    QDir().mkpath(dataFolder());
+    writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+    const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
+    const QByteArray other = "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n"
+                             "1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n";
+    writeBytes(lock, other);
+    const QStringList before = snapshotUserFiles();
+
+    EXPECT_EQ(Main(QString()), MainStatus::AlreadyRunning);
+
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+              (QStringLiteral("Kobrinta ist bereits auf dem Rechner \"rechner-im-keller\" gestartet, der denselben "
+                              "Datenordner benutzt:\r\n\r\n")
+               + dataFolder()
+               + QStringLiteral("\r\n\r\nLäuft Kobrinta auf \"rechner-im-keller\" nicht mehr (etwa weil der Rechner "
+                                "ausgeschaltet wurde, ohne Kobrinta zu beenden), lösche in diesem Ordner die Datei "
+                                "\"kobrinta.lock\" und starte Kobrinta noch einmal."))
+                  .toStdString());
+    EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_TRUE(lifecycle::callLog().isEmpty());
+    EXPECT_EQ(snapshotUserFiles(), before);
+    EXPECT_FALSE(programInstanceLock().held());
+
+    const time_t twoDaysAgo = ::time(nullptr) - 2 * 24 * 3600;
+    const struct utimbuf times {twoDaysAgo, twoDaysAgo};
+    ASSERT_EQ(::utime(QFile::encodeName(lock).constData(), &times), 0);
+    freshProgram();
+    m_boxes.boxes.clear();
+    EXPECT_EQ(Main(QString()), MainStatus::Running);
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    EXPECT_TRUE(programInstanceLock().held());
+    EXPECT_EQ(SingleInstanceLock::holder(dataFolder()).pid, QCoreApplication::applicationPid());
+}
+
+namespace {
+
+volatile sig_atomic_t g_alarmRang = 0;
+
+extern "C" void onAlarm(int)
+{
+    g_alarmRang = 1;
+}
+
+} // namespace
+
+// A FIFO named like the lock file that an ordinary user may only read: the start must not wait
+// in its open for a writer that never comes, but say what stands there.
+TEST_F(StartupTest, AReadOnlyFifoAsLockFileIsToldAtOnce)
+{
+    QDir().mkpath(dataFolder());
+    const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0400), 0);
+    // An alarm breaks a waiting open off (no SA_RESTART), so the test cannot hang.
+    struct sigaction action {};
+    struct sigaction old {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, &old);
+    g_alarmRang = 0;
+    MainStatus status = MainStatus::Running;
+    {
+        OrdinaryRights ordinary;
+        ::alarm(5);
+        status = Main(QString());
+        ::alarm(0);
+    }
+    ::sigaction(SIGALRM, &old, nullptr);
+    EXPECT_FALSE(g_alarmRang);
+    EXPECT_EQ(status, MainStatus::DataFolderUnusable);
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(
+        QStringLiteral("Dort liegt unter dem Namen \"kobrinta.lock\" etwas anderes als eine Datei")))
+        << m_boxes.boxes[0].prompt.toStdString();
+    EXPECT_TRUE(QFileInfo(lock).exists());
+    QFile::remove(lock);
 }
 
 TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)

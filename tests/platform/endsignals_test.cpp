@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,13 +18,21 @@ namespace {
 
 const char kChildWay[] = "KOB_END_SIGNAL_CHILD";
 const char kChildFifo[] = "KOB_END_SIGNAL_FIFO";
+const char kChildGrace[] = "KOB_END_SIGNAL_GRACE";
+
+// The grace the child runs with: the program's own, or a short one that a write outlasts.
+int graceOf(const QString& text)
+{
+    return text.isEmpty() ? kEndSignalGraceSeconds : text.toInt();
+}
 
 // What the child told, without the test framework's lines around it.
 QByteArray childLines(const QByteArray& out)
 {
     QByteArray lines;
     for (const QByteArray& l : out.split('\n'))
-        if (l.startsWith("READY") || l.startsWith("TAKEN") || l.startsWith("CLOSED") || l.startsWith("OPENED"))
+        if (l.startsWith("READY") || l.startsWith("TAKEN") || l.startsWith("CLOSED") || l.startsWith("OPENED")
+            || l.startsWith("WRITTEN"))
             lines += l + '\n';
     return lines;
 }
@@ -31,37 +41,59 @@ QByteArray childLines(const QByteArray& out)
 
 // Not a test of its own: the process of the test below that receives the signal. "stuck" waits
 // in the open of a FIFO that no writer ever opens, as a start did with a FIFO in a data file's
-// place; "closing" runs its event loop, takes the signal and closes slowly.
+// place; "closing" runs its event loop, takes the signal and closes slowly; "writing" is in
+// the middle of writing a file for three times the grace (a network home whose syncs take
+// seconds), then runs its event loop; "stuck after writing" writes as long, then gets stuck.
 TEST(EndSignalsChild, Run)
 {
     const QString way = qEnvironmentVariable(kChildWay);
     if (way.isEmpty())
         GTEST_SKIP() << "runs only as the child of the end-signal test";
-    setEndSignalHandler([](int signalNumber) {
+    const int grace = graceOf(qEnvironmentVariable(kChildGrace));
+    setEndSignalGraceForTests(grace);
+    setEndSignalHandler([grace](int signalNumber) {
         std::printf("TAKEN %d\n", signalNumber);
         std::fflush(stdout);
         // A closing that takes longer than the grace time is still the program's own.
-        ::sleep(unsigned(2 * kEndSignalGraceSeconds));
+        ::sleep(unsigned(2 * grace));
         std::printf("CLOSED\n");
         std::fflush(stdout);
         ::_exit(0);
     });
-    std::printf("READY\n");
-    std::fflush(stdout);
-    if (way == QLatin1String("stuck")) {
+    const auto tell = [](const char* line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    };
+    if (way.startsWith(QLatin1String("writing")) || way == QLatin1String("stuck after writing")) {
+        const FileWriteInProgress writing;
+        tell("READY");
+        // As a sync does, the write goes on when the signal comes.
+        struct timespec left {3 * grace, 0};
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    } else {
+        tell("READY");
+    }
+    if (way.startsWith(QLatin1String("stuck"))) {
+        if (way != QLatin1String("stuck"))
+            tell("WRITTEN");
         const int fd = ::open(QFile::encodeName(qEnvironmentVariable(kChildFifo)).constData(), O_RDONLY);
         std::printf("OPENED %d\n", fd);
         std::fflush(stdout);
         return;
     }
+    if (way != QLatin1String("closing"))
+        tell("WRITTEN");
     QCoreApplication::exec();
 }
 
-// The system asks the program to end (log-out, shutdown, closed terminal): it ends within a few
-// seconds, also when its GUI thread is stuck in a system call and never takes the signal; then
-// it ends at once, without running anything of its own. A GUI thread that takes the signal
-// closes in its own time.
-TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuck)
+// The system asks the program to end (log-out, shutdown, closed terminal): it ends within a
+// grace, also when its GUI thread is stuck in a system call and never takes the signal; then it
+// ends at once, without running anything of its own. A GUI thread that takes the signal closes
+// in its own time, and one that is writing a file when the signal comes finishes the write,
+// however long that takes, and then closes as well. Only when it is stuck after the write does
+// the grace end it.
+TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOfAWrite)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -70,12 +102,16 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuck)
     const struct {
         const char* way;
         int signalNumber;
+        int grace;  // 0: the program's own
         int exitCode;
         QByteArray output;
     } cases[] = {
-        {"stuck", SIGTERM, 128 + SIGTERM, "READY\n"},
-        {"stuck", SIGHUP, 128 + SIGHUP, "READY\n"},
-        {"closing", SIGTERM, 0, "READY\nTAKEN 15\nCLOSED\n"},
+        {"stuck", SIGTERM, 0, 128 + SIGTERM, "READY\n"},
+        {"stuck", SIGHUP, 2, 128 + SIGHUP, "READY\n"},
+        {"closing", SIGTERM, 2, 0, "READY\nTAKEN 15\nCLOSED\n"},
+        {"writing", SIGTERM, 2, 0, "READY\nWRITTEN\nTAKEN 15\nCLOSED\n"},
+        {"writing", SIGHUP, 2, 0, "READY\nWRITTEN\nTAKEN 1\nCLOSED\n"},
+        {"stuck after writing", SIGTERM, 2, 128 + SIGTERM, "READY\nWRITTEN\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.way) + " " + std::to_string(c.signalNumber));
@@ -83,6 +119,8 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuck)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildWay), QString::fromLatin1(c.way));
         env.insert(QString::fromLatin1(kChildFifo), fifo);
+        if (c.grace > 0)
+            env.insert(QString::fromLatin1(kChildGrace), QString::number(c.grace));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EndSignalsChild.Run")});
@@ -94,7 +132,7 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuck)
         // Whether the signal comes before the open or during it, the open holds the thread.
         ::kill(pid_t(child.processId()), c.signalNumber);
         // Not a time limit of the program: only a test that would wait for ever otherwise.
-        const bool ended = child.waitForFinished(60000);
+        const bool ended = child.waitForFinished(120000);
         if (!ended) {
             child.kill();
             child.waitForFinished(10000);

@@ -13,21 +13,31 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/OrdinaryRights.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <ostream>
 #include <csignal>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace {
 
 const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
 const char kHolderWithoutKernelLock[] = "KOB_LOCK_HOLDER_WITHOUT_KERNEL_LOCK";
+
+// The runtime folder of this machine's lock: each test process has its own; a holder given
+// another one stands for a copy whose lock of this machine this start cannot see (a session
+// without $XDG_RUNTIME_DIR beside one with it, or a copy on another machine).
+enum class RuntimeFolder { Shared, OwnForTheHolder };
 
 // The file systems the lock meets: one whose kernel lock works, and one where the lock call
 // fails as on a network home whose lock service does not answer.
@@ -53,12 +63,15 @@ void useKernelLock(KernelLock kernel)
 // it is killed: a running copy of the program, as far as the lock can tell.
 class Holder {
 public:
-    explicit Holder(const QString& folder, KernelLock kernel = KernelLock::Works)
+    explicit Holder(const QString& folder, KernelLock kernel = KernelLock::Works,
+                    RuntimeFolder runtime = RuntimeFolder::Shared)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kHolderFolder), folder);
         if (kernel == KernelLock::Fails)
             env.insert(QString::fromLatin1(kHolderWithoutKernelLock), QStringLiteral("1"));
+        if (runtime == RuntimeFolder::OwnForTheHolder)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_child.setProcessEnvironment(env);
         m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InstanceLockChild.Hold")});
@@ -95,6 +108,7 @@ public:
     qint64 pid() const { return m_child.processId(); }
 
 private:
+    QTemporaryDir m_runtime;
     QProcess m_child;
     QByteArray m_out;
 };
@@ -106,10 +120,19 @@ const char* name(SingleInstanceLock::Result r)
         return "Acquired";
     case SingleInstanceLock::Result::HeldElsewhere:
         return "HeldElsewhere";
+    case SingleInstanceLock::Result::HeldOnOtherHost:
+        return "HeldOnOtherHost";
     case SingleInstanceLock::Result::CannotCreate:
         return "CannotCreate";
     }
     return "?";
+}
+
+// The lock file of a copy on another machine, as QLockFile and this build write it.
+QByteArray otherMachine()
+{
+    return "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n"
+           "1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n";
 }
 
 // The id of a process of this host that has ended.
@@ -130,6 +153,19 @@ protected:
     }
     void TearDown() override { useKernelLock(KernelLock::Works); }
     QString lockPath() const { return m_folder + SingleInstanceLock::fileName(); }
+    // The locks of this machine left in this process's runtime folder: none once freed.
+    static QStringList machineLocks()
+    {
+        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({QStringLiteral("kobrinta-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+    // The lock file's time set back by that many seconds, as a copy that stopped touching it
+    // leaves it.
+    void ageLockFile(qint64 seconds) const
+    {
+        const time_t then = ::time(nullptr) - time_t(seconds);
+        const struct utimbuf times {then, then};
+        ASSERT_EQ(::utime(QFile::encodeName(lockPath()).constData(), &times), 0);
+    }
     // What the lock left in the folder besides the lock file: nothing, once it was freed.
     QStringList leftovers() const
     {
@@ -188,7 +224,16 @@ TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
     } cases[] = {
         {"empty", content(QByteArray())},
         {"garbage", content(QByteArray(300, '\xA7'))},
-        {"another host's copy", content("4711\nkobrinta\nein-anderer-rechner\n")},
+        {"another machine's copy that has not touched it for two days",
+         [this] {
+             writeBytes(lockPath(), otherMachine());
+             ageLockFile(2 * 24 * 3600);
+         }},
+        {"another host's copy of an earlier build, not touched for two days",
+         [this] {
+             writeBytes(lockPath(), "4711\nkobrinta\nein-anderer-rechner\n");
+             ageLockFile(2 * 24 * 3600);
+         }},
         {"a dead process of this host", content(holder(deadPid(), "kobrinta", QSysInfo::bootUniqueId()))},
         {"a process of an earlier boot whose id now runs",
          content(holder(::getppid(), "kobrinta", "0f0f0f0f-0000-4000-8000-000000000000"))},
@@ -218,6 +263,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
         EXPECT_FALSE(lock.held());
         EXPECT_FALSE(QFileInfo::exists(lockPath()));
         EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_EQ(machineLocks(), QStringList());
     }
 }
 
@@ -327,4 +373,153 @@ TEST_P(InstanceLockOnEveryFileSystem, SomethingThatIsNoLockFileCannotBeUsed)
 
     EXPECT_EQ(lock.acquire(m_folder + QStringLiteral("missing/")), SingleInstanceLock::Result::CannotCreate);
     EXPECT_FALSE(lock.held());
+}
+
+// Where the data folder's file system gives no kernel lock (a network home whose lock service
+// does not answer) for one copy and gives it to another (the service came back, or the other
+// copy's never failed), the copy that holds the lock by its file alone still keeps every other
+// out, also one that cannot see its lock of this machine.
+TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
+{
+    const struct {
+        const char* what;
+        KernelLock holder;
+        KernelLock starter;
+        RuntimeFolder runtime;
+    } cases[] = {
+        {"the holder's kernel lock fails", KernelLock::Fails, KernelLock::Works, RuntimeFolder::Shared},
+        {"the holder's kernel lock fails, its runtime folder is another", KernelLock::Fails, KernelLock::Works,
+         RuntimeFolder::OwnForTheHolder},
+        {"the starter's kernel lock fails, the holder's runtime folder is another", KernelLock::Works,
+         KernelLock::Fails, RuntimeFolder::OwnForTheHolder},
+        {"both kernel locks fail, the holder's runtime folder is another", KernelLock::Fails, KernelLock::Fails,
+         RuntimeFolder::OwnForTheHolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Holder running(m_folder, c.holder, c.runtime);
+        ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
+
+        useKernelLock(c.starter);
+        SingleInstanceLock second;
+        EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+        EXPECT_FALSE(second.held());
+        // The refusal and the file name the running copy.
+        EXPECT_EQ(second.refusingHolder().pid, running.pid());
+        EXPECT_TRUE(second.refusingHolder().thisMachine);
+        EXPECT_EQ(SingleInstanceLock::holder(m_folder).pid, running.pid());
+        EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
+
+        running.killHard();
+        EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        second.release();
+        useKernelLock(KernelLock::Works);
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// A copy on another machine that shares the home has its own runtime folder and may hold no
+// kernel lock here; all a start sees of it is its lock file, which the running copy keeps
+// touching. While the file is fresh the start is refused, naming that machine; once nobody
+// touched it for two days (the machine was switched off under the running copy) the start
+// takes it over.
+TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilItsFileWasLeftForLong)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+    } machines[] = {
+        {"a copy of this build", otherMachine()},
+        // Two machines of one name told apart by their machine ids.
+        {"a copy on a machine of this one's name",
+         "4711\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + "\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n\n"},
+    };
+    for (const auto& m : machines) {
+        SCOPED_TRACE(m.what);
+        writeBytes(lockPath(), m.file);
+        const QString host = QString::fromUtf8(m.file.split('\n')[2]);
+        for (const qint64 age : {qint64(0), qint64(11) * 3600}) {
+            SCOPED_TRACE(age);
+            ageLockFile(age);
+            SingleInstanceLock start;
+            EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldOnOtherHost);
+            EXPECT_FALSE(start.held());
+            EXPECT_EQ(start.refusingHolder().host, host);
+            EXPECT_EQ(start.refusingHolder().pid, 4711);
+            EXPECT_FALSE(start.refusingHolder().thisMachine);
+            EXPECT_EQ(readBytes(lockPath()), m.file);
+            EXPECT_EQ(machineLocks(), QStringList());
+        }
+        ageLockFile(2 * 24 * 3600);
+        SingleInstanceLock start;
+        EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        EXPECT_TRUE(SingleInstanceLock::holder(m_folder).thisMachine);
+        start.release();
+        EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    }
+}
+
+// The running copy keeps its lock file fresh for the other machines: a file left alone for two
+// days is fresh again once touched.
+TEST_P(InstanceLockOnEveryFileSystem, TheHolderKeepsItsLockFileFresh)
+{
+    SingleInstanceLock running;
+    ASSERT_EQ(running.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+    ageLockFile(2 * 24 * 3600);
+    running.refresh();
+    const QDateTime touched = QFileInfo(lockPath()).lastModified();
+    EXPECT_GT(touched, QDateTime::currentDateTime().addSecs(-3600));
+    // What the file names stays as it was.
+    EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    running.release();
+    running.refresh();
+    EXPECT_FALSE(QFileInfo::exists(lockPath()));
+}
+
+namespace {
+
+volatile sig_atomic_t g_alarmRang = 0;
+
+extern "C" void onAlarm(int)
+{
+    g_alarmRang = 1;
+}
+
+// Runs what may hang under an alarm that breaks a waiting system call off (no SA_RESTART), and
+// tells whether it rang.
+bool rangDuring(const std::function<void()>& what)
+{
+    struct sigaction action {};
+    struct sigaction old {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, &old);
+    g_alarmRang = 0;
+    ::alarm(5);
+    what();
+    ::alarm(0);
+    ::sigaction(SIGALRM, &old, nullptr);
+    return g_alarmRang != 0;
+}
+
+} // namespace
+
+// A FIFO in the lock file's place that an ordinary user may only read: an open for reading
+// waits for a writer for ever. The start is refused at once as something that is no lock file.
+TEST_P(InstanceLockOnEveryFileSystem, AReadOnlyFifoAsLockFileDoesNotHangTheStart)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lockPath()).constData(), 0400), 0);
+    OrdinaryRights ordinary;
+    SingleInstanceLock lock;
+    SingleInstanceLock::Result result = SingleInstanceLock::Result::Acquired;
+    SingleInstanceLock::Holder named;
+    EXPECT_FALSE(rangDuring([&] {
+        result = lock.acquire(m_folder);
+        named = SingleInstanceLock::holder(m_folder);
+    }));
+    EXPECT_EQ(result, SingleInstanceLock::Result::CannotCreate);
+    EXPECT_EQ(named.pid, 0);
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(machineLocks(), QStringList());
 }
