@@ -343,7 +343,11 @@ QStringList f_TimeStampedNames(const QString& path)
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
         const QRegularExpressionMatch m = form.match(name);
-        if (m.hasMatch() && QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss")).isValid())
+        // A calendar date and a time of day, not a moment of the local clock: a copy made in
+        // the hour a change to summer time skips (written under another zone, or by a clock
+        // that had not changed yet) is one of them too.
+        if (m.hasMatch() && QDate::fromString(m.captured(1).left(8), QStringLiteral("yyyyMMdd")).isValid()
+            && QTime::fromString(m.captured(1).mid(8), QStringLiteral("HHmmss")).isValid())
             found << folder + name;
     }
     // The time stamp, then the clash suffix, orders them: "_20260302103005.dat" before

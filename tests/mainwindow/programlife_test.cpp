@@ -735,6 +735,92 @@ TEST_F(ProgramLife, UnreadableSettingsAreKeptBesideAndWinWhenTheFileReadsAgain)
     EXPECT_TRUE(m_ends.isEmpty());
 }
 
+// The user's values in a settings file that one session could not read survive that session:
+// whether the file reads again only at the next start or already before the session closes,
+// the session puts into it only what it changed (here the main window's size), never its
+// defaults over the user's values, and no kept file is left afterwards.
+TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
+{
+    const QByteArray userValues = "[internet]\r\ninet_timeout=77\r\nuse_proxy=True\r\nproxy_server=proxy.example\r\n"
+                                  "proxy_port=3128\r\n[general]\r\nremind_default=10\r\n[grid]\r\ngrid_row_height=44\r\n"
+                                  "[search]\r\nquery_1=lego technik\r\n";
+    const struct {
+        const char* name;
+        bool readableAtClose;
+    } cases[] = {
+        {"readable again at the next start", false},
+        {"readable again before the close", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        const QString ini = file("kobrinta.ini");
+        writeBytes(ini, userValues);
+        m_boxes.boxes.clear();
+        QSize chosen;
+        {
+            std::optional<UnreadableFile> locked;
+            locked.emplace(ini);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            ASSERT_EQ(m_boxes.boxes.size(), 1);
+            EXPECT_EQ(g_InetTimeout, 30);
+            main->show();
+            QCoreApplication::processEvents();
+            // The user makes the window larger.
+            main->resize(main->size() + QSize(40, 30));
+            QCoreApplication::processEvents();
+            chosen = main->size();
+            if (c.readableAtClose)
+                locked.reset();
+            main->close();
+            flushDeferredDeletes();
+        }
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")});
+        EXPECT_EQ(kept.size(), c.readableAtClose ? 0 : 1);
+        if (!c.readableAtClose)
+            EXPECT_EQ(readBytes(ini), userValues);
+
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(g_InetTimeout, 77);
+        EXPECT_EQ(g_RemindDefault, 10);
+        EXPECT_EQ(g_GridRowHeight, 44);
+        EXPECT_TRUE(g_UseProxy);
+        EXPECT_EQ(g_ProxyServer, QStringLiteral("proxy.example"));
+        EXPECT_EQ(g_ProxyPort, QStringLiteral("3128"));
+        EXPECT_NE(main->searchPanel->ComboSearchText->findText(QStringLiteral("lego technik")), -1);
+        EXPECT_EQ(main->size(), chosen);
+        if (!c.readableAtClose) {
+            // The box counts what really came back: the window's width and height.
+            ASSERT_EQ(m_boxes.boxes.size(), 2);
+            EXPECT_TRUE(m_boxes.boxes[1].prompt.contains(QStringLiteral("Kobrinta hat 2 Einstellungen aus ")))
+                << m_boxes.boxes[1].prompt.toStdString();
+        } else {
+            EXPECT_EQ(m_boxes.boxes.size(), 1);
+        }
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        main->close();
+        flushDeferredDeletes();
+        for (const char* key : {"inet_timeout", "proxy_server"})
+            EXPECT_FALSE(f_ReadINIValue(ini, QStringLiteral("internet"), QString::fromLatin1(key)).isEmpty());
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("internet"), QStringLiteral("inet_timeout")), QStringLiteral("77"));
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_row_height")), QStringLiteral("44"));
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("10"));
+    }
+    g_InetTimeout = 30;
+    g_RemindDefault = 30;
+    g_GridRowHeight = 30;
+    g_UseProxy = false;
+    g_ProxyServer.clear();
+    g_ProxyPort.clear();
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
 // ----- The system ends the program: signals to a running copy --------------------------------
 
 namespace {
