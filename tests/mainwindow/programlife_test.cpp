@@ -9,6 +9,7 @@
 #include "common/clsWatch.h"
 #include "common/cp1252.h"
 #include "common/datevalue.h"
+#include "common/IniFile.h"
 #include "common/files.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
@@ -564,7 +565,8 @@ TEST_F(ProgramLife, AListFileThatCannotBeReadIsToldAndNeverReplaced)
         const QString kept = c.beside.isEmpty() ? QString() : f_ReadFile(dataFolder() + c.beside);
         for (const QString& held : c.besideHolds)
             EXPECT_TRUE(kept.contains(held)) << kept.toStdString();
-        EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size());
+        // And the line that marks it as the program's kept file.
+        EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size() + (kept.isEmpty() ? 0 : 1));
     }
     EXPECT_TRUE(m_ends.isEmpty());
 }
@@ -746,10 +748,12 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
                                   "[search]\r\nquery_1=lego technik\r\n";
     const struct {
         const char* name;
+        bool resize;           // the user changes the window's size
         bool readableAtClose;
     } cases[] = {
-        {"readable again at the next start", false},
-        {"readable again before the close", true},
+        {"nothing changed, readable again at the next start", false, false},
+        {"readable again at the next start", true, false},
+        {"readable again before the close", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -770,8 +774,9 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
             EXPECT_EQ(g_InetTimeout, 30);
             main->show();
             QCoreApplication::processEvents();
-            // The user makes the window larger.
-            main->resize(main->size() + QSize(40, 30));
+            // The user makes the window smaller.
+            if (c.resize)
+                main->resize(main->size() - QSize(40, 30));
             QCoreApplication::processEvents();
             chosen = main->size();
             if (c.readableAtClose)
@@ -781,9 +786,21 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
         }
         EXPECT_EQ(m_boxes.boxes.size(), 1);
         const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")});
-        EXPECT_EQ(kept.size(), c.readableAtClose ? 0 : 1);
-        if (!c.readableAtClose)
+        EXPECT_EQ(kept.size(), c.resize && !c.readableAtClose ? 1 : 0);
+        qsizetype keptKeys = 0;
+        if (!c.readableAtClose) {
             EXPECT_EQ(readBytes(ini), userValues);
+        }
+        if (!kept.isEmpty()) {
+            // Only what the session changed: the window's place, none of the values it started
+            // on without the file.
+            IniFile changes;
+            changes.setText(f_ReadFile(dataFolder() + kept.value(0)));
+            for (const IniFile::Entry& e : changes.entries())
+                EXPECT_EQ(e.section, QStringLiteral("screen")) << e.key.toStdString();
+            keptKeys = changes.entries().size();
+            EXPECT_GE(keptKeys, 2);
+        }
 
         frmMain* main = start();
         ASSERT_NE(main, nullptr);
@@ -794,11 +811,13 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
         EXPECT_EQ(g_ProxyServer, QStringLiteral("proxy.example"));
         EXPECT_EQ(g_ProxyPort, QStringLiteral("3128"));
         EXPECT_NE(main->searchPanel->ComboSearchText->findText(QStringLiteral("lego technik")), -1);
-        EXPECT_EQ(main->size(), chosen);
-        if (!c.readableAtClose) {
-            // The box counts what really came back: the window's width and height.
+        if (c.resize) {
+            EXPECT_EQ(main->size(), chosen);
+        }
+        if (!kept.isEmpty()) {
+            // The box counts what really came back: the window's place.
             ASSERT_EQ(m_boxes.boxes.size(), 2);
-            EXPECT_TRUE(m_boxes.boxes[1].prompt.contains(QStringLiteral("Kobrinta hat 2 Einstellungen aus ")))
+            EXPECT_TRUE(m_boxes.boxes[1].prompt.contains(QStringLiteral("Kobrinta hat %1 Einstellungen aus ").arg(keptKeys)))
                 << m_boxes.boxes[1].prompt.toStdString();
         } else {
             EXPECT_EQ(m_boxes.boxes.size(), 1);
