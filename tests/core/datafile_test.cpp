@@ -198,7 +198,7 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
 }
 
 // The file beside the list is made at the first write, never over a file that took its name
-// since the start chose it.
+// since the start chose it; the user is told which file then keeps the changes.
 TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
 {
     QString path = at("watch.dat");
@@ -214,6 +214,11 @@ TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
     EXPECT_EQ(readBytes(chosen), QByteArray("fremd"));
     EXPECT_NE(list.writeTarget(), chosen);
     EXPECT_EQ(readBytes(list.writeTarget()), keptBytes(list, "|article_no=2|\r\n"));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[1].prompt,
+              QStringLiteral("Die Datei %1 gab es inzwischen schon. Kobrinta speichert die Änderungen dieser Sitzung "
+                             "an %2 stattdessen in der neuen Datei %3.")
+                  .arg(chosen, path, list.writeTarget()));
 }
 
 // When the list that reads again cannot be written, the files beside it stay and the user is
@@ -374,7 +379,8 @@ TEST_F(DataFileTest, AUsersCopyInTheKeptFormIsNeverTakenIn)
     UnreadableFile locked(watch);
     EXPECT_EQ(list.readAndTell(), QString());
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(watch, besideNow("watch", "dat")));
+    EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(watch, list.writeTarget()));
+    EXPECT_NE(list.writeTarget(), at("watch_20260302103005.dat"));
 }
 
 // When the newest kept file cannot be read, the session shows and goes on in an older one
