@@ -139,7 +139,7 @@ void tellUnlessHeld()
 } // namespace
 
 DataFile::DataFile(const QString* path, Kind kind, QString keyField, QString one, QString many)
-    : m_path(path), m_kind(kind), m_one(std::move(one)), m_many(std::move(many))
+    : m_path(path), m_one(std::move(one)), m_many(std::move(many))
 {
     // What differs between the kinds is how kept texts come in, and that settings keep only
     // what a session changed.

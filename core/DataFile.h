@@ -53,10 +53,6 @@ public:
 
     QString path() const { return *m_path; }
 
-    // How the texts of the kept files (oldest first) come into the file's text; answers how many
-    // records or settings came in.
-    using TakeIn = std::function<qint32(QString& text, const QStringList& kept)>;
-
     // Reads the file whole; "" when it does not exist. One that cannot be read gives what an
     // earlier start or this session kept beside it ("" when nothing), and is told once, with
     // consequence after its name, while it stays unreadable. One that reads again after that,
@@ -106,6 +102,9 @@ public:
 
 private:
     enum class State { NotRead, Read, Unreadable };
+    // The kind's merge step: how the texts of the kept files (oldest first) come into the
+    // file's text; answers how many records or settings came in.
+    using TakeIn = std::function<qint32(QString& text, const QStringList& kept)>;
     QString takeBack(const QString& text);
     QString countText(qint32 n) const;
     // The text of a kept file without its mark; false when it cannot be read or is not one.
@@ -115,7 +114,6 @@ private:
     QString changesOf(const QString& image) const;
 
     const QString* m_path;
-    Kind m_kind;
     TakeIn m_takeIn;  // null: nothing is kept beside the file
     bool m_keepsChangesOnly = false;
     QString m_one;

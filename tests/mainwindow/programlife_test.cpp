@@ -25,6 +25,7 @@
 #include "mainwindow/frmInputNote.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
+#include "mainwindow/frmTextSearch.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
 #include "model/catfile.h"
@@ -35,6 +36,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
+#include "transfer/frmMonitor.h"
 #include "support/DemoCatalogue.h"
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
@@ -58,6 +60,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
@@ -774,6 +777,22 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
             EXPECT_EQ(g_InetTimeout, 30);
             main->show();
             QCoreApplication::processEvents();
+            if (!c.resize) {
+                // The windows that keep their own keys are opened and closed as they came.
+                DialogDriver driver;
+                driver.add(QStringLiteral("frmSearchControl"),
+                           [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+                main->mainButton(QStringLiteral("mask_load"))->trigger();
+                EXPECT_TRUE(driver.done());
+                QTest::mouseDClick(main->statusBar(), Qt::LeftButton, {}, QPoint(5, 5));
+                ASSERT_NE(frmMonitor::instance(), nullptr);
+                frmMonitor::instance()->close();
+                listAndSelect(main);
+                main->listButton(QStringLiteral("textsearch"))->trigger();
+                ASSERT_NE(frmTextSearch::instance(), nullptr);
+                frmTextSearch::instance()->close();
+                flushDeferredDeletes();
+            }
             // The user makes the window smaller.
             if (c.resize)
                 main->resize(main->size() - QSize(40, 30));
