@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 
 DataFile g_WatchData(&g_WatchFile, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
                      QStringLiteral("Artikel"));
@@ -418,12 +421,23 @@ QString DataFile::takeBack(const QString& text)
     if (f_WriteFile(path(), merged)) {
         // Only now: what they held is in the file.
         QStringList removed, left;
+        bool allEmptied = true;
         for (const QString& file : std::as_const(takenIn)) {
             if (QFile::remove(file)) {
                 removed << file;
                 m_kept.removeAll(file);
+                continue;
+            }
+            left << file;
+            // One that stays (a folder without the right to remove from it) is emptied where it
+            // lies: without its mark it is never taken in again, and its old settings never
+            // again win over newer ones.
+            const int fd = openRegularFile(file, O_WRONLY | O_TRUNC);
+            if (fd >= 0) {
+                ::close(fd);
+                m_kept.removeAll(file);
             } else {
-                left << file;
+                allEmptied = false;
             }
         }
         QString text = QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
@@ -435,6 +449,9 @@ QString DataFile::takeBack(const QString& text)
         else
             text += QStringLiteral(" und ") + f_FileNamesText(removed) + QStringLiteral(" gelöscht; ")
                     + f_FileNamesText(left) + QStringLiteral(" konnte es nicht löschen.");
+        if (!left.isEmpty() && allEmptied)
+            text += left.size() == 1 ? QStringLiteral(" Sie ist jetzt leer und wird nicht noch einmal übernommen.")
+                                     : QStringLiteral(" Sie sind jetzt leer und werden nicht noch einmal übernommen.");
         notes().takenBack << text;
         if (!left.isEmpty())
             notes().takeBackFailed = true;

@@ -448,7 +448,8 @@ TEST_F(DataFileTest, AMadeUpKeyNeverHidesAKeptRecord)
 }
 
 // The take-back writes the file first and removes the kept files only then; the box says
-// "gelöscht" only of what was removed. Each fixture lets one of the two fail and the other
+// "gelöscht" only of what was removed, and one that stays is emptied so that it is not taken in
+// again. Each fixture lets one of the two fail and the other
 // work: watch.dat a link into a folder without the right to write (the write fails, a removal
 // would work), or a link out of a data folder without that right (the write works, the
 // removal fails).
@@ -488,8 +489,15 @@ TEST_F(DataFileTest, TheTakeBackWritesBeforeItRemovesAndTellsWhatItRemoved)
             EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n|article_no=2|\r\n"));
             EXPECT_EQ(boxes.boxes[0].prompt,
                       QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 Artikel aus %2 in sie übernommen, "
-                                     "konnte diese Datei aber nicht löschen.")
+                                     "konnte diese Datei aber nicht löschen. Sie ist jetzt leer und wird nicht noch "
+                                     "einmal übernommen.")
                           .arg(path, beside));
+            // Emptied, it is no kept file any more: the next start takes nothing in.
+            EXPECT_EQ(readBytes(beside), QByteArray());
+            list.forget();
+            boxes.boxes.clear();
+            EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+            EXPECT_TRUE(boxes.boxes.isEmpty());
         } else {
             EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n"));
             EXPECT_EQ(readBytes(beside), keptBytes(list, "|article_no=2|\r\n"));
