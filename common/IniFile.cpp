@@ -185,20 +185,49 @@ void IniFile::setText(const QString& text)
 qint32 IniFile::takeValuesFrom(const IniFile& other)
 {
     qint32 taken = 0;
+    for (const Entry& e : other.entries())
+        if (e.value != value(e.section, e.key) && setValue(e.section, e.key, e.value))
+            ++taken;
+    return taken;
+}
+
+QList<IniFile::Entry> IniFile::entries() const
+{
+    QList<Entry> found;
     QString section;
-    for (const QString& line : other.m_lines) {
+    for (const QString& line : m_lines) {
         const QString name = sectionOf(line);
         if (!name.isNull()) {
             section = name;
             continue;
         }
-        QString value;
-        const QString key = keyOf(line, &value);
-        // Only what the reader finds: a key before any section is nobody's.
-        if (key.isNull() || section.isNull() || other.value(section, key) != value)
+        const QString key = keyOf(line);
+        // Only what the reader finds: a key before any section is nobody's, nor one in a
+        // second section of a name; of a key given twice the reader's value counts.
+        if (key.isNull() || section.isNull() || !contains(section, key))
             continue;
-        if (value != this->value(section, key) && setValue(section, key, value))
-            ++taken;
+        bool seen = false;
+        for (const Entry& e : std::as_const(found))
+            if (sameName(e.section, section) && sameName(e.key, key)) {
+                seen = true;
+                break;
+            }
+        if (!seen)
+            found.append(Entry{section, key, value(section, key)});
     }
-    return taken;
+    return found;
+}
+
+bool IniFile::contains(const QString& section, const QString& key) const
+{
+    qsizetype first = -1, end = 0;
+    findSection(m_lines, section, first, end);
+    if (first < 0)
+        return false;
+    for (qsizetype i = first; i < end; ++i) {
+        const QString k = keyOf(m_lines[i]);
+        if (!k.isNull() && sameName(k, key.trimmed()))
+            return true;
+    }
+    return false;
 }

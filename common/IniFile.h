@@ -39,6 +39,17 @@ public:
     // image wins key by key; keys only this one holds stay. Answers how many keys were set.
     qint32 takeValuesFrom(const IniFile& other);
 
+    // Every key as the reader finds it (the first line of a name in the first section of a
+    // name), in file order; keys before any section are nobody's and left out.
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    QList<Entry> entries() const;
+    // Whether the reader finds the key (even with an empty value).
+    bool contains(const QString& section, const QString& key) const;
+
 private:
     QStringList m_lines;
     bool m_changed = false;

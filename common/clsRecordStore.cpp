@@ -386,9 +386,24 @@ qint32 clsRecordStore::TakeInMissing(const QString& text)
     clsRecordStore other(m_keyField, m_readTextProc);
     other.ReadText(text);
     qint32 taken = 0;
+    int keylessCounter = 0;
     for (auto& record : other.m_slots) {
-        if (!record || hasKey(record->key) || other.valueByKey(record->key, m_keyField).trimmed().isEmpty())
+        if (!record || other.valueByKey(record->key, m_keyField).trimmed().isEmpty())
             continue;
+        if (hasKey(record->key)) {
+            Record* own = m_byKey.value(fold(record->key));
+            // A key the reading made up ("k0" for a line without a key field) is nobody's: the
+            // record that brings it as its own takes it, the keyless one gets another.
+            if (!own || !valueByKey(own->key, m_keyField).trimmed().isEmpty())
+                continue;
+            QString fresh;
+            do
+                fresh = QStringLiteral("k") + QString::number(keylessCounter++);
+            while (m_byKey.contains(fold(fresh)) || other.m_byKey.contains(fold(fresh)));
+            m_byKey.remove(fold(own->key));
+            own->key = fresh;
+            m_byKey.insert(fold(fresh), own);
+        }
         m_building = std::move(record->fields);
         if (AddItem(record->key))
             ++taken;

@@ -45,7 +45,8 @@ public:
     // of single lines or fields are reported through the runtime-error handler and skipped.
     void ReadText(const QString& text);
     // Adds, at the end, each record of the text whose own key field names a key this store
-    // lacks; records of the text without a key of their own are left out, as no key could say
+    // lacks, or holds only as one the reading made up ("k0", which then moves to another made-up
+    // key); records of the text without a key of their own are left out, as no key could say
     // whether the store has them. Answers how many came in.
     qint32 TakeInMissing(const QString& text);
 

@@ -11,6 +11,7 @@
 #include "platform/versionrecord.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -344,9 +345,21 @@ QStringList f_TimeStampedNames(const QString& path)
                                   + QRegularExpression::escape(ext) + QLatin1Char('$'));
     QStringList found;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+    // Names only: what each of a folder's thousands of other entries is, is never asked.
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QString start = base + QLatin1Char('_');
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.startsWith(start))
+            continue;
         const QRegularExpressionMatch m = form.match(name);
-        if (m.hasMatch() && QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss")).isValid())
+        // A calendar date and a time of day, not a moment of the local clock: a copy made in
+        // the hour a change to summer time skips (written under another zone, or by a clock
+        // that had not changed yet) is one of them too.
+        if (m.hasMatch() && QDate::fromString(m.captured(1).left(8), QStringLiteral("yyyyMMdd")).isValid()
+            && QTime::fromString(m.captured(1).mid(8), QStringLiteral("HHmmss")).isValid()
+            && QFileInfo(folder + name).isFile())
             found << folder + name;
     }
     // The time stamp, then the clash suffix, orders them: "_20260302103005.dat" before

@@ -70,8 +70,9 @@ QString f_GetFileName(const QString& path);
 // read anew for each try; "" when none is free.
 QString f_TimeStampedName(const QString& path);
 // The names beside the file of exactly the form f_TimeStampedName gives it, with the folder,
-// oldest first: the base, "_", 14 digits that are a real date and time, optionally "_" and
-// two upper-case hex digits, "." and the extension. Any other name is not one of them.
+// oldest first: the base, "_", 14 digits that are a real calendar date and time of day
+// (whatever the local clock did at that hour), optionally "_" and two upper-case hex digits,
+// "." and the extension. Any other name is not one of them.
 QStringList f_TimeStampedNames(const QString& path);
 // Renames an existing file to base_yyyymmddhhnnss[_NN].ext in its folder (NN two upper-case
 // hex digits for clashes within one second), then prunes the oldest copy beyond ten.

@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "core/globals.h"
 #include "core/savefailure.h"
+#include "core/settings.h"
 #include "platform/messagebox.h"
 #include "platform/regularfile.h"
 
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 
 DataFile g_WatchData(&g_WatchFile, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
                      QStringLiteral("Artikel"));
@@ -30,6 +33,86 @@ class KeyedRecords : public clsRecordStore {
 public:
     explicit KeyedRecords(const QString& keyField) : clsRecordStore(keyField, QStringLiteral("DataFile.takeBack")) {}
 };
+
+// The records the kept texts hold whose key the text lacks; of a record kept twice, the later
+// session's stands.
+qint32 takeInRecords(const QString& keyField, QString& text, const QStringList& kept)
+{
+    KeyedRecords records(keyField);
+    records.ReadText(text);
+    qint32 taken = 0;
+    for (auto it = kept.crbegin(); it != kept.crend(); ++it)
+        taken += records.TakeInMissing(*it);
+    text = records.WriteText();
+    return taken;
+}
+
+// The search history in the settings: texts under numbered keys, the newest first.
+const QString kHistorySection = QStringLiteral("search");
+const QString kHistoryPrefix = QStringLiteral("query_");
+
+bool isHistoryKey(const QString& section, const QString& key)
+{
+    if (section.compare(kHistorySection, Qt::CaseInsensitive) != 0
+        || !key.startsWith(kHistoryPrefix, Qt::CaseInsensitive))
+        return false;
+    const QString number = key.mid(kHistoryPrefix.size());
+    return !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// As the settings reader takes it: up to the first gap.
+QStringList historyOf(const IniFile& ini)
+{
+    QStringList texts;
+    for (int i = 1; i <= 9999; ++i) {
+        const QString text = ini.value(kHistorySection, kHistoryPrefix + QString::number(i));
+        if (text.isEmpty())
+            break;
+        texts << text;
+    }
+    return texts;
+}
+
+void setHistory(IniFile& ini, const QStringList& texts)
+{
+    for (int i = 1; i <= kMaxSearchHistory; ++i)
+        ini.setValue(kHistorySection, kHistoryPrefix + QString::number(i),
+                     i <= texts.size() ? texts[i - 1] : QString());
+    for (int i = kMaxSearchHistory + 1; i <= 9999 && ini.contains(kHistorySection, kHistoryPrefix + QString::number(i));
+         ++i)
+        ini.setValue(kHistorySection, kHistoryPrefix + QString::number(i), QString());
+}
+
+// Kept settings come in key by key, the later ones winning; kept search texts go in front of
+// the history, each once, as far as it holds them.
+qint32 takeInSettings(QString& text, const QStringList& kept)
+{
+    IniFile settings;
+    settings.setText(text);
+    qint32 taken = 0;
+    for (const QString& keptText : kept) {
+        IniFile keptSettings;
+        keptSettings.setText(keptText);
+        for (const IniFile::Entry& e : keptSettings.entries())
+            if (!isHistoryKey(e.section, e.key) && e.value != settings.value(e.section, e.key)
+                && settings.setValue(e.section, e.key, e.value))
+                ++taken;
+        const QStringList added = historyOf(keptSettings);
+        if (added.isEmpty())
+            continue;
+        QStringList history = historyOf(settings);
+        for (const QString& t : added)
+            if (!history.contains(t))
+                ++taken;
+        for (const QString& t : added)
+            history.removeAll(t);
+        history = added + history;
+        setHistory(settings, history.mid(0, kMaxSearchHistory));
+    }
+    if (taken > 0)
+        text = settings.text();
+    return taken;
+}
 
 struct Notes {
     bool holding = false;
@@ -59,44 +142,58 @@ void tellUnlessHeld()
 } // namespace
 
 DataFile::DataFile(const QString* path, Kind kind, QString keyField, QString one, QString many)
-    : m_path(path), m_kind(kind), m_keyField(std::move(keyField)), m_one(std::move(one)), m_many(std::move(many))
+    : m_path(path), m_one(std::move(one)), m_many(std::move(many))
 {
+    // What differs between the kinds is how kept texts come in, and that settings keep only
+    // what a session changed.
+    if (kind == Kind::Records)
+        m_takeIn = [keyField](QString& text, const QStringList& kept) { return takeInRecords(keyField, text, kept); };
+    else if (kind == Kind::Settings)
+        m_takeIn = takeInSettings;
+    m_keepsChangesOnly = kind == Kind::Settings;
 }
 
 QString DataFile::readAndTell(const QString& consequence)
 {
+    const bool first = m_state == State::NotRead;
     bool failed = false;
-    const QString text = f_ReadFile(path(), &failed);
+    QString text = f_ReadFile(path(), &failed);
     if (!failed) {
         m_state = State::Read;
         m_beside.clear();
         m_besideOnDisk = false;
-        return takeBack(text);
+        text = takeBack(text);
+        if (first)
+            m_startText = text;
+        return text;
     }
     if (m_state != State::Unreadable) {
+        m_startUnread = m_startUnread || first;
         m_state = State::Unreadable;
         m_beside.clear();
         m_besideOnDisk = false;
-        if (m_kind != Kind::Replaced) {
-            // The newest file an earlier start kept: this session shows it and goes on there.
+        if (m_takeIn) {
+            // The newest file an earlier start kept (besideFiles holds only those that read):
+            // this session shows it and goes on there.
             const QStringList kept = besideFiles();
             if (!kept.isEmpty()) {
-                bool keptFailed = false;
-                f_ReadFile(kept.last(), &keptFailed);
-                if (!keptFailed) {
-                    m_beside = kept.last();
-                    m_besideOnDisk = true;
-                }
-            }
-            if (m_beside.isEmpty())
+                m_beside = kept.last();
+                m_besideOnDisk = true;
+            } else {
                 m_beside = f_TimeStampedName(path());
+            }
         }
         notes().unread << f_FileNotReadText(path(), m_beside, m_besideOnDisk) + consequence;
         tellUnlessHeld();
     }
     // Read again while it still cannot be read (the saved searches are read at every opening of
     // their manager), the list is what is kept beside it: the next write must not drop it.
-    return m_besideOnDisk ? f_ReadFile(m_beside) : QString();
+    QString keptText;
+    if (m_besideOnDisk)
+        readKept(m_beside, &keptText);
+    if (first)
+        m_startText = keptText;
+    return keptText;
 }
 
 QString DataFile::writeTarget() const
@@ -106,8 +203,32 @@ QString DataFile::writeTarget() const
 
 bool DataFile::write(const QString& text)
 {
-    if (!unreadable() || m_kind == Kind::Replaced)
+    if (!m_takeIn)
         return f_WriteFile(path(), text);
+    if (m_keepsChangesOnly && (m_startUnread || unreadable())) {
+        // The session's values of the keys it never changed are not the file's: only its
+        // changes go, into what the file, or the file beside it, holds now.
+        const QString changes = changesOf(text);
+        if (changes.isEmpty())
+            return true;
+        bool failed = false;
+        QString target;
+        if (!unreadable())
+            target = f_ReadFile(path(), &failed);
+        else if (m_besideOnDisk)
+            failed = !readKept(m_beside, &target);
+        if (failed)
+            return false;
+        m_takeIn(target, {changes});
+        return unreadable() ? writeBeside(target) : f_WriteFile(path(), target);
+    }
+    if (!unreadable())
+        return f_WriteFile(path(), text);
+    return writeBeside(text);
+}
+
+bool DataFile::writeBeside(const QString& text)
+{
     if (!m_besideOnDisk) {
         // Nothing of this session to keep yet: no file beside it.
         if (text.isEmpty())
@@ -115,6 +236,7 @@ bool DataFile::write(const QString& text)
         // Made empty first, and only where nothing has the name: a file that took the name
         // since the start chose it (a user's, another copy's) is never written over; the
         // writer then replaces the empty file whole.
+        const QString told = m_beside;
         for (int attempt = 0; attempt < 3 && !m_besideOnDisk; ++attempt) {
             if (m_beside.isEmpty())
                 m_beside = f_TimeStampedName(path());
@@ -129,8 +251,58 @@ bool DataFile::write(const QString& text)
         }
         if (!m_besideOnDisk)
             return false;
+        besideFiles();
+        m_kept << m_beside;
+        std::sort(m_kept.begin(), m_kept.end());
+        if (!told.isEmpty() && m_beside != told) {
+            // The start named another file: the user must know where the changes are.
+            notes().unread << QStringLiteral("Die Datei ") + native(told)
+                                  + QStringLiteral(" gab es inzwischen schon. Kobrinta speichert die Änderungen "
+                                                   "dieser Sitzung an ")
+                                  + native(path()) + QStringLiteral(" stattdessen in der neuen Datei ")
+                                  + native(m_beside) + QLatin1Char('.');
+            tellUnlessHeld();
+        }
     }
-    return f_WriteFile(m_beside, text);
+    return f_WriteFile(m_beside, keptMark() + QStringLiteral("\r\n") + text);
+}
+
+void DataFile::noteStartValues(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
+    for (const auto& [key, value] : values)
+        if (!m_started.contains(section, key))
+            m_started.setValue(section, key, value.isNull() ? QStringLiteral("") : value);
+}
+
+void DataFile::noteStartValues(const IniFile& image)
+{
+    for (const IniFile::Entry& e : image.entries())
+        noteStartValues(e.section, {{e.key, e.value}});
+}
+
+QString DataFile::changesOf(const QString& image) const
+{
+    IniFile now;
+    now.setText(image);
+    IniFile start;
+    start.setText(m_startText);
+    const auto startValue = [&](const QString& section, const QString& key) {
+        return m_started.contains(section, key) ? m_started.value(section, key) : start.value(section, key);
+    };
+    IniFile changes;
+    for (const IniFile::Entry& e : now.entries())
+        if (!isHistoryKey(e.section, e.key) && e.value != startValue(e.section, e.key))
+            changes.setValue(e.section, e.key, e.value);
+    // The search texts the session added, in its order; the history's other changes (texts
+    // that moved, fell off its end) are the history's and follow from these.
+    const QStringList startHistory = historyOf(m_started) + historyOf(start);
+    QStringList added;
+    for (const QString& t : historyOf(now))
+        if (!startHistory.contains(t))
+            added << t;
+    if (!added.isEmpty())
+        setHistory(changes, added);
+    return changes.text();
 }
 
 QString DataFile::value(const QString& section, const QString& key)
@@ -152,33 +324,61 @@ bool DataFile::setValues(const QString& section, const QList<std::pair<QString, 
 
 QString DataFile::whatStandsInstead() const
 {
-    if (f_FilePlace(path()) != FilePlace::Other)
-        return QString();
-    const QByteArray name = QFile::encodeName(path());
-    struct stat at {};
-    // A name that leads nowhere is told as the link it is.
-    if (::stat(name.constData(), &at) != 0)
-        return QStringLiteral("eine Verknüpfung ins Leere");
-    if (S_ISDIR(at.st_mode))
+    switch (f_WhatStands(path())) {
+    case FileStand::Folder:
         return QStringLiteral("ein Ordner");
-    if (S_ISFIFO(at.st_mode))
+    case FileStand::LinkToNothing:
+        return QStringLiteral("eine Verknüpfung ins Leere");
+    case FileStand::Pipe:
         return QStringLiteral("eine benannte Pipe");
-    if (S_ISSOCK(at.st_mode))
+    case FileStand::Socket:
         return QStringLiteral("ein Socket");
-    return QStringLiteral("ein Gerät");
+    case FileStand::Device:
+        return QStringLiteral("ein Gerät");
+    case FileStand::Empty:
+    case FileStand::Regular:
+    case FileStand::Unknown:
+        break;
+    }
+    return QString();
+}
+
+QString DataFile::keptMark() const
+{
+    return QStringLiteral("; Kobrinta: aufbewahrt für ") + f_GetFileName(path());
+}
+
+bool DataFile::readKept(const QString& file, QString* text) const
+{
+    bool failed = false;
+    const QString whole = f_ReadFile(file, &failed);
+    const QString mark = keptMark();
+    if (failed || !whole.startsWith(mark))
+        return false;
+    QStringView rest = QStringView(whole).mid(mark.size());
+    if (rest.startsWith(u'\r'))
+        rest = rest.mid(1);
+    if (!rest.isEmpty() && !rest.startsWith(u'\n'))
+        return false;
+    if (text)
+        *text = rest.mid(rest.isEmpty() ? 0 : 1).toString();
+    return true;
 }
 
 QStringList DataFile::besideFiles() const
 {
-    if (m_kind == Kind::Replaced)
+    if (!m_takeIn)
         return {};
-    QStringList found;
-    for (const QString& file : f_TimeStampedNames(path())) {
-        const QFileInfo info(file);
-        if (!info.isSymLink() && info.isFile())
-            found << file;
+    if (!m_listed) {
+        m_listed = true;
+        m_kept.clear();
+        for (const QString& file : f_TimeStampedNames(path())) {
+            const QFileInfo info(file);
+            if (!info.isSymLink() && info.isFile() && readKept(file, nullptr))
+                m_kept << file;
+        }
     }
-    return found;
+    return m_kept;
 }
 
 void DataFile::forget()
@@ -187,6 +387,11 @@ void DataFile::forget()
     m_takeBackFailureTold = false;
     m_beside.clear();
     m_besideOnDisk = false;
+    m_startUnread = false;
+    m_startText.clear();
+    m_started = IniFile();
+    m_listed = false;
+    m_kept.clear();
 }
 
 QString DataFile::takeBack(const QString& text)
@@ -195,53 +400,61 @@ QString DataFile::takeBack(const QString& text)
     if (kept.isEmpty())
         return text;
 
-    QString merged;
-    qint32 taken = 0;
+    QStringList keptTexts;
     QStringList takenIn;
-    if (m_kind == Kind::Records) {
-        KeyedRecords records(m_keyField);
-        records.ReadText(text);
-        // The newest first: of a record kept twice, the later session's stands.
-        for (auto it = kept.crbegin(); it != kept.crend(); ++it) {
-            bool failed = false;
-            const QString keptText = f_ReadFile(*it, &failed);
-            if (failed)
-                continue;
-            taken += records.TakeInMissing(keptText);
-            takenIn << *it;
-        }
-        merged = records.WriteText();
-    } else {
-        IniFile settings;
-        settings.setText(text);
-        // The oldest first: the later session's value is set last.
-        for (const QString& file : kept) {
-            bool failed = false;
-            const QString keptText = f_ReadFile(file, &failed);
-            if (failed)
-                continue;
-            IniFile keptSettings;
-            keptSettings.setText(keptText);
-            taken += settings.takeValuesFrom(keptSettings);
-            takenIn << file;
-        }
-        merged = settings.text();
+    for (const QString& file : kept) {
+        QString keptText;
+        if (!readKept(file, &keptText))
+            continue;
+        keptTexts << keptText;
+        takenIn << file;
     }
     if (takenIn.isEmpty())
         return text;
-    std::sort(takenIn.begin(), takenIn.end());
+    QString merged = text;
+    const qint32 taken = m_takeIn(merged, keptTexts);
 
     const QString count = countText(taken);
+    const auto these = [](const QStringList& files) {
+        return files.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien");
+    };
     if (f_WriteFile(path(), merged)) {
         // Only now: what they held is in the file.
-        for (const QString& file : std::as_const(takenIn))
-            QFile::remove(file);
-        notes().takenBack << QStringLiteral("Die Datei ") + native(path())
-                                 + QStringLiteral(" ist wieder lesbar. Kobrinta hat ") + count
-                                 + QStringLiteral(" aus ") + f_FileNamesText(takenIn)
-                                 + QStringLiteral(" in sie übernommen und ")
-                                 + (takenIn.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien"))
-                                 + QStringLiteral(" gelöscht.");
+        QStringList removed, left;
+        bool allEmptied = true;
+        for (const QString& file : std::as_const(takenIn)) {
+            if (QFile::remove(file)) {
+                removed << file;
+                m_kept.removeAll(file);
+                continue;
+            }
+            left << file;
+            // One that stays (a folder without the right to remove from it) is emptied where it
+            // lies: without its mark it is never taken in again, and its old settings never
+            // again win over newer ones.
+            const int fd = openRegularFile(file, O_WRONLY | O_TRUNC);
+            if (fd >= 0) {
+                ::close(fd);
+                m_kept.removeAll(file);
+            } else {
+                allEmptied = false;
+            }
+        }
+        QString text = QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
+                       + count + QStringLiteral(" aus ") + f_FileNamesText(takenIn) + QStringLiteral(" in sie übernommen");
+        if (left.isEmpty())
+            text += QStringLiteral(" und ") + these(takenIn) + QStringLiteral(" gelöscht.");
+        else if (removed.isEmpty())
+            text += QStringLiteral(", konnte ") + these(takenIn) + QStringLiteral(" aber nicht löschen.");
+        else
+            text += QStringLiteral(" und ") + f_FileNamesText(removed) + QStringLiteral(" gelöscht; ")
+                    + f_FileNamesText(left) + QStringLiteral(" konnte es nicht löschen.");
+        if (!left.isEmpty() && allEmptied)
+            text += left.size() == 1 ? QStringLiteral(" Sie ist jetzt leer und wird nicht noch einmal übernommen.")
+                                     : QStringLiteral(" Sie sind jetzt leer und werden nicht noch einmal übernommen.");
+        notes().takenBack << text;
+        if (!left.isEmpty())
+            notes().takeBackFailed = true;
     } else if (!m_takeBackFailureTold) {
         // Once a session: every later reading (the saved searches are read at each opening of
         // their manager, a window's settings key by key) would try again and fail alike.

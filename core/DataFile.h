@@ -7,15 +7,24 @@
 // or network error) reads as empty, like a missing one, and the user is told once. What the
 // program holds after that is not what the file holds; written over the file it would lose
 // the file's records, so the file is never replaced meanwhile:
-// - a list (watch.dat, search.dat) or the settings go into one file beside it, named like the
-//   time-stamped copies ("watch_yyyymmddhhnnss.dat", see besideFiles for the exact form),
+// - a list (watch.dat, search.dat) or the settings go into one kept file beside it, named like
+//   the time-stamped copies ("watch_yyyymmddhhnnss.dat", see besideFiles for the exact form),
 //   created at its first write and never over a file that took its name since. A later start
-//   that still cannot read the file reads the newest of these and goes on writing there, so
-//   the user keeps seeing what earlier sessions kept.
-// - The start that reads the file again takes back what the files beside it hold (records
-//   whose key the file lacks; settings key by key, the kept ones winning), writes the file,
-//   tells how much came back, and only then removes the files it took in.
+//   that still cannot read the file reads the newest of these that reads and goes on writing
+//   there, so the user keeps seeing what earlier sessions kept.
+// - Every kept file begins with a line of its own (keptMark) that the program never writes into
+//   the data file itself: a user's copy named alike (a backup script's "watch_20260302103005.dat")
+//   is never shown, taken in or removed. The readers never see the line.
+// - The settings of a session that could not read the file at its start hold what it started
+//   on, not the file's values: only the keys it changed from the value it started on are kept
+//   (noteStartValues), and only those go into the file when it reads again, at a later start
+//   or during the session.
+// - The start that reads the file again takes back what the kept files hold, through the
+//   kind's merge step (records whose key the file lacks; settings key by key, the kept ones
+//   winning, search texts in front of the history), writes the file, tells how much came back,
+//   and only then removes the files it took in.
 // - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
+// The folder is looked through for kept files once a start (forget), not at every reading.
 //
 // What is told at a start is collected and shown in one box after the files are read
 // (s_HoldDataFileNotes, s_TellDataFileNotes); at any other time it is shown at once.
@@ -24,6 +33,9 @@
 #include <QList>
 #include <QtGlobal>
 
+#include "common/IniFile.h"
+
+#include <functional>
 #include <utility>
 
 class DataFile {
@@ -51,8 +63,17 @@ public:
     // Where a write goes now: the file itself, or while it cannot be read the file beside it.
     QString writeTarget() const;
     // Replaces the file with the text (atomically); while it cannot be read, writes the text
-    // beside it instead, once there is something to keep. False when the write failed.
+    // beside it instead, once there is something to keep. Settings of a session that could not
+    // read the file at its start, or that go beside it: only the keys changed from what the
+    // session started on, taken into what the file (or the kept file) holds now. False when
+    // the write failed.
     bool write(const QString& text);
+    // Settings only: the values the session started on, as its writer would write them (the
+    // program settings after reading them, a window's own keys after it placed itself). Only
+    // the first note of a key in a start counts. A key never noted started on what the first
+    // reading of the start gave.
+    void noteStartValues(const QString& section, const QList<std::pair<QString, QString>>& values);
+    void noteStartValues(const IniFile& image);
     // Settings only, for the windows that keep their own keys: a value as the file holds it,
     // or while it cannot be read as the file beside it holds it ...
     QString value(const QString& section, const QString& key);
@@ -66,30 +87,46 @@ public:
 
     // The files beside this one that keep what it could not take, oldest first. Only the exact
     // form counts (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a
-    // time stamp of 14 digits that is a real date and time, optionally "_" and two upper-case
-    // hexadecimal digits, then "." and the rest of the name; and only a regular file, no link.
-    // So a user's own copies ("watch.dat.bak", "watch_alt.dat", "watch_20260302103005 (Kopie).dat",
-    // "watch_20260302103005.dat.alt") never count, nor do the time-stamped reports of runtime
-    // errors (runtime_<stamp>.txt, another base name). cat.dat keeps none.
+    // time stamp of 14 digits that is a real calendar date and time of day, optionally "_" and
+    // two upper-case hexadecimal digits, then "." and the rest of the name; only a regular
+    // file, no link; and only one that reads and begins with keptMark. So a user's own copies
+    // ("watch.dat.bak", "watch_20260302103005.dat" without the mark) never count, nor do the
+    // time-stamped reports of runtime errors (runtime_<stamp>.txt, another base name). cat.dat
+    // keeps none. Looked up once a start; the session's own kept file joins, a removed one leaves.
     QStringList besideFiles() const;
+    // The first line of every kept file of this one.
+    QString keptMark() const;
 
     // A new start: nothing of the file read yet.
     void forget();
 
 private:
     enum class State { NotRead, Read, Unreadable };
+    // The kind's merge step: how the texts of the kept files (oldest first) come into the
+    // file's text; answers how many records or settings came in.
+    using TakeIn = std::function<qint32(QString& text, const QStringList& kept)>;
     QString takeBack(const QString& text);
     QString countText(qint32 n) const;
+    // The text of a kept file without its mark; false when it cannot be read or is not one.
+    bool readKept(const QString& file, QString* text) const;
+    bool writeBeside(const QString& text);
+    // Settings: what of the image differs from what the session started on.
+    QString changesOf(const QString& image) const;
 
     const QString* m_path;
-    Kind m_kind;
-    QString m_keyField;
+    TakeIn m_takeIn;  // null: nothing is kept beside the file
+    bool m_keepsChangesOnly = false;
     QString m_one;
     QString m_many;
     State m_state = State::NotRead;
     QString m_beside;            // where the session's writes go while unreadable
     bool m_besideOnDisk = false; // that file is there (this session's or an earlier one's)
     bool m_takeBackFailureTold = false; // a failed take-back was told in this session
+    bool m_startUnread = false;  // the first reading of this start failed
+    QString m_startText;         // what the first reading of this start gave
+    IniFile m_started;           // the values noted as what the session started on
+    mutable bool m_listed = false;  // the folder was looked through in this start
+    mutable QStringList m_kept;     // the kept files found then, oldest first
 };
 
 extern DataFile g_WatchData;    // watch.dat

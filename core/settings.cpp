@@ -102,6 +102,8 @@ QString queryKey(int i)
     return QStringLiteral("query_%1").arg(i);
 }
 
+void putProgramSettings(IniFile& ini, Writer& write);
+
 } // namespace
 
 void setSettingsWindowSeam(SettingsWindowSeam* seam)
@@ -238,19 +240,21 @@ bool f_ReadProgramSettings()
 
     if (seam)
         seam->useGlobalViewOptions();
+
+    // What this session starts on, as the writer would write it: a session that could not
+    // read the file writes only what it changed from this.
+    IniFile started;
+    Writer note(started);
+    putProgramSettings(started, note);
+    g_INIData.noteStartValues(started);
     return true;
 }
 
-QStringList s_WriteProgramSettings()
+namespace {
+
+// Every key the writer writes, with the values the program and its main window hold now.
+void putProgramSettings(IniFile& ini, Writer& write)
 {
-    QStringList unwritten;
-    // Every key goes into one image of the file, which replaces the file once: a process
-    // killed during the closing leaves the settings all old or all new.
-    // While the file cannot be read, the image is what this session keeps beside it, and it
-    // goes there: the file's other sections would be lost if it were replaced.
-    IniFile ini;
-    ini.setText(g_INIData.readAndTell());
-    Writer write(ini);
     write(kGeneral, QStringLiteral("browser_ie"), boolText(g_BrowserIE));
     write(kGeneral, QStringLiteral("version"), g_VersionString);
     write(kGeneral, QStringLiteral("load_xxl_pic"), boolText(g_LoadXXLPic));
@@ -299,11 +303,28 @@ QStringList s_WriteProgramSettings()
         for (int i = kMaxSearchHistory + 1; i <= 9999 && !ini.value(kSearch, queryKey(i)).isEmpty(); ++i)
             write.remove(kSearch, queryKey(i));
     }
+}
+
+} // namespace
+
+QStringList s_WriteProgramSettings()
+{
+    QStringList unwritten;
+    // Every key goes into one image of the file, which replaces the file once: a process
+    // killed during the closing leaves the settings all old or all new.
+    // While the file cannot be read, the image is what this session keeps beside it, and only
+    // what the session changed goes there: the file's other sections and values would be lost
+    // if it were replaced.
+    IniFile ini;
+    ini.setText(g_INIData.readAndTell());
+    Writer write(ini);
+    putProgramSettings(ini, write);
 
     const bool saved = g_INIData.write(ini.text());
 
     // The same for search.dat: one that could not be read keeps its masks, and the form goes
     // into the file beside it.
+    SettingsWindowSeam* seam = g_seam;
     if (g_SaveMaskOnExit && seam) {
         (*g_Searchmask).ReadText(g_SearchData.readAndTell());
         (*g_Searchmask).DelItem(kSavedSearchFormKey);

@@ -178,6 +178,9 @@ void frmTextSearch::loadSettings()
         chkFullWords->setChecked(*s.wholeWord);
     if (s.includeSubtitleAndNote)
         chkIncludeSubtitle->setChecked(*s.includeSubtitleAndNote);
+    const QRect normal = frameGeometry();
+    s_NoteTextSearchSettingsStart(normal.top() * f_TwipsPerPixelY(), normal.left() * f_TwipsPerPixelX(),
+                                  txtSearchText->text(), options());
 }
 
 void frmTextSearch::saveSettings() const

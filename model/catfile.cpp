@@ -311,7 +311,7 @@ bool f_WriteCatFile(qint32 version, const QDate& day, const QList<CatEntry>& mai
     // A replacement keeps the rights of the file it replaces; one whose owner could not read
     // it gives the new tree the right to be read, or the update would be in vain.
     const bool unread = g_CatData.unreadable();
-    if (!f_WriteFile(g_CatFile, f_CatFileText(version, day, mains, others)))
+    if (!g_CatData.write(f_CatFileText(version, day, mains, others)))
         return false;
     if (unread) {
         constexpr QFileDevice::Permissions kModeBits =

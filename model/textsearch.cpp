@@ -80,16 +80,32 @@ TextSearchSettings f_ReadTextSearchSettings()
     return s;
 }
 
+namespace {
+
+QList<std::pair<QString, QString>> settingsValues(double topTwips, double leftTwips, const QString& searchText,
+                                                  const TextSearchOptions& options)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {
+        {QStringLiteral("form_top"), twipsText(topTwips)},
+        {QStringLiteral("form_left"), twipsText(leftTwips)},
+        {QStringLiteral("searchtext"), searchText},
+        {QStringLiteral("upperlower"), flag(options.matchCase)},
+        {QStringLiteral("fullword"), flag(options.wholeWord)},
+        {QStringLiteral("includesub"), flag(options.includeSubtitleAndNote)},
+    };
+}
+
+} // namespace
+
 void s_WriteTextSearchSettings(double topTwips, double leftTwips, const QString& searchText,
                                const TextSearchOptions& options)
 {
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    g_INIData.setValues(kTextSearchSection, {
-                                                {QStringLiteral("form_top"), twipsText(topTwips)},
-                                                {QStringLiteral("form_left"), twipsText(leftTwips)},
-                                                {QStringLiteral("searchtext"), searchText},
-                                                {QStringLiteral("upperlower"), flag(options.matchCase)},
-                                                {QStringLiteral("fullword"), flag(options.wholeWord)},
-                                                {QStringLiteral("includesub"), flag(options.includeSubtitleAndNote)},
-                                            });
+    g_INIData.setValues(kTextSearchSection, settingsValues(topTwips, leftTwips, searchText, options));
+}
+
+void s_NoteTextSearchSettingsStart(double topTwips, double leftTwips, const QString& searchText,
+                                   const TextSearchOptions& options)
+{
+    g_INIData.noteStartValues(kTextSearchSection, settingsValues(topTwips, leftTwips, searchText, options));
 }

@@ -39,3 +39,7 @@ TextSearchSettings f_ReadTextSearchSettings();
 // upperlower, fullword, includesub.
 void s_WriteTextSearchSettings(double topTwips, double leftTwips, const QString& searchText,
                                const TextSearchOptions& options);
+// The same keys as what the window starts on, once it has placed itself: a session that could
+// not read the settings file writes only what changed from these.
+void s_NoteTextSearchSettingsStart(double topTwips, double leftTwips, const QString& searchText,
+                                   const TextSearchOptions& options);

@@ -9,24 +9,66 @@
 
 namespace {
 
-FilePlace placeOf(const QByteArray& native)
+FileStand kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileStand::Regular;
+    if (S_ISDIR(mode))
+        return FileStand::Folder;
+    if (S_ISFIFO(mode))
+        return FileStand::Pipe;
+    if (S_ISSOCK(mode))
+        return FileStand::Socket;
+    return FileStand::Device;
+}
+
+FileStand standOf(const QByteArray& native)
 {
     struct stat own {};
     if (::lstat(native.constData(), &own) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FilePlace::Empty : FilePlace::Unknown;
-    if (S_ISREG(own.st_mode))
-        return FilePlace::Regular;
+        return errno == ENOENT || errno == ENOTDIR ? FileStand::Empty : FileStand::Unknown;
     if (!S_ISLNK(own.st_mode))
-        return FilePlace::Other;
+        return kindOf(own.st_mode);
     // The link's name is there; what it leads to decides. To nothing, or round in a loop,
     // it leads to no file.
     struct stat target {};
     if (::stat(native.constData(), &target) != 0)
-        return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? FilePlace::Other : FilePlace::Unknown;
-    return S_ISREG(target.st_mode) ? FilePlace::Regular : FilePlace::Other;
+        return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? FileStand::LinkToNothing : FileStand::Unknown;
+    return kindOf(target.st_mode);
+}
+
+FilePlace placeOf(const QByteArray& native)
+{
+    return f_PlaceOf(standOf(native));
 }
 
 } // namespace
+
+FilePlace f_PlaceOf(FileStand stand)
+{
+    switch (stand) {
+    case FileStand::Empty:
+        return FilePlace::Empty;
+    case FileStand::Regular:
+        return FilePlace::Regular;
+    case FileStand::Unknown:
+        return FilePlace::Unknown;
+    case FileStand::Folder:
+    case FileStand::Pipe:
+    case FileStand::Socket:
+    case FileStand::Device:
+    case FileStand::LinkToNothing:
+        break;
+    }
+    return FilePlace::Other;
+}
+
+FileStand f_WhatStands(const QString& path)
+{
+    if (path.isEmpty())
+        return FileStand::Empty;
+    return standOf(QFile::encodeName(path));
+}
 
 FilePlace f_FilePlace(const QString& path)
 {

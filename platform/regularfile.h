@@ -19,6 +19,20 @@ enum class FilePlace {
 // What stands at the path now.
 FilePlace f_FilePlace(const QString& path);
 
+// The same look, telling what kind of thing stands there, for a message that names it.
+enum class FileStand {
+    Empty,
+    Regular,
+    Folder,
+    Pipe,
+    Socket,
+    Device,
+    LinkToNothing,  // a link to nothing or a loop of links
+    Unknown,
+};
+FileStand f_WhatStands(const QString& path);
+FilePlace f_PlaceOf(FileStand stand);
+
 // open(2) of the path for a file that is, or with O_CREAT in flags may become, a regular file.
 // Nothing that is not one is opened: the open never waits (O_NONBLOCK, then cleared again), and
 // the descriptor it gives is checked once more, so that a FIFO put in the file's place after

@@ -183,6 +183,7 @@ void frmSearchControl::Form_Load()
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
     placeControls();
+    g_INIData.noteStartValues(kSection, settingsValues());
 }
 
 void frmSearchControl::placeControls()
@@ -343,18 +344,23 @@ void frmSearchControl::applyGridLayoutText(const QString& text)
 
 void frmSearchControl::s_SaveSearchControlSettings()
 {
+    // One replacement of the file for all the window keeps, not one for each key.
+    g_INIData.setValues(kSection, settingsValues());
+}
+
+QList<std::pair<QString, QString>> frmSearchControl::settingsValues() const
+{
     float left = 0, top = 0, w = 0, h = 0;
     s_GetWorkArea(this, left, top, w, h);
     const auto number = [](float v) { return QString::number(qint64(std::llround(v))); };
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    // One replacement of the file for all the window keeps, not one for each key.
-    g_INIData.setValues(kSection, {{QStringLiteral("form_top"), number(top)},
-                                   {QStringLiteral("form_left"), number(left)},
-                                   {QStringLiteral("form_width"), number(w)},
-                                   {QStringLiteral("form_height"), number(h)},
-                                   {QStringLiteral("form_state"), QString::number(state)},
-                                   {QStringLiteral("grid_layout"), gridLayoutText()},
-                                   {QStringLiteral("grid_sorting"), m_table->sortText()}});
+    return {{QStringLiteral("form_top"), number(top)},
+            {QStringLiteral("form_left"), number(left)},
+            {QStringLiteral("form_width"), number(w)},
+            {QStringLiteral("form_height"), number(h)},
+            {QStringLiteral("form_state"), QString::number(state)},
+            {QStringLiteral("grid_layout"), gridLayoutText()},
+            {QStringLiteral("grid_sorting"), m_table->sortText()}};
 }
 
 bool frmSearchControl::eventFilter(QObject* watched, QEvent* event)

@@ -52,6 +52,8 @@ public:
     void s_SelectMaskForRename(const QString& key);
     void s_UpdateSearchControlButtons();
     void s_SaveSearchControlSettings();
+    // The keys the window keeps (place, grid layout, sort), as it stands now.
+    QList<std::pair<QString, QString>> settingsValues() const;
 
     // The grid's layout as text (visible columns in their order with their widths) and back.
     QString gridLayoutText() const;

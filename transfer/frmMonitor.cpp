@@ -211,6 +211,7 @@ void frmMonitor::Form_Load()
     resize(sz);
     // A place saved on a larger screen comes back inside this one's free area.
     s_KeepWindowOnScreen(this);
+    g_INIData.noteStartValues(kSection, placeValues());
 
     while (!m_panels.isEmpty())
         delete m_panels.takeLast();
@@ -257,16 +258,21 @@ void frmMonitor::closeEvent(QCloseEvent* event)
 void frmMonitor::Form_Unload()
 {
     TimerMonitorUpdate->stop();
+    // One replacement of the file for the window's place, not one for each key.
+    g_INIData.setValues(kSection, placeValues());
+}
+
+QList<std::pair<QString, QString>> frmMonitor::placeValues() const
+{
     float left = 0, top = 0, width = 0, height = 0;
     s_GetWorkArea(this, left, top, width, height);
     const auto number = [](double value) { return QString::number(qint64(std::llround(value))); };
     const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    // One replacement of the file for the window's place, not one for each key.
-    g_INIData.setValues(kSection, {{QStringLiteral("form_top"), number(top)},
-                                   {QStringLiteral("form_left"), number(left)},
-                                   {QStringLiteral("form_width"), number(width)},
-                                   {QStringLiteral("form_height"), number(height)},
-                                   {QStringLiteral("form_state"), QString::number(state)}});
+    return {{QStringLiteral("form_top"), number(top)},
+            {QStringLiteral("form_left"), number(left)},
+            {QStringLiteral("form_width"), number(width)},
+            {QStringLiteral("form_height"), number(height)},
+            {QStringLiteral("form_state"), QString::number(state)}};
 }
 
 void s_ShowState()

@@ -37,6 +37,8 @@ private:
     explicit frmMonitor(QWidget* parent = nullptr);
     void Form_Load();
     void Form_Unload();
+    // The keys the window keeps of its place, as it stands now.
+    QList<std::pair<QString, QString>> placeValues() const;
     void placeControls();
 
     QList<QLabel*> m_panels;

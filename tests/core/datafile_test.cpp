@@ -4,12 +4,15 @@
 #include "platform/clock.h"
 #include "support/FileBytes.h"
 #include "support/RecordingMessageService.h"
+#include "support/OrdinaryRights.h"
 #include "support/UnreadableFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace {
 
@@ -44,6 +47,13 @@ QString notReadEarlier(const QString& path, const QString& beside)
     return f_FileNotReadText(path, beside, true);
 }
 
+// A kept file as the program writes it beside the file: its mark, then the text (Windows-1252,
+// which for the mark's "ü" is Latin-1).
+QByteArray keptBytes(const DataFile& file, const QByteArray& text)
+{
+    return file.keptMark().toLatin1() + "\r\n" + text;
+}
+
 // A list that cannot be read is never written over and is told once while it stays so; what
 // the session writes goes beside it, only once there is something to keep; read again while
 // still unreadable, it gives what went beside it. Readable again, it takes that back in,
@@ -76,11 +86,11 @@ TEST_F(DataFileTest, AnUnreadListIsKeptBesideItAndTakenBackWhenItReadsAgain)
         EXPECT_EQ(boxes.boxes.size(), 1);
         // Emptied in this session: the file beside follows.
         EXPECT_TRUE(list.write(QString()));
-        EXPECT_EQ(readBytes(beside), QByteArray());
+        EXPECT_EQ(readBytes(beside), keptBytes(list, QByteArray()));
         EXPECT_TRUE(list.write(changed));
     }
     EXPECT_EQ(readBytes(path), kept);
-    EXPECT_EQ(readBytes(beside), changed.toLatin1());
+    EXPECT_EQ(readBytes(beside), keptBytes(list, changed.toLatin1()));
 
     const QByteArray all = kept + changed.toLatin1();
     EXPECT_EQ(list.readAndTell(), QString::fromLatin1(all));
@@ -146,6 +156,7 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
     const struct {
         const char* name;
         bool counts;
+        bool marked = true;
     } cases[] = {
         {"watch_20260302103005.dat", true},
         {"watch_20260302103005_01.dat", true},
@@ -161,11 +172,13 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
         {"Watch_20260302103005.dat", false},
         {"runtime_20260302103005.txt", false},
         {"search_20260302103005.dat", false},
+        {"watch_20260302103008.dat", false, false}, // the form, but not the program's mark
     };
     QStringList counted;
     int n = 10;
     for (const auto& c : cases) {
-        writeBytes(at(c.name), QByteArray("|article_no=") + QByteArray::number(++n) + "|\r\n");
+        const QByteArray record = QByteArray("|article_no=") + QByteArray::number(++n) + "|\r\n";
+        writeBytes(at(c.name), c.marked ? keptBytes(list, record) : record);
         if (c.counts)
             counted << at(c.name);
     }
@@ -185,7 +198,7 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
 }
 
 // The file beside the list is made at the first write, never over a file that took its name
-// since the start chose it.
+// since the start chose it; the user is told which file then keeps the changes.
 TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
 {
     QString path = at("watch.dat");
@@ -200,7 +213,12 @@ TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
     EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n")));
     EXPECT_EQ(readBytes(chosen), QByteArray("fremd"));
     EXPECT_NE(list.writeTarget(), chosen);
-    EXPECT_EQ(readBytes(list.writeTarget()), QByteArray("|article_no=2|\r\n"));
+    EXPECT_EQ(readBytes(list.writeTarget()), keptBytes(list, "|article_no=2|\r\n"));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[1].prompt,
+              QStringLiteral("Die Datei %1 gab es inzwischen schon. Kobrinta speichert die Änderungen dieser Sitzung "
+                             "an %2 stattdessen in der neuen Datei %3.")
+                  .arg(chosen, path, list.writeTarget()));
 }
 
 // When the list that reads again cannot be written, the files beside it stay and the user is
@@ -212,7 +230,7 @@ TEST_F(DataFileTest, AFailedWriteOfTheTakenBackListKeepsTheFilesBesideIt)
                   QStringLiteral("Artikel"));
     writeBytes(path, "|article_no=1|\r\n");
     const QString beside = at("watch_20260301080000.dat");
-    writeBytes(beside, "|article_no=2|\r\n");
+    writeBytes(beside, keptBytes(list, "|article_no=2|\r\n"));
     writeBytes(at("schalter"), "");
     {
         // The folder refuses new entries, as it does for an ordinary user without the right.
@@ -222,7 +240,7 @@ TEST_F(DataFileTest, AFailedWriteOfTheTakenBackListKeepsTheFilesBesideIt)
         ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     EXPECT_EQ(readBytes(path), QByteArray("|article_no=1|\r\n"));
-    EXPECT_EQ(readBytes(beside), QByteArray("|article_no=2|\r\n"));
+    EXPECT_EQ(readBytes(beside), keptBytes(list, "|article_no=2|\r\n"));
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta zeigt 1 Artikel aus %2, "
                                                     "konnte sie aber nicht in %1 speichern. Diese Datei bleibt erhalten.")
@@ -240,7 +258,7 @@ TEST_F(DataFileTest, ATakeBackThatKeepsFailingIsToldOnce)
                       QStringLiteral("Einstellungen"));
     writeBytes(path, "[general]\r\na=1\r\n");
     const QString beside = at("kobrinta_20260301080000.ini");
-    writeBytes(beside, "[monitor]\r\nform_top=5\r\n");
+    writeBytes(beside, keptBytes(settings, "[monitor]\r\nform_top=5\r\n"));
     writeBytes(at("schalter"), "");
     {
         UnreadableFile withoutRights(at("schalter"));
@@ -250,7 +268,7 @@ TEST_F(DataFileTest, ATakeBackThatKeepsFailingIsToldOnce)
         ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     EXPECT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(readBytes(beside), QByteArray("[monitor]\r\nform_top=5\r\n"));
+    EXPECT_EQ(readBytes(beside), keptBytes(settings, "[monitor]\r\nform_top=5\r\n"));
 }
 
 // The settings kept beside the file win key by key when it reads again, the later session's
@@ -261,8 +279,8 @@ TEST_F(DataFileTest, KeptSettingsWinKeyByKey)
     DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
                       QStringLiteral("Einstellungen"));
     writeBytes(path, "[general]\r\na=1\r\nb=2\r\n[screen]\r\nx=5\r\n");
-    writeBytes(at("kobrinta_20260301080000.ini"), "[general]\r\nb=3\r\nc=4\r\n");
-    writeBytes(at("kobrinta_20260301090000.ini"), "[general]\r\nc=6\r\n[grid]\r\ny=7\r\n");
+    writeBytes(at("kobrinta_20260301080000.ini"), keptBytes(settings, "[general]\r\nb=3\r\nc=4\r\n"));
+    writeBytes(at("kobrinta_20260301090000.ini"), keptBytes(settings, "[general]\r\nc=6\r\n[grid]\r\ny=7\r\n"));
     EXPECT_EQ(settings.readAndTell(),
               QStringLiteral("[general]\r\na=1\r\nb=3\r\nc=6\r\n[screen]\r\nx=5\r\n[grid]\r\ny=7\r\n"));
     EXPECT_EQ(readBytes(path), QByteArray("[general]\r\na=1\r\nb=3\r\nc=6\r\n[screen]\r\nx=5\r\n[grid]\r\ny=7\r\n"));
@@ -293,7 +311,7 @@ TEST_F(DataFileTest, AWindowsOwnKeysGoWhereTheSettingsGo)
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QString());
         EXPECT_TRUE(settings.setValues(QStringLiteral("user"), {{QStringLiteral("email"), QStringLiteral("a@b.de")}}));
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("a@b.de"));
-        EXPECT_EQ(readBytes(beside), QByteArray("[user]\r\nemail=a@b.de\r\n"));
+        EXPECT_EQ(readBytes(beside), keptBytes(settings, "[user]\r\nemail=a@b.de\r\n"));
         EXPECT_EQ(boxes.boxes.size(), 1);
     }
     EXPECT_EQ(readBytes(path), before);
@@ -325,6 +343,228 @@ TEST_F(DataFileTest, AStartTellsTheUnreadFilesInOneBox)
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(ini, besideNow("kobrinta", "ini")) + QStringLiteral("\r\n\r\n")
                                          + f_FileNotReadText(watch, besideNow("watch", "dat")));
+}
+
+// A user's own copies in the form of the kept files (a backup script's), beside files that
+// read, are not the program's: not shown, not taken in, not removed, and no box names them.
+// Beside a file that cannot be read they are not shown either.
+TEST_F(DataFileTest, AUsersCopyInTheKeptFormIsNeverTakenIn)
+{
+    QString watch = at("watch.dat");
+    QString ini = at("kobrinta.ini");
+    DataFile list(&watch, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    DataFile settings(&ini, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    const QByteArray watchText = "|article_no=1|\r\n";
+    const QByteArray iniText = "[internet]\r\ninet_timeout=77\r\n";
+    writeBytes(watch, watchText);
+    writeBytes(ini, iniText);
+    const QByteArray watchCopy = "|article_no=1|\r\n|article_no=2|\r\n";
+    const QByteArray iniCopy = "[internet]\r\ninet_timeout=30\r\n";
+    writeBytes(at("watch_20260302103005.dat"), watchCopy);
+    writeBytes(at("kobrinta_20260302103005.ini"), iniCopy);
+
+    EXPECT_EQ(list.readAndTell(), QString::fromLatin1(watchText));
+    EXPECT_EQ(settings.value(QStringLiteral("internet"), QStringLiteral("inet_timeout")), QStringLiteral("77"));
+    EXPECT_TRUE(list.besideFiles().isEmpty());
+    EXPECT_TRUE(settings.besideFiles().isEmpty());
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(readBytes(watch), watchText);
+    EXPECT_EQ(readBytes(ini), iniText);
+    EXPECT_EQ(readBytes(at("watch_20260302103005.dat")), watchCopy);
+    EXPECT_EQ(readBytes(at("kobrinta_20260302103005.ini")), iniCopy);
+
+    list.forget();
+    UnreadableFile locked(watch);
+    EXPECT_EQ(list.readAndTell(), QString());
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(watch, list.writeTarget()));
+    EXPECT_NE(list.writeTarget(), at("watch_20260302103005.dat"));
+}
+
+// When the newest kept file cannot be read, the session shows and goes on in an older one
+// that reads; no third file is made.
+TEST_F(DataFileTest, AnOlderKeptFileThatReadsIsUsedWhenTheNewestCannotBeRead)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    const QString older = at("watch_20260301080000.dat");
+    const QString newest = at("watch_20260301090000.dat");
+    writeBytes(older, keptBytes(list, "|article_no=2|\r\n"));
+    writeBytes(newest, keptBytes(list, "|article_no=3|\r\n"));
+    UnreadableFile lockedNewest(newest);
+    UnreadableFile locked(path);
+    EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=2|\r\n"));
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, notReadEarlier(path, older));
+    EXPECT_EQ(list.writeTarget(), older);
+    EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n|article_no=4|\r\n")));
+    EXPECT_EQ(readBytes(older), keptBytes(list, "|article_no=2|\r\n|article_no=4|\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("watch_*")}).size(), 2);
+}
+
+// A kept file written in the hour that the change to summer time skips is still one: its
+// name is a calendar date and a time of day, not a moment of this zone's clock.
+TEST_F(DataFileTest, AKeptFileOfTheSkippedHourIsFound)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    // 29 March 2026: the clocks in Berlin go from 02:00 to 03:00.
+    const QString skipped = at("watch_20260329023000.dat");
+    writeBytes(skipped, keptBytes(list, "|article_no=2|\r\n"));
+    EXPECT_EQ(list.besideFiles(), QStringList{skipped});
+    EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+    EXPECT_FALSE(QFile::exists(skipped));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
+}
+
+// A record read without a key of its own gets a made-up key ("k0"); a kept record that brings
+// that key as its own still comes back, and the keyless record stays as well.
+TEST_F(DataFileTest, AMadeUpKeyNeverHidesAKeptRecord)
+{
+    QString path = at("search.dat");
+    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("key"), QStringLiteral("gespeicherte Suche"),
+                  QStringLiteral("gespeicherte Suchen"));
+    writeBytes(path, "|name=ohne Nummer|\r\n|key=k1|name=Lego|\r\n");
+    writeBytes(at("search_20260301080000.dat"), keptBytes(list, "|key=k0|name=Puppe|\r\n"));
+    const QString merged = list.readAndTell();
+    EXPECT_TRUE(merged.contains(QStringLiteral("|key=k0|name=Puppe|"))) << merged.toStdString();
+    EXPECT_TRUE(merged.contains(QStringLiteral("|name=ohne Nummer|"))) << merged.toStdString();
+    EXPECT_TRUE(merged.contains(QStringLiteral("|key=k1|name=Lego|"))) << merged.toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Kobrinta hat 1 gespeicherte Suche aus ")));
+}
+
+// The take-back writes the file first and removes the kept files only then; the box says
+// "gelöscht" only of what was removed, and one that stays is emptied so that it is not taken in
+// again. Each fixture lets one of the two fail and the other
+// work: watch.dat a link into a folder without the right to write (the write fails, a removal
+// would work), or a link out of a data folder without that right (the write works, the
+// removal fails).
+TEST_F(DataFileTest, TheTakeBackWritesBeforeItRemovesAndTellsWhatItRemoved)
+{
+    const struct {
+        const char* name;
+        bool writeWorks;
+    } cases[] = {
+        {"the file's folder refuses the write", false},
+        {"the data folder refuses the removal", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir data, elsewhere;
+        QString path = data.filePath(QStringLiteral("watch.dat"));
+        const QString target = elsewhere.filePath(QStringLiteral("watch.dat"));
+        DataFile list(&path, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                      QStringLiteral("Artikel"));
+        writeBytes(target, "|article_no=1|\r\n");
+        ASSERT_TRUE(QFile::link(target, path));
+        const QString beside = data.filePath(QStringLiteral("watch_20260301080000.dat"));
+        writeBytes(beside, keptBytes(list, "|article_no=2|\r\n"));
+        const QString refusing = c.writeWorks ? data.path() : elsewhere.path();
+        ASSERT_TRUE(QFile::setPermissions(refusing, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        boxes.boxes.clear();
+        {
+            OrdinaryRights rights;
+            EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+        }
+        ASSERT_TRUE(QFile::setPermissions(refusing, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner));
+        EXPECT_TRUE(QFile::exists(beside));
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].style, vbExclamation | vbOKOnly);
+        if (c.writeWorks) {
+            EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n|article_no=2|\r\n"));
+            EXPECT_EQ(boxes.boxes[0].prompt,
+                      QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 Artikel aus %2 in sie übernommen, "
+                                     "konnte diese Datei aber nicht löschen. Sie ist jetzt leer und wird nicht noch "
+                                     "einmal übernommen.")
+                          .arg(path, beside));
+            // Emptied, it is no kept file any more: the next start takes nothing in.
+            EXPECT_EQ(readBytes(beside), QByteArray());
+            list.forget();
+            boxes.boxes.clear();
+            EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+            EXPECT_TRUE(boxes.boxes.isEmpty());
+        } else {
+            EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n"));
+            EXPECT_EQ(readBytes(beside), keptBytes(list, "|article_no=2|\r\n"));
+            EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Diese Datei bleibt erhalten.")));
+        }
+    }
+}
+
+// Settings of a session that could not read the file at its start: only the keys it changed
+// from what it started on go beside the file, and only those go into the file when it reads
+// again; search texts it added go in front of the file's history; the box counts what came back.
+TEST_F(DataFileTest, AnUnreadSessionKeepsOnlyTheSettingsItChanged)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    const QByteArray before = "[internet]\r\ninet_timeout=77\r\n[grid]\r\ngrid_row_height=44\r\n"
+                              "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n";
+    writeBytes(path, before);
+    // What the session starts on without the file: the defaults.
+    IniFile defaults;
+    defaults.setText(QStringLiteral("[internet]\r\ninet_timeout=30\r\n[grid]\r\ngrid_row_height=30\r\n"
+                                    "[screen]\r\nmain_width=12000\r\n"));
+    const QString beside = besideNow("kobrinta", "ini");
+    {
+        UnreadableFile locked(path);
+        IniFile ini;
+        ini.setText(settings.readAndTell());
+        settings.noteStartValues(defaults);
+        // The close writes every key; unchanged, nothing is kept.
+        EXPECT_TRUE(settings.write(defaults.text()));
+        EXPECT_FALSE(QFile::exists(beside));
+        // The window's width changed, a search text was added.
+        IniFile changed = defaults;
+        changed.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
+        changed.setValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lampe"));
+        EXPECT_TRUE(settings.write(changed.text()));
+        EXPECT_EQ(readBytes(beside),
+                  keptBytes(settings, "[screen]\r\nmain_width=15000\r\n[search]\r\nquery_1=lampe\r\n"));
+    }
+    settings.forget();
+    EXPECT_EQ(settings.readAndTell(),
+              QStringLiteral("[internet]\r\ninet_timeout=77\r\n[grid]\r\ngrid_row_height=44\r\n"
+                             "[search]\r\nquery_1=lampe\r\nquery_2=lego\r\nquery_3=puppe\r\n"
+                             "[screen]\r\nmain_width=15000\r\n"));
+    EXPECT_FALSE(QFile::exists(beside));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_TRUE(boxes.boxes[1].prompt.contains(QStringLiteral("Kobrinta hat 2 Einstellungen aus ")))
+        << boxes.boxes[1].prompt.toStdString();
+
+    // The file reads again during the session: the close puts only the changes into it.
+    writeBytes(path, before);
+    settings.forget();
+    {
+        UnreadableFile locked(path);
+        settings.readAndTell();
+        settings.noteStartValues(defaults);
+    }
+    IniFile image;
+    image.setText(settings.readAndTell());
+    for (const IniFile::Entry& e : defaults.entries())
+        image.setValue(e.section, e.key, e.value);
+    image.setValue(QStringLiteral("grid"), QStringLiteral("grid_row_height"), QStringLiteral("50"));
+    EXPECT_TRUE(settings.write(image.text()));
+    EXPECT_EQ(readBytes(path), QByteArray("[internet]\r\ninet_timeout=77\r\n[grid]\r\ngrid_row_height=50\r\n"
+                                          "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n"));
+    EXPECT_TRUE(settings.besideFiles().isEmpty());
 }
 
 } // namespace

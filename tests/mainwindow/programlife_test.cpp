@@ -9,6 +9,7 @@
 #include "common/clsWatch.h"
 #include "common/cp1252.h"
 #include "common/datevalue.h"
+#include "common/IniFile.h"
 #include "common/files.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/frmInputNote.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
+#include "mainwindow/frmTextSearch.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
 #include "model/catfile.h"
@@ -34,6 +36,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
+#include "transfer/frmMonitor.h"
 #include "support/DemoCatalogue.h"
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
@@ -57,6 +60,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
@@ -571,7 +575,8 @@ TEST_F(ProgramLife, AListFileThatCannotBeReadIsToldAndNeverReplaced)
         const QString kept = c.beside.isEmpty() ? QString() : f_ReadFile(dataFolder() + c.beside);
         for (const QString& held : c.besideHolds)
             EXPECT_TRUE(kept.contains(held)) << kept.toStdString();
-        EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size());
+        // And the line that marks it as the program's kept file.
+        EXPECT_EQ(kept.count(QStringLiteral("\r\n")), c.besideHolds.size() + (kept.isEmpty() ? 0 : 1));
     }
     EXPECT_TRUE(m_ends.isEmpty());
 }
@@ -739,6 +744,125 @@ TEST_F(ProgramLife, UnreadableSettingsAreKeptBesideAndWinWhenTheFileReadsAgain)
     EXPECT_EQ(m_boxes.boxes.size(), 1);
     g_RemindDefault = 30;
     g_ConvertToEUR = true;
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// The user's values in a settings file that one session could not read survive that session:
+// whether the file reads again only at the next start or already before the session closes,
+// the session puts into it only what it changed (here the main window's size), never its
+// defaults over the user's values, and no kept file is left afterwards.
+TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
+{
+    const QByteArray userValues = "[internet]\r\ninet_timeout=77\r\nuse_proxy=True\r\nproxy_server=proxy.example\r\n"
+                                  "proxy_port=3128\r\n[general]\r\nremind_default=10\r\n[grid]\r\ngrid_row_height=44\r\n"
+                                  "[search]\r\nquery_1=lego technik\r\n";
+    const struct {
+        const char* name;
+        bool resize;           // the user changes the window's size
+        bool readableAtClose;
+    } cases[] = {
+        {"nothing changed, readable again at the next start", false, false},
+        {"readable again at the next start", true, false},
+        {"readable again before the close", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        const QString ini = file("kobrinta.ini");
+        writeBytes(ini, userValues);
+        m_boxes.boxes.clear();
+        QSize chosen;
+        {
+            std::optional<UnreadableFile> locked;
+            locked.emplace(ini);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            ASSERT_EQ(m_boxes.boxes.size(), 1);
+            EXPECT_EQ(g_InetTimeout, 30);
+            main->show();
+            QCoreApplication::processEvents();
+            if (!c.resize) {
+                // The windows that keep their own keys are opened and closed as they came.
+                DialogDriver driver;
+                driver.add(QStringLiteral("frmSearchControl"),
+                           [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+                main->mainButton(QStringLiteral("mask_load"))->trigger();
+                EXPECT_TRUE(driver.done());
+                QTest::mouseDClick(main->statusBar(), Qt::LeftButton, {}, QPoint(5, 5));
+                ASSERT_NE(frmMonitor::instance(), nullptr);
+                frmMonitor::instance()->close();
+                listAndSelect(main);
+                main->listButton(QStringLiteral("textsearch"))->trigger();
+                ASSERT_NE(frmTextSearch::instance(), nullptr);
+                frmTextSearch::instance()->close();
+                flushDeferredDeletes();
+            }
+            // The user makes the window smaller.
+            if (c.resize)
+                main->resize(main->size() - QSize(40, 30));
+            QCoreApplication::processEvents();
+            chosen = main->size();
+            if (c.readableAtClose)
+                locked.reset();
+            main->close();
+            flushDeferredDeletes();
+        }
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        const QStringList kept = QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")});
+        EXPECT_EQ(kept.size(), c.resize && !c.readableAtClose ? 1 : 0);
+        qsizetype keptKeys = 0;
+        if (!c.readableAtClose) {
+            EXPECT_EQ(readBytes(ini), userValues);
+        }
+        if (!kept.isEmpty()) {
+            // Only what the session changed: the window's place, none of the values it started
+            // on without the file.
+            IniFile changes;
+            changes.setText(f_ReadFile(dataFolder() + kept.value(0)));
+            for (const IniFile::Entry& e : changes.entries())
+                EXPECT_EQ(e.section, QStringLiteral("screen")) << e.key.toStdString();
+            keptKeys = changes.entries().size();
+            EXPECT_GE(keptKeys, 2);
+        }
+
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(g_InetTimeout, 77);
+        EXPECT_EQ(g_RemindDefault, 10);
+        EXPECT_EQ(g_GridRowHeight, 44);
+        EXPECT_TRUE(g_UseProxy);
+        EXPECT_EQ(g_ProxyServer, QStringLiteral("proxy.example"));
+        EXPECT_EQ(g_ProxyPort, QStringLiteral("3128"));
+        EXPECT_NE(main->searchPanel->ComboSearchText->findText(QStringLiteral("lego technik")), -1);
+        if (c.resize) {
+            EXPECT_EQ(main->size(), chosen);
+        }
+        if (!kept.isEmpty()) {
+            // The box counts what really came back: the window's place.
+            ASSERT_EQ(m_boxes.boxes.size(), 2);
+            EXPECT_TRUE(m_boxes.boxes[1].prompt.contains(QStringLiteral("Kobrinta hat %1 Einstellungen aus ").arg(keptKeys)))
+                << m_boxes.boxes[1].prompt.toStdString();
+        } else {
+            EXPECT_EQ(m_boxes.boxes.size(), 1);
+        }
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        main->close();
+        flushDeferredDeletes();
+        for (const char* key : {"inet_timeout", "proxy_server"})
+            EXPECT_FALSE(f_ReadINIValue(ini, QStringLiteral("internet"), QString::fromLatin1(key)).isEmpty());
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("internet"), QStringLiteral("inet_timeout")), QStringLiteral("77"));
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_row_height")), QStringLiteral("44"));
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("10"));
+    }
+    g_InetTimeout = 30;
+    g_RemindDefault = 30;
+    g_GridRowHeight = 30;
+    g_UseProxy = false;
+    g_ProxyServer.clear();
+    g_ProxyPort.clear();
     EXPECT_TRUE(m_ends.isEmpty());
 }
 
