@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -30,10 +31,10 @@ QImage loadingPicture()
 
 } // namespace
 
-frmThumbView* frmThumbView::load()
+frmThumbView* frmThumbView::load(QWidget* owner)
 {
     if (!loaded())
-        g_view = new frmThumbView;
+        g_view = new frmThumbView(owner ? owner->window() : nullptr);
     return g_view;
 }
 
@@ -43,7 +44,7 @@ frmThumbView* frmThumbView::loaded()
     return g_view && !g_view->m_unloaded ? g_view.data() : nullptr;
 }
 
-frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmThumbView"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -92,7 +93,12 @@ int frmThumbView::shapeThumbSizeHeight() const
 
 int frmThumbView::MouseOverState(QWidget* ctl)
 {
-    if (ctl && QApplication::widgetAt(QCursor::pos()) == ctl) {
+    return MouseOverState(ctl, ctl && QApplication::widgetAt(QCursor::pos()) == ctl);
+}
+
+int frmThumbView::MouseOverState(QWidget* ctl, bool mouseOverCtl)
+{
+    if (ctl && mouseOverCtl) {
         if (m_captured)
             return 2;
         m_captured = true;
@@ -107,7 +113,7 @@ bool frmThumbView::eventFilter(QObject* watched, QEvent* event)
     if (watched == Picture1) {
         switch (event->type()) {
         case QEvent::MouseMove:
-            if (MouseOverState(Picture1) == 1)
+            if (MouseOverState(Picture1, Picture1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) == 1)
                 close();
             break;
         case QEvent::Leave:
@@ -134,9 +140,10 @@ bool frmThumbView::eventFilter(QObject* watched, QEvent* event)
 void frmThumbView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Not activated: the pop-up leaves the keyboard where it is, and any change of the active
+    // window closes it.
     m_activeAtShow = QApplication::activeWindow();
     m_wasActive = false;
-    activateWindow();
 }
 
 void frmThumbView::TimerLostFocus_Timer()

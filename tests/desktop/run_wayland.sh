@@ -1,0 +1,100 @@
+#!/bin/bash
+# Runs one desktop test program natively on Wayland: a headless sway (1366x768, every window
+# floating as on a stacking desktop, the keyboard only where the user clicks) in a runtime
+# folder of its own, waited for until it answers. Whatever happens, it is stopped afterwards.
+# Usage: run_wayland.sh <test program> [arguments...]
+# sway refuses to run as root: run as root (as CI does), the script runs sway and the test as
+# the ordinary user KOB_WAYLAND_USER (default "kobwayland"), made without a home when missing.
+# The test program finds the compositor through WAYLAND_DISPLAY and SWAYSOCK (absolute paths,
+# so its own private XDG_RUNTIME_DIR does not hide them).
+set -u
+
+for tool in sway swaymsg wtype foot; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "run_wayland: '$tool' is missing (Debian packages: sway wtype foot qt6-wayland)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kobwayland-XXXXXX")
+chmod 755 "$work"
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    user="${KOB_WAYLAND_USER:-kobwayland}"
+    if ! id "$user" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>"$work/useradd.log" ||
+            { echo "run_wayland: cannot make the user '$user' that runs sway:" >&2; cat "$work/useradd.log" >&2; rm -rf "$work"; exit 1; }
+    fi
+    as_user=(runuser -p -u "$user" --)
+    owner="$user"
+else
+    owner="$(id -un)"
+fi
+# The user's own runtime folder, home and temporary folder: sway, its sockets, the test's files.
+for d in runtime home tmp; do
+    mkdir -p "$work/$d"
+    chown "$owner" "$work/$d"
+    chmod 700 "$work/$d"
+done
+
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+cat >"$work/sway.conf" <<'EOF'
+output * resolution 1366x768 position 0 0
+focus_follows_mouse no
+focus_on_window_activation urgent
+for_window [app_id=".*"] floating enable
+for_window [class=".*"] floating enable
+EOF
+
+# The user's environment: nothing of the caller's desktop, session bus or settings.
+user_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS
+          HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp")
+"${as_user[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway --unsupported-gpu -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+pid=$!
+
+# The compositor is there once its control socket answers.
+socket=""
+for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    socket=$(ls "$work"/runtime/sway-ipc.*.sock 2>/dev/null | head -n1)
+    if [ -n "$socket" ] && [ -n "$(ls "$work"/runtime/wayland-? 2>/dev/null)" ] &&
+        "${as_user[@]}" env SWAYSOCK="$socket" swaymsg -t get_outputs >/dev/null 2>&1; then
+        break
+    fi
+    socket=""
+    sleep 0.05
+done
+if [ -z "$socket" ]; then
+    echo "run_wayland: sway did not start" >&2
+    cat "$work/sway.log" >&2
+    exit 1
+fi
+display=$(ls "$work"/runtime/wayland-? | head -n1)
+
+# Qt natively on Wayland; the test program's keyboard holder (foot) runs in the same session.
+"${as_user[@]}" "${user_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
+    "$@" &
+test_pid=$!
+wait "$test_pid"
+status=$?
+if [ "$status" != 0 ]; then
+    echo "run_wayland: sway's log:" >&2
+    tail -n 40 "$work/sway.log" >&2
+fi
+exit "$status"
