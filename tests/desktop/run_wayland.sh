@@ -3,10 +3,11 @@
 # floating as on a stacking desktop, the keyboard only where the user clicks) in a runtime
 # folder of its own, waited for until it answers. Whatever happens, it is stopped afterwards.
 # Usage: run_wayland.sh <test program> [arguments...]
-# sway refuses to run as root: run as root (as CI does), the script runs sway and the test as
-# the ordinary user KOB_WAYLAND_USER (default "kobwayland"), made without a home when missing.
-# The test program finds the compositor through WAYLAND_DISPLAY and SWAYSOCK (absolute paths,
-# so its own private XDG_RUNTIME_DIR does not hide them).
+# sway refuses to run as root: run as root (as CI does), the script runs sway as the ordinary
+# user KOB_WAYLAND_USER (default "kobwayland"), made without a home when missing; the test
+# program stays the caller's (it may lie where that user cannot reach) and finds the compositor
+# through WAYLAND_DISPLAY and SWAYSOCK, absolute paths, so that its own private XDG_RUNTIME_DIR
+# does not hide them.
 set -u
 
 for tool in sway swaymsg wtype foot; do
@@ -22,7 +23,8 @@ as_user=()
 if [ "$(id -u)" = 0 ]; then
     user="${KOB_WAYLAND_USER:-kobwayland}"
     if ! id "$user" >/dev/null 2>&1; then
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>"$work/useradd.log" ||
+        # Another run may make it at the same moment.
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>"$work/useradd.log" || id "$user" >/dev/null 2>&1 ||
             { echo "run_wayland: cannot make the user '$user' that runs sway:" >&2; cat "$work/useradd.log" >&2; rm -rf "$work"; exit 1; }
     fi
     as_user=(runuser -p -u "$user" --)
@@ -30,8 +32,8 @@ if [ "$(id -u)" = 0 ]; then
 else
     owner="$(id -un)"
 fi
-# The user's own runtime folder, home and temporary folder: sway, its sockets, the test's files.
-for d in runtime home tmp; do
+# The compositor's user's own runtime folder and home: sway and its sockets.
+for d in runtime home; do
     mkdir -p "$work/$d"
     chown "$owner" "$work/$d"
     chmod 700 "$work/$d"
@@ -61,10 +63,10 @@ for_window [app_id=".*"] floating enable
 for_window [class=".*"] floating enable
 EOF
 
-# The user's environment: nothing of the caller's desktop, session bus or settings.
-user_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS
-          HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp")
-"${as_user[@]}" "${user_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+# Nothing of the caller's desktop, session bus or settings.
+clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS)
+"${as_user[@]}" "${clean_env[@]}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway --unsupported-gpu -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
 pid=$!
 
@@ -88,7 +90,8 @@ fi
 display=$(ls "$work"/runtime/wayland-? | head -n1)
 
 # Qt natively on Wayland; the test program's keyboard holder (foot) runs in the same session.
-"${as_user[@]}" "${user_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
+mkdir -p "$work/tmp"
+"${clean_env[@]}" TMPDIR="$work/tmp" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
     "$@" &
 test_pid=$!
 wait "$test_pid"
