@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -59,6 +60,16 @@ frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::
     TimerLostFocus->setInterval(50);
     connect(TimerLostFocus, &QTimer::timeout, this, &frmThumbView::TimerLostFocus_Timer);
     TimerLostFocus->start();
+    // The window system's activation of another window, as it happens: the window active at
+    // the next check may already be the one from before again.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        // A native child (the status bar's) stands for its top-level window.
+        while (focus && focus->parent())
+            focus = focus->parent();
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (isVisible() && !m_unloaded && focus && focus != windowHandle() && !(owner && focus == owner->windowHandle()))
+            close();
+    });
     showLoadingPicture();
 }
 
@@ -141,7 +152,9 @@ void frmThumbView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Not activated: the pop-up leaves the keyboard where it is, and any change of the active
-    // window closes it.
+    // window closes it. The window system's own showing (a spontaneous show) is no new opening.
+    if (event->spontaneous())
+        return;
     m_activeAtShow = QApplication::activeWindow();
     m_wasActive = false;
 }
@@ -156,8 +169,10 @@ void frmThumbView::TimerLostFocus_Timer()
         return;
     }
     // Where the desktop does not hand the activation over, the window stays until the mouse
-    // leaves it; any change of the active window closes it.
-    if (m_wasActive || active != m_activeAtShow)
+    // leaves it; any change of the active window closes it, but the grid's own window taking
+    // the activation (asked for before the preview opened) is none.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_wasActive || (active != m_activeAtShow && !(owner && active == owner)))
         close();
 }
 
