@@ -8,6 +8,7 @@
 #include "common/CTooltip.h"
 #include "common/TooltipBalloon.h"
 #include "common/datevalue.h"
+#include "common/window.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "frame/startup.h"
@@ -38,6 +39,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QPointer>
 #include <QStandardPaths>
@@ -402,6 +404,22 @@ TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
     EXPECT_TRUE(pumpUntil([&] { return main->statusPanel()->text().contains(QLatin1String("Kein Infobereich")); }, kWaitMs));
+}
+
+// Wayland tells no program where its windows are: every window reports (0, 0). The place kept
+// for a later start (perhaps under X11, which puts a window where it asks) is the middle of the
+// screen, where this desktop showed it, not the corner.
+TEST_F(Wayland, ThePlaceKeptIsTheMiddleOfTheScreenNotTheCornerWaylandReports)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->pos(), QPoint(0, 0)) << "Wayland reported a place";
+    float left = 0, top = 0, width = 0, height = 0;
+    s_GetWorkArea(main, left, top, width, height);
+    const QRect area = main->screen()->availableGeometry();
+    EXPECT_NEAR(left / f_TwipsPerPixelX(), area.left() + (area.width() - main->width()) / 2, 1);
+    EXPECT_NEAR(top / f_TwipsPerPixelY(), area.top() + (area.height() - main->height()) / 2, 1);
+    EXPECT_NEAR(width / f_TwipsPerPixelX(), main->width(), 1);
 }
 
 } // namespace
