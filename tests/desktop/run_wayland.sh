@@ -3,6 +3,8 @@
 # floating as on a stacking desktop, the keyboard only where the user clicks) in a runtime
 # folder of its own, waited for until it answers. Whatever happens, it is stopped afterwards.
 # Usage: run_wayland.sh <test program> [arguments...]
+# KOB_WAYLAND_TRAY=1 adds a notification area: a session bus of the desktop's own and sway's
+# panel (swaybar), whose tray is a StatusNotifierItem host, at the top of the screen.
 # sway refuses to run as root: run as root (as CI does), the script runs sway as the ordinary
 # user KOB_WAYLAND_USER (default "kobwayland"), made without a home when missing; the test
 # program stays the caller's (it may lie where that user cannot reach) and finds the compositor
@@ -40,7 +42,9 @@ for d in runtime home; do
 done
 
 pid=""
+bus_pid=""
 cleanup() {
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
     if [ -n "$pid" ]; then
         kill "$pid" 2>/dev/null
         for _ in $(seq 100); do
@@ -65,6 +69,39 @@ EOF
 
 # Nothing of the caller's desktop, session bus or settings.
 clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS)
+if [ "${KOB_WAYLAND_TRAY:-}" = 1 ]; then
+    # The desktop's session bus, open to the test program too (it may run as another user).
+    cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/runtime/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    chmod 644 "$work/bus.conf"
+    "${as_user[@]}" "${clean_env[@]}" dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
+    bus_pid=$!
+    for _ in $(seq 200); do
+        [ -S "$work/runtime/bus" ] && break
+        sleep 0.05
+    done
+    if [ ! -S "$work/runtime/bus" ]; then
+        echo "run_wayland: the session bus did not start" >&2
+        cat "$work/bus.log" >&2
+        exit 1
+    fi
+    clean_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/bus")
+    printf 'bar {\n    position top\n    tray_output *\n}\n' >>"$work/sway.conf"
+fi
+
 "${as_user[@]}" "${clean_env[@]}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/home/.config" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway --unsupported-gpu -c "$work/sway.conf" >"$work/sway.log" 2>&1 &

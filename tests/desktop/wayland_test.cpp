@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -396,14 +397,50 @@ TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
 
 TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
 {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has a notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     QAction* tray = main->mainButton(QStringLiteral("tray"));
     QWidget* button = main->TBmain->widgetForAction(tray);
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
     EXPECT_TRUE(pumpUntil([&] { return main->statusPanel()->text().contains(QLatin1String("Kein Infobereich")); }, kWaitMs));
+}
+
+// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1): the right button on the
+// icon opens no window of the program's own (the panel shows the icon's menu where it can),
+// and the left button brings the window back.
+TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has no notification area";
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
+    ASSERT_TRUE(pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); }, kWaitMs));
+    pumpFor(500);  // the panel shows the icon
+
+    // The panel sits at the top, the icon at its right end.
+    const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
+    ASSERT_FALSE(workspaces.isEmpty());
+    const int bar = workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
+    ASSERT_GT(bar, 0) << "no panel";
+    const QPoint icon(1366 - bar / 2, bar / 2);
+    QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
+    ASSERT_TRUE(mouse.moveTo(icon - QPoint(3, 0)));
+    ASSERT_TRUE(mouse.moveTo(icon));
+    ASSERT_TRUE(mouse.send(QStringLiteral("press 3")) && mouse.send(QStringLiteral("release 3")));
+    ASSERT_TRUE(pumpUntil([&] { return !activations.isEmpty(); }, kWaitMs)) << "the click did not reach the icon";
+    EXPECT_EQ(activations.first().first().value<QSystemTrayIcon::ActivationReason>(), QSystemTrayIcon::Context);
+    pumpFor(500);
+    EXPECT_TRUE(Sway::viewsOf(getpid()).isEmpty()) << "the menu opened as a window of its own";
+
+    // The left button: the window is back.
+    ASSERT_TRUE(mouse.click(icon));
+    EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
 }
 
 // Wayland tells no program where its windows are: every window reports (0, 0). The place kept
