@@ -49,7 +49,9 @@ void showReminder(const QString& articleNo, int openWindows)
     w->show();
     // A desktop that places windows itself ignores the place asked for; the count each
     // reminder shows, and the desktop's sign where the system has no beep, tell the user.
-    s_SignalWindowOpened(w);
+    s_SignalWindowOpened(w, w->windowTitle(),
+                         w->lblCaption->text() + QLatin1Char(' ') + w->lblEndezeit->text() + QLatin1Char('\n') +
+                             w->txtArticleName->text());
 }
 
 } // namespace

@@ -31,6 +31,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -38,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QPushButton>
@@ -406,6 +410,70 @@ TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
     EXPECT_TRUE(pumpUntil([&] { return main->statusPanel()->text().contains(QLatin1String("Kein Infobereich")); }, kWaitMs));
+}
+
+// The desktop's notification service, as a desktop offers it on its session bus: records what
+// it is asked to show.
+class NotificationService : public QDBusVirtualObject {
+public:
+    bool start()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationService() override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Notify") || message.arguments().size() < 5)
+            return false;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_shown << message.arguments().at(3).toString() + QLatin1Char('|') + message.arguments().at(4).toString();
+        }
+        connection.send(message.createReply(QVariantList{uint(1)}));
+        return true;
+    }
+    QStringList shown() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_shown;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_shown;
+};
+
+// Wayland has no beep: a reminder is told beside its window by the desktop's notification
+// service as well (run where the desktop has a session bus, KOB_WAYLAND_TRAY=1).
+TEST_F(Wayland, AReminderIsAlsoADesktopNotification)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "this desktop has no session bus";
+    NotificationService service;
+    ASSERT_TRUE(service.start());
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000007");
+    a.ArticleName = QStringLiteral("Erinnerter Artikel mit Nachricht");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_TRUE(pumpUntil([&] { return !service.shown().isEmpty(); }, kWaitMs)) << "no desktop notification";
+    const QStringList shown = service.shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(QLatin1String("Erinnerung|Folgender Artikel endet am "))) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().endsWith(QLatin1String("\nErinnerter Artikel mit Nachricht"))) << shown.first().toStdString();
 }
 
 // With sway's panel as the notification area (KOB_WAYLAND_TRAY=1): the right button on the
