@@ -32,7 +32,7 @@ void CTooltip::Create(QWidget* parent)
     if (m_tip)
         Destroy();
     m_parent = parent;
-    m_tip = new TooltipBalloon(m_Style == 1);
+    m_tip = new TooltipBalloon(m_Style == 1, parent);
     m_liveCentered = m_Centered;
     m_tip->setText(m_TipText);
     if (!m_Title.isEmpty() || m_Icon != 0)
@@ -114,7 +114,7 @@ void CTooltip::setTipText(const QString& value)
 
 void CTooltip::popUp()
 {
-    if (!m_tip || !m_parent || m_TipText.isEmpty() || !m_parent->isVisible())
+    if (!m_tip || !m_parent || m_TipText.isEmpty() || !m_parent->isVisible() || !m_tip->hasOwnerWindow())
         return;
     const QPoint anchor = m_liveCentered ? m_parent->mapToGlobal(QPoint(m_parent->width() / 2, m_parent->height()))
                                          : m_lastMouse + QPoint(0, 20);

@@ -1,5 +1,7 @@
 #include "common/TooltipBalloon.h"
 
+#include "common/window.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,8 +20,8 @@ constexpr int kIcon = 16;
 
 } // namespace
 
-TooltipBalloon::TooltipBalloon(bool balloon)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_balloon(balloon)
+TooltipBalloon::TooltipBalloon(bool balloon, QWidget* tool)
+    : QWidget(tool, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_balloon(balloon)
 {
     setObjectName(QStringLiteral("CTooltipWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -27,6 +29,11 @@ TooltipBalloon::TooltipBalloon(bool balloon)
     if (m_balloon)
         setAttribute(Qt::WA_TranslucentBackground);
     setFont(QToolTip::font());
+}
+
+bool TooltipBalloon::hasOwnerWindow()
+{
+    return f_MakePopupOf(this, parentWidget());
 }
 
 void TooltipBalloon::setText(const QString& text)

@@ -1,6 +1,9 @@
 #pragma once
 // The window of a tooltip: a frameless pop-up that draws a title with an icon and the tip
 // text, as a rounded balloon with a stem pointing at its anchor or as a plain rectangle.
+// It belongs to the window of its tool: the window system shows it as that window's pop-up
+// (on Wayland an xdg pop-up placed relative to it), never as a window of its own, and it
+// never takes the keyboard.
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -8,7 +11,12 @@
 class TooltipBalloon : public QWidget {
     Q_OBJECT
 public:
-    explicit TooltipBalloon(bool balloon);
+    // tool: the widget the tip belongs to; its window becomes the tip's transient parent.
+    explicit TooltipBalloon(bool balloon, QWidget* tool = nullptr);
+    // True when the window system can show the tip as a pop-up of its tool's window. A tip
+    // without that owner would be a window of its own, placed by the desktop and, on Wayland,
+    // given the keyboard: it is better not shown.
+    bool hasOwnerWindow();
 
     bool isBalloon() const { return m_balloon; }
     void setText(const QString& text);

@@ -670,6 +670,15 @@ void s_GetWorkArea(const QWidget* window, float& left, float& top, float& width,
     const double ty = f_TwipsPerPixelY();
     left = float((normal.left() + frameOffset.x()) * tx);
     top = float((normal.top() + frameOffset.y()) * ty);
+    if (!f_WindowSystemKnowsPlaces()) {
+        // Every window reports (0, 0) there: the place kept is the middle of the screen's free
+        // area, where such a desktop opens a window, not the corner an X11 session would take.
+        const QRect area = f_AreaFor(normal, f_AvailableAreas());
+        if (area.isValid()) {
+            left = float((area.left() + (area.width() - normal.width()) / 2) * tx);
+            top = float((area.top() + (area.height() - normal.height()) / 2) * ty);
+        }
+    }
     width = float(normal.width() * tx);
     height = float(normal.height() * ty);
 }
@@ -870,4 +879,20 @@ void s_RenderPicture(const QImage& picture, QPainter* painter, double x, double 
     if (!std::isfinite(dx + dy + dw + dh + sx + sy + sw + sh) || dw == 0 || dh == 0 || sw <= 0 || sh <= 0)
         return;
     painter->drawImage(QRectF(dx, dy, dw, dh), picture, QRectF(sx, sy, sw, sh));
+}
+
+bool f_MakePopupOf(QWidget* popup, QWidget* owner)
+{
+    if (!popup || !owner || !owner->window()->windowHandle())
+        return false;
+    popup->winId();
+    QWindow* own = popup->windowHandle();
+    if (own && !own->transientParent())
+        own->setTransientParent(owner->window()->windowHandle());
+    return own && own->transientParent() != nullptr;
+}
+
+bool f_WindowSystemKnowsPlaces()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

@@ -112,11 +112,22 @@ void s_InstallOwnerHandOver();
 // disabled in turn; of several, the one active last. nullptr when there is none.
 QWidget* f_WindowTakingOwnersInput(QWidget* window);
 
+// Makes popup (a window of type Qt::ToolTip) a pop-up of owner's window before it first shows:
+// the window system decides at the first showing what kind of window it is, and only one with
+// an owner is shown at its owner (on Wayland an xdg pop-up placed relative to the owner) instead
+// of as a window of its own. False when owner has no window to belong to.
+bool f_MakePopupOf(QWidget* popup, QWidget* owner);
+
+// False where the window system tells no program where its windows are, nor puts them where
+// asked (Wayland): positions read there are no places to keep.
+bool f_WindowSystemKnowsPlaces();
+
 // True while the window shows minimised (a hidden, minimised window, e.g. in the tray, is not).
 bool f_IsWindowMinimized(const QWidget* window);
 // The window's normal (not minimised, not maximised) rectangle in screen twips, whatever its
 // state: left/top of the outer frame (what move() takes), width/height of the client area
-// (what resize() takes), so a saved rectangle restores exactly.
+// (what resize() takes), so a saved rectangle restores exactly. Where the window system knows
+// no places (Wayland), left/top centre the window on the screen's free area.
 void s_GetWorkArea(const QWidget* window, float& left, float& top, float& width, float& height);
 
 // The reserved panel of the primary screen, from what the screen keeps out of its available

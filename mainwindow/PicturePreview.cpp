@@ -47,7 +47,7 @@ void PicturePreview::Timer_XXLpic_Timer()
     const int width = thumbnail.isNull() ? cell.width() : thumbnail.width();
     if (!f_HoverOpensPreview(*tag, row.a.PictureKind, cell.left(), width))
         return;
-    frmThumbView* view = frmThumbView::load();
+    frmThumbView* view = frmThumbView::load(m_grid);
     view->showLoadingPicture();
     view->setTag(row.a.ArticleNo);
     m_grid->s_BuildSubForm(tag->row, view);

@@ -2,6 +2,7 @@
 
 #include "common/CTooltip.h"
 #include "common/TooltipBalloon.h"
+#include "common/window.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/ResultGridDelegate.h"
@@ -376,6 +377,12 @@ void ResultGrid::s_BuildSubForm(int row, QWidget* view)
     const QScreen* scr = screen();
     const QRect work = scr ? scr->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     view->move(f_SubFormPosition(onScreen, view->frameGeometry().size(), work));
+    // Shown only as a pop-up over its cell: a window of its own would open wherever the
+    // desktop puts it and take the keyboard.
+    if (view->windowType() == Qt::ToolTip && !f_MakePopupOf(view, this)) {
+        view->close();
+        return;
+    }
     view->show();
     const tArticle& a = m_model->row(row).a;
     if (!a.ThumbURL.isEmpty())

@@ -920,10 +920,17 @@ void frmMain::s_MoveToTray()
     m_tray->setToolTip(windowTitle());
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         // Without a notification area a hidden window could not be reached again: it stays
-        // minimised with its taskbar entry.
+        // minimised with its taskbar entry. Some desktops cannot minimise (tiling Wayland
+        // desktops) and nothing visible happens: the status line tells why.
+        ::s_ShowStatusText(QStringLiteral("Kein Infobereich (Tray) gefunden: Kobrinta wird nur minimiert, wo der Desktop das kann."));
         showMinimized();
         return;
     }
+    // The icon's own menu: the notification area shows it at the icon (a panel that shows
+    // menus itself takes it over D-Bus), never as a window of its own.
+    fillTrayMenu();
+    if (m_tray->contextMenu() != m_trayMenu)
+        m_tray->setContextMenu(m_trayMenu);
     m_tray->show();
     // Only withdrawn, not iconified as well: the window manager may handle an iconify
     // request after the window has gone and come back, and the window would then return
@@ -1004,10 +1011,29 @@ void frmMain::sevTray1_IconClick(int button)
 {
     if (button != 2)
         return;
+    fillTrayMenu();
+    // The icon's own menu is shown by the notification area at the icon, already as this
+    // click's answer.
+    if (m_tray->isVisible() && m_tray->contextMenu() == m_trayMenu)
+        return;
+    // Without the icon there is no place for the menu but the pointer's; where the window
+    // system places no window there (Wayland, for a menu without an owner window shown) it
+    // would open as a window of its own in the middle of the screen.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !isVisible())
+        return;
+    m_trayMenu->popup(QCursor::pos());
+}
+
+void frmMain::fillTrayMenu()
+{
     if (!m_trayMenu) {
         m_trayMenu = new QMenu(this);
         m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
     }
+    // The two items, each time anew, unless the menu is up: the icon's menu is shown before
+    // the click reaches the program.
+    if (m_trayMenu->isVisible() && !m_trayMenu->actions().isEmpty())
+        return;
     m_trayMenu->clear();
     for (const auto& [key, text] : {std::pair{"open", "&Öffnen..."}, std::pair{"exit", "&Beenden"}}) {
         QAction* a = m_trayMenu->addAction(QString::fromUtf8(text));
@@ -1015,7 +1041,6 @@ void frmMain::sevTray1_IconClick(int button)
         a->setObjectName(k);
         connect(a, &QAction::triggered, this, [this, k] { sevTray1_MenuClick(k); });
     }
-    m_trayMenu->popup(QCursor::pos());
 }
 
 void frmMain::sevTray1_MenuClick(const QString& itemKey)
@@ -1178,8 +1203,10 @@ MainPlacement frmMain::mainPlacement() const
     // Not every platform knows the restored rectangle of a maximised or hidden window; the
     // window remembers its own.
     if (p.state != 0 && m_normalSize.isValid()) {
-        p.left = m_normalPos.x() * f_TwipsPerPixelX();
-        p.top = m_normalPos.y() * f_TwipsPerPixelY();
+        if (f_WindowSystemKnowsPlaces()) {
+            p.left = m_normalPos.x() * f_TwipsPerPixelX();
+            p.top = m_normalPos.y() * f_TwipsPerPixelY();
+        }
         p.width = m_normalSize.width() * f_TwipsPerPixelX();
         p.height = m_normalSize.height() * f_TwipsPerPixelY();
     }

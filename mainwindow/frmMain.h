@@ -245,6 +245,8 @@ private:
     static constexpr qint64 kTrayRestoreAskAgainMs = 500;
     static constexpr qint64 kTrayIconHeldAtMostMs = 3000;
     void showFromTray();
+    // The tray menu with its two items, made when missing.
+    void fillTrayMenu();
     void finishRestoreFromTray();
     bool trayIconMayBeClickedAgain() const;
     QDateTime m_lastClock;

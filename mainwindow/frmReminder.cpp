@@ -3,6 +3,7 @@
 #include "common/window.h"
 #include "mainwindow/imagelist.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,7 +19,27 @@ std::function<void(const QString&)>& articleOpener()
     return opener;
 }
 
+// Every shown reminder tells how many others are open.
+void s_ShowOpenReminderCount()
+{
+    QList<frmReminder*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
+            open << r;
+    for (frmReminder* r : open)
+        r->lblOpenCount->setText(frmReminder::f_OpenCountText(int(open.size())));
+}
+
 } // namespace
+
+QString frmReminder::f_OpenCountText(int open)
+{
+    if (open <= 1)
+        return QString();
+    if (open == 2)
+        return QStringLiteral("1 weitere Erinnerung ist offen.");
+    return QStringLiteral("%1 weitere Erinnerungen sind offen.").arg(open - 1);
+}
 
 void frmReminder::setArticleOpener(std::function<void(const QString& articleNo)> opener)
 {
@@ -65,7 +86,13 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window)
     buttons->addStretch();
     buttons->addWidget(cmdOpen);
     buttons->addWidget(cmdClose);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    lblOpenCount = new QLabel(this);
+    lblOpenCount->setObjectName(QStringLiteral("lblOpenCount"));
+    // The line is kept while empty: a window that grew when another opened would move its
+    // buttons under the pointer.
+    lblOpenCount->setMinimumHeight(lblOpenCount->fontMetrics().height());
+    grid->addWidget(lblOpenCount, 3, 0, 1, 2);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     adjustSize();
 }
 
@@ -77,6 +104,18 @@ void frmReminder::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void frmReminder::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    s_ShowOpenReminderCount();
+}
+
+void frmReminder::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    s_ShowOpenReminderCount();
 }
 
 void frmReminder::cmdOpen_Click()

@@ -2,6 +2,8 @@
 // One reminder: a small window with the end time, the title and the thumbnail of a watched
 // article that ends soon, offering to open the article. Any number may be open; each lives
 // until the user closes it, independent of the main window. Its tag holds the article number.
+// A desktop that places windows itself (every Wayland desktop) may open them all at one spot,
+// the newest hiding the others: while more than one is open, each says how many others are.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -31,9 +33,16 @@ public:
     QLabel* imgPicture = nullptr;
     QPushButton* cmdOpen = nullptr;
     QPushButton* cmdClose = nullptr;
+    // "1 weitere Erinnerung ist offen." and the like; empty while this one is the only one.
+    QLabel* lblOpenCount = nullptr;
+
+    // The text of lblOpenCount with open reminder windows open in all.
+    static QString f_OpenCountText(int open);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QString m_tag;

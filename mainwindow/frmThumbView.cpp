@@ -8,9 +8,11 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -30,10 +32,10 @@ QImage loadingPicture()
 
 } // namespace
 
-frmThumbView* frmThumbView::load()
+frmThumbView* frmThumbView::load(QWidget* owner)
 {
     if (!loaded())
-        g_view = new frmThumbView;
+        g_view = new frmThumbView(owner ? owner->window() : nullptr);
     return g_view;
 }
 
@@ -43,7 +45,7 @@ frmThumbView* frmThumbView::loaded()
     return g_view && !g_view->m_unloaded ? g_view.data() : nullptr;
 }
 
-frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmThumbView"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -58,6 +60,16 @@ frmThumbView::frmThumbView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Fra
     TimerLostFocus->setInterval(50);
     connect(TimerLostFocus, &QTimer::timeout, this, &frmThumbView::TimerLostFocus_Timer);
     TimerLostFocus->start();
+    // The window system's activation of another window, as it happens: the window active at
+    // the next check may already be the one from before again.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        // A native child (the status bar's) stands for its top-level window.
+        while (focus && focus->parent())
+            focus = focus->parent();
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (isVisible() && !m_unloaded && focus && focus != windowHandle() && !(owner && focus == owner->windowHandle()))
+            close();
+    });
     showLoadingPicture();
 }
 
@@ -92,7 +104,12 @@ int frmThumbView::shapeThumbSizeHeight() const
 
 int frmThumbView::MouseOverState(QWidget* ctl)
 {
-    if (ctl && QApplication::widgetAt(QCursor::pos()) == ctl) {
+    return MouseOverState(ctl, ctl && QApplication::widgetAt(QCursor::pos()) == ctl);
+}
+
+int frmThumbView::MouseOverState(QWidget* ctl, bool mouseOverCtl)
+{
+    if (ctl && mouseOverCtl) {
         if (m_captured)
             return 2;
         m_captured = true;
@@ -107,7 +124,7 @@ bool frmThumbView::eventFilter(QObject* watched, QEvent* event)
     if (watched == Picture1) {
         switch (event->type()) {
         case QEvent::MouseMove:
-            if (MouseOverState(Picture1) == 1)
+            if (MouseOverState(Picture1, Picture1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) == 1)
                 close();
             break;
         case QEvent::Leave:
@@ -134,9 +151,12 @@ bool frmThumbView::eventFilter(QObject* watched, QEvent* event)
 void frmThumbView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Not activated: the pop-up leaves the keyboard where it is, and any change of the active
+    // window closes it. The window system's own showing (a spontaneous show) is no new opening.
+    if (event->spontaneous())
+        return;
     m_activeAtShow = QApplication::activeWindow();
     m_wasActive = false;
-    activateWindow();
 }
 
 void frmThumbView::TimerLostFocus_Timer()
@@ -149,8 +169,10 @@ void frmThumbView::TimerLostFocus_Timer()
         return;
     }
     // Where the desktop does not hand the activation over, the window stays until the mouse
-    // leaves it; any change of the active window closes it.
-    if (m_wasActive || active != m_activeAtShow)
+    // leaves it; any change of the active window closes it, but the grid's own window taking
+    // the activation (asked for before the preview opened) is none.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_wasActive || (active != m_activeAtShow && !(owner && active == owner)))
         close();
 }
 

@@ -3,6 +3,9 @@
 // picture over its grid cell, the loading picture until the picture has arrived. It closes
 // as soon as the mouse leaves the picture, the picture is clicked, or another window becomes
 // active. One at a time; its tag holds the article number whose picture it waits for.
+// It is a pop-up of the grid's window, not a window of its own: the window system keeps it
+// over its cell (on Wayland, which places no window where the program asks, as an xdg pop-up
+// placed relative to the grid's window), and it never takes the keyboard.
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -13,8 +16,9 @@ class QTimer;
 class frmThumbView : public QWidget {
     Q_OBJECT
 public:
-    // The loaded preview, made on demand; the same one while it is loaded.
-    static frmThumbView* load();
+    // The loaded preview, made on demand as a pop-up of owner's window; the same one while it
+    // is loaded.
+    static frmThumbView* load(QWidget* owner = nullptr);
     // The loaded preview, or nullptr.
     static frmThumbView* loaded();
 
@@ -33,6 +37,9 @@ public:
 
     // 0: the mouse has just entered ctl; 2: it is still inside; 1: it is outside.
     int MouseOverState(QWidget* ctl);
+    // The same, where the caller knows whether the mouse is over ctl (a move ctl received
+    // tells it by its own position; the global cursor position is not known everywhere).
+    int MouseOverState(QWidget* ctl, bool mouseOverCtl);
 
     QLabel* Picture1 = nullptr;
     QImage picLoading;

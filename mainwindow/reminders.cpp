@@ -1,5 +1,6 @@
 #include "mainwindow/reminders.h"
 
+#include "common/attention.h"
 #include "common/datetime.h"
 #include "common/clsWatch.h"
 #include "common/numbers.h"
@@ -46,7 +47,11 @@ void showReminder(const QString& articleNo, int openWindows)
     // manager makes of the place asked for.
     s_PlaceByClientArea(w);
     w->show();
-    QApplication::beep();
+    // A desktop that places windows itself ignores the place asked for; the count each
+    // reminder shows, and the desktop's sign where the system has no beep, tell the user.
+    s_SignalWindowOpened(w, w->windowTitle(),
+                         w->lblCaption->text() + QLatin1Char(' ') + w->lblEndezeit->text() + QLatin1Char('\n') +
+                             w->txtArticleName->text());
 }
 
 } // namespace

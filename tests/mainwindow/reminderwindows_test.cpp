@@ -140,6 +140,33 @@ TEST_F(ReminderWindows, TwelveDueOpenTenThenAskAndCancelLeavesTwoWithoutWindow)
     EXPECT_EQ(boxes.boxes.size(), 1);
 }
 
+// Where the desktop opens every reminder at one spot, the one in front still tells of the
+// others: each open reminder says how many others are open, and says it anew as they open and
+// close.
+TEST_F(ReminderWindows, EveryReminderTellsHowManyOthersAreOpen)
+{
+    for (int i = 1; i <= 3; ++i)
+        watchArticle(QString::number(200 + i), i);
+    s_CheckReminder(nullptr);
+    QList<frmReminder*> open = windows();
+    ASSERT_EQ(open.size(), 3);
+    for (frmReminder* w : open)
+        EXPECT_EQ(w->lblOpenCount->text(), QStringLiteral("2 weitere Erinnerungen sind offen.")) << w->tag().toStdString();
+
+    const struct {
+        int closeBefore;  // windows closed so far
+        const char* text;
+    } cases[] = {{1, "1 weitere Erinnerung ist offen."}, {2, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closeBefore);
+        open.takeFirst()->cmdClose->click();
+        flushDeferredDeletes();
+        ASSERT_EQ(windows().size(), 3 - c.closeBefore);
+        for (frmReminder* w : windows())
+            EXPECT_EQ(w->lblOpenCount->text(), QString::fromUtf8(c.text));
+    }
+}
+
 TEST_F(ReminderWindows, OkOpensAllAndNoLeadTimeOpensNothing)
 {
     for (int i = 1; i <= 12; ++i)

@@ -1,0 +1,530 @@
+// The program natively on Wayland, under a headless sway with every window floating, as on a
+// stacking desktop where the keyboard stays where the user clicked. What the program shows
+// beside its windows (a header's tip, the large picture) belongs to them as pop-ups: no window
+// of its own in the compositor's tree, the keyboard left with the program that has it.
+// Reminders that the desktop opens at one spot tell how many are open. Run by run_wayland.sh;
+// the mouse is a virtual pointer (kobwaylandpointer), the keys come from wtype, the other
+// program is the terminal foot.
+#include "common/CTooltip.h"
+#include "common/TooltipBalloon.h"
+#include "common/datevalue.h"
+#include "common/window.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "frame/startup.h"
+#include "mainwindow/ResultGrid.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmReminder.h"
+#include "mainwindow/frmThumbView.h"
+#include "mainwindow/mainwindowhooks.h"
+#include "mainwindow/reminders.h"
+#include "model/ResultModel.h"
+#include "model/tArticle.h"
+#include "model/watchlist.h"
+#include "platform/clock.h"
+#include "platform/instancelock.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "support/EventPump.h"
+#include "support/FreshProgram.h"
+#include "support/RecordingMessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMutex>
+#include <QProcess>
+#include <QScreen>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// A window of the compositor's tree.
+struct View {
+    qint64 pid = 0;
+    QString title;
+    QString appId;
+    bool focused = false;
+    QRect content;  // the client area on the desktop
+};
+
+// The compositor, asked over its control socket.
+class Sway {
+public:
+    static QByteArray msg(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("swaymsg"), args);
+        p.waitForFinished(10000);
+        return p.readAllStandardOutput();
+    }
+    static QList<View> views()
+    {
+        QList<View> out;
+        collect(QJsonDocument::fromJson(msg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object(), out);
+        return out;
+    }
+    static QList<View> viewsOf(qint64 pid)
+    {
+        QList<View> out;
+        for (const View& v : views())
+            if (v.pid == pid)
+                out << v;
+        return out;
+    }
+    static QString focusedAppId()
+    {
+        for (const View& v : views())
+            if (v.focused)
+                return v.appId;
+        return QString();
+    }
+
+private:
+    static void collect(const QJsonObject& node, QList<View>& out)
+    {
+        if (node.contains(QStringLiteral("pid"))) {
+            View v;
+            v.pid = node.value(QStringLiteral("pid")).toInteger();
+            v.title = node.value(QStringLiteral("name")).toString();
+            v.appId = node.value(QStringLiteral("app_id")).toString();
+            v.focused = node.value(QStringLiteral("focused")).toBool();
+            const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+            const QJsonObject w = node.value(QStringLiteral("window_rect")).toObject();
+            v.content = QRect(r.value(QStringLiteral("x")).toInt() + w.value(QStringLiteral("x")).toInt(),
+                              r.value(QStringLiteral("y")).toInt() + w.value(QStringLiteral("y")).toInt(),
+                              w.value(QStringLiteral("width")).toInt(), w.value(QStringLiteral("height")).toInt());
+            out << v;
+        }
+        for (const char* key : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(key)).toArray())
+                collect(child.toObject(), out);
+    }
+};
+
+// The user's mouse: moves and clicks on the desktop.
+class Mouse {
+public:
+    bool start()
+    {
+        m_p.start(QStringLiteral(KOB_WAYLAND_POINTER_EXE), {QStringLiteral("1366"), QStringLiteral("768")});
+        return m_p.waitForStarted(5000) && answered();
+    }
+    ~Mouse()
+    {
+        m_p.closeWriteChannel();
+        if (!m_p.waitForFinished(3000))
+            m_p.kill();
+    }
+    bool send(const QString& line)
+    {
+        m_p.write((line + QLatin1Char('\n')).toLatin1());
+        return answered();
+    }
+    bool moveTo(QPoint p) { return send(QStringLiteral("move %1 %2").arg(p.x()).arg(p.y())); }
+    bool click(QPoint p)
+    {
+        if (!moveTo(p - QPoint(2, 2)))
+            return false;
+        pumpFor(100);
+        if (!moveTo(p))
+            return false;
+        pumpFor(100);
+        return send(QStringLiteral("press 1")) && send(QStringLiteral("release 1"));
+    }
+
+private:
+    bool answered()
+    {
+        // The program's events go on meanwhile, so that it answers the compositor.
+        if (!pumpUntil([this] { return m_p.canReadLine() || m_p.state() != QProcess::Running; }, kWaitMs))
+            return false;
+        return m_p.readLine().trimmed() == "ok";
+    }
+    QProcess m_p;
+};
+
+class Wayland : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) << "not on Wayland";
+        installMainWindowHooks();
+        s_FreshProgramForTests();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+        QFile::remove(registryFilePath());
+        setProcessEndHook([](int) {});
+        ASSERT_TRUE(mouse.start()) << "no virtual pointer";
+    }
+    void TearDown() override
+    {
+        // Reminders live beside the main window; they go with the test.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmReminder*>(w))
+                w->close();
+        flushDeferredDeletes();
+        if (keyHolder.state() == QProcess::Running) {
+            keyHolder.kill();
+            keyHolder.waitForFinished(3000);
+        }
+        s_FreshProgramForTests();
+        setProcessEndHook(nullptr);
+    }
+
+    // The program started, its main window on the desktop.
+    frmMain* start()
+    {
+        if (Main(QString()) != MainStatus::Running)
+            return nullptr;
+        frmMain* main = mainWindow();
+        if (!pumpUntil([&] { return main->windowHandle() && main->windowHandle()->isExposed() && mainView().pid; }, kWaitMs))
+            return nullptr;
+        pumpFor(300);
+        return main;
+    }
+    static View mainView()
+    {
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title.startsWith(QLatin1String("Kobrinta")))
+                return v;
+        return View();
+    }
+    // Where a point of a widget of a window lies on the desktop.
+    static QPoint onDesktop(const View& view, QWidget* widget, QPoint at)
+    {
+        return view.content.topLeft() + widget->mapTo(widget->window(), at);
+    }
+
+    // Another program, in front with the keyboard: a terminal that writes what is typed into it.
+    bool startKeyHolder()
+    {
+        typed = QDir::tempPath() + QStringLiteral("/typed.txt");
+        QFile::remove(typed);
+        keyHolder.start(QStringLiteral("foot"), {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("cat > '%1'").arg(typed)});
+        if (!pumpUntil([] { return Sway::focusedAppId() == QLatin1String("foot"); }, kWaitMs))
+            return false;
+        // Beside the program's window, not over it: the mouse must reach the program.
+        Sway::msg({QStringLiteral("[app_id=\"foot\"] resize set 400 60")});
+        Sway::msg({QStringLiteral("[app_id=\"foot\"] move position 0 700")});
+        pumpFor(300);
+        return Sway::focusedAppId() == QLatin1String("foot");
+    }
+    // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
+    // meanwhile: a program that the keys reach must answer the compositor.
+    static bool type(const QStringList& keys)
+    {
+        // Each wtype makes a new keyboard, whose first key a client may take before its keymap:
+        // a shift first.
+        QProcess wtype;
+        wtype.start(QStringLiteral("wtype"), QStringList{QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
+                                                         QStringLiteral("100")} + keys);
+        return wtype.waitForStarted(5000) && pumpUntil([&] { return wtype.state() == QProcess::NotRunning; }, kWaitMs) &&
+               wtype.exitCode() == 0;
+    }
+    // Types a line into whatever has the keyboard; true when it reached the terminal.
+    bool typeReachesKeyHolder(const QString& text)
+    {
+        if (!type({text + QLatin1Char('\n')}))
+            return false;
+        return pumpUntil(
+            [&] {
+                QFile f(typed);
+                return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(text);
+            },
+            5000);
+    }
+
+    Mouse mouse;
+    QProcess keyHolder;
+    QString typed;
+    RecordingMessageService boxes;
+};
+
+void listArticles(frmMain* main, int rows)
+{
+    ResultModel* m = main->iGrid->resultModel();
+    m->clear();
+    m->setRowCount(rows);
+    for (int r = 1; r <= rows; ++r) {
+        tArticle a;
+        a.ArticleNo = QString::number(110000000000 + r);
+        a.ArticleName = QStringLiteral("Lampe %1").arg(r);
+        a.Price = 12.5;
+        a.AuctionType = 1;
+        a.PictureKind = 2;
+        // Nobody answers there: the preview keeps its loading picture.
+        a.ThumbURL = QStringLiteral("http://127.0.0.1:9/bild%1.jpg").arg(r);
+        m->s_DisplayArticleDataInGrid(r, a);
+    }
+}
+
+TEST_F(Wayland, HeaderTipIsAPopupAndLeavesTheKeyboardWithTheOtherProgram)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    listArticles(main, 3);
+    ASSERT_TRUE(startKeyHolder());
+    ASSERT_TRUE(typeReachesKeyHolder(QStringLiteral("vorher")));
+
+    // The mouse rests on the title column's header.
+    QHeaderView* header = main->iGrid->horizontalHeader();
+    const int section = header->visualIndex(g_ColArticleName - 1);
+    const QPoint at(header->sectionViewportPosition(g_ColArticleName - 1) + header->sectionSize(g_ColArticleName - 1) / 2,
+                    header->height() / 2);
+    ASSERT_GE(section, 0);
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, header->viewport(), at - QPoint(6, 0))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, header->viewport(), at)));
+    CTooltip* tip = main->headerTooltip();
+    ASSERT_TRUE(pumpUntil([&] { return tip->tipWindow() && tip->tipWindow()->isVisible(); }, kWaitMs))
+        << "no tip while another program has the keyboard; text '" << tip->TipText().toStdString() << "' view "
+        << view.content.x() << "," << view.content.y() << " " << view.content.width() << "x" << view.content.height()
+        << " window " << main->width() << "x" << main->height() << " header at " << header->viewport()->mapTo(main, at).x()
+        << "," << header->viewport()->mapTo(main, at).y() << " underMouse " << header->viewport()->underMouse();
+    EXPECT_FALSE(tip->TipText().isEmpty());
+    EXPECT_TRUE(pumpUntil([&] { return tip->tipWindow()->windowHandle()->isExposed(); }, kWaitMs)) << "the tip is not drawn";
+    pumpFor(300);
+
+    // No window of its own, and the keys still go to the other program.
+    EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1);
+    EXPECT_EQ(Sway::focusedAppId(), QStringLiteral("foot"));
+    EXPECT_TRUE(typeReachesKeyHolder(QStringLiteral("nachher")));
+    EXPECT_TRUE(tip->tipWindow()->isVisible());
+}
+
+TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    pumpFor(200);
+    const QRect cell = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    ASSERT_TRUE(cell.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->isVisible(); }, kWaitMs))
+        << "no preview over the thumbnail";
+    frmThumbView* preview = frmThumbView::loaded();
+    EXPECT_TRUE(pumpUntil([&] { return preview->windowHandle()->isExposed(); }, kWaitMs)) << "the preview is not drawn";
+    pumpFor(300);
+    EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1) << "the preview opened as a window of its own";
+
+    // The mouse moves on within the picture, then away over the grid: the preview goes.
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 8, cell.center().y() + 2))));
+    pumpFor(200);
+    EXPECT_NE(frmThumbView::loaded(), nullptr);
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
+    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    for (const char* no : {"110000000001", "110000000002"}) {
+        tArticle a;
+        a.ArticleNo = QString::fromLatin1(no);
+        a.ArticleName = QStringLiteral("Erinnerter Artikel ") + a.ArticleNo;
+        a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+        a.Remind = true;
+        s_AddItemRecordsetByAD(a);
+    }
+    s_CheckReminder(main->iGrid->resultModel());
+    auto reminderViews = [] {
+        QList<View> out;
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title == QLatin1String("Erinnerung"))
+                out << v;
+        return out;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return reminderViews().size() == 2; }, kWaitMs));
+    QList<frmReminder*> reminders;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<frmReminder*>(w))
+            reminders << r;
+    ASSERT_EQ(reminders.size(), 2);
+    // The desktop opens both at one spot, the newest over the other: each tells of the other.
+    const QList<View> shown = reminderViews();
+    EXPECT_EQ(shown[0].content, shown[1].content) << "the desktop placed them apart; the count is still told";
+    for (frmReminder* r : reminders)
+        EXPECT_EQ(r->lblOpenCount->text(), QStringLiteral("1 weitere Erinnerung ist offen."));
+
+    // The user closes the one in front; the other is there and alone.
+    View front;
+    for (const View& v : reminderViews())
+        if (v.focused)
+            front = v;
+    ASSERT_TRUE(front.pid) << "no reminder in front: " << Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toStdString();
+    frmReminder* inFront = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (frmReminder* r : reminders)
+                if (r->isActiveWindow())
+                    inFront = r;
+            return inFront != nullptr;
+        },
+        kWaitMs));
+    QPointer<frmReminder> other = reminders[0] == inFront ? reminders[1] : reminders[0];
+    // Esc, as "&Schließen" closes it.
+    ASSERT_TRUE(type({QStringLiteral("-k"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(pumpUntil([&] { return reminderViews().size() == 1; }, kWaitMs));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_TRUE(other->lblOpenCount->text().isEmpty());
+    other->close();
+}
+
+TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has a notification area";
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QAction* tray = main->mainButton(QStringLiteral("tray"));
+    QWidget* button = main->TBmain->widgetForAction(tray);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
+    EXPECT_TRUE(pumpUntil([&] { return main->statusPanel()->text().contains(QLatin1String("Kein Infobereich")); }, kWaitMs));
+}
+
+// The desktop's notification service, as a desktop offers it on its session bus: records what
+// it is asked to show.
+class NotificationService : public QDBusVirtualObject {
+public:
+    bool start()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        return bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this) &&
+               bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationService() override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Notify") || message.arguments().size() < 5)
+            return false;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_shown << message.arguments().at(3).toString() + QLatin1Char('|') + message.arguments().at(4).toString();
+        }
+        connection.send(message.createReply(QVariantList{uint(1)}));
+        return true;
+    }
+    QStringList shown() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_shown;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_shown;
+};
+
+// Wayland has no beep: a reminder is told beside its window by the desktop's notification
+// service as well (run where the desktop has a session bus, KOB_WAYLAND_TRAY=1).
+TEST_F(Wayland, AReminderIsAlsoADesktopNotification)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "this desktop has no session bus";
+    NotificationService service;
+    ASSERT_TRUE(service.start());
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000007");
+    a.ArticleName = QStringLiteral("Erinnerter Artikel mit Nachricht");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_TRUE(pumpUntil([&] { return !service.shown().isEmpty(); }, kWaitMs)) << "no desktop notification";
+    const QStringList shown = service.shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(QLatin1String("Erinnerung|Folgender Artikel endet am "))) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().endsWith(QLatin1String("\nErinnerter Artikel mit Nachricht"))) << shown.first().toStdString();
+}
+
+// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1): the right button on the
+// icon opens no window of the program's own (the panel shows the icon's menu where it can),
+// and the left button brings the window back.
+TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has no notification area";
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
+    ASSERT_TRUE(pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); }, kWaitMs));
+    pumpFor(500);  // the panel shows the icon
+
+    // The panel sits at the top, the icon at its right end.
+    const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
+    ASSERT_FALSE(workspaces.isEmpty());
+    const int bar = workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
+    ASSERT_GT(bar, 0) << "no panel";
+    const QPoint icon(1366 - bar / 2, bar / 2);
+    QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
+    ASSERT_TRUE(mouse.moveTo(icon - QPoint(3, 0)));
+    ASSERT_TRUE(mouse.moveTo(icon));
+    ASSERT_TRUE(mouse.send(QStringLiteral("press 3")) && mouse.send(QStringLiteral("release 3")));
+    ASSERT_TRUE(pumpUntil([&] { return !activations.isEmpty(); }, kWaitMs)) << "the click did not reach the icon";
+    EXPECT_EQ(activations.first().first().value<QSystemTrayIcon::ActivationReason>(), QSystemTrayIcon::Context);
+    pumpFor(500);
+    EXPECT_TRUE(Sway::viewsOf(getpid()).isEmpty()) << "the menu opened as a window of its own";
+
+    // The left button: the window is back.
+    ASSERT_TRUE(mouse.click(icon));
+    EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
+}
+
+// Wayland tells no program where its windows are: every window reports (0, 0). The place kept
+// for a later start (perhaps under X11, which puts a window where it asks) is the middle of the
+// screen, where this desktop showed it, not the corner.
+TEST_F(Wayland, ThePlaceKeptIsTheMiddleOfTheScreenNotTheCornerWaylandReports)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->pos(), QPoint(0, 0)) << "Wayland reported a place";
+    float left = 0, top = 0, width = 0, height = 0;
+    s_GetWorkArea(main, left, top, width, height);
+    const QRect area = main->screen()->availableGeometry();
+    EXPECT_NEAR(left / f_TwipsPerPixelX(), area.left() + (area.width() - main->width()) / 2, 1);
+    EXPECT_NEAR(top / f_TwipsPerPixelY(), area.top() + (area.height() - main->height()) / 2, 1);
+    EXPECT_NEAR(width / f_TwipsPerPixelX(), main->width(), 1);
+}
+
+} // namespace
