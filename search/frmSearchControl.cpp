@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -146,7 +147,11 @@ frmSearchControl::frmSearchControl(QWidget* parent) : OwnedDialog(parent)
 
 void frmSearchControl::Form_Load()
 {
-    resize(qMax(560, picButtonContainer->width() + 24), 320);
+    applyGridLayoutText(readSetting(QStringLiteral("grid_layout")));
+    // Without a stored size the window shows its columns whole, as wide as the font makes them.
+    const int columns = iGrid->horizontalHeader()->length() + 2 * iGrid->frameWidth()
+                        + iGrid->verticalScrollBar()->sizeHint().width() + 12;
+    resize(qMax(qMax(560, columns), picButtonContainer->width() + 24), 320);
     const double tx = f_TwipsPerPixelX();
     const double ty = f_TwipsPerPixelY();
 
@@ -169,7 +174,6 @@ void frmSearchControl::Form_Load()
         sz.setHeight(int(std::lround(f_ToLong(h) / ty)));
     resize(sz);
 
-    applyGridLayoutText(readSetting(QStringLiteral("grid_layout")));
     const QString sorting = readSetting(QStringLiteral("grid_sorting"));
     if (sorting.isEmpty() || !m_table->applySortText(sorting))
         m_table->sort(SearchMaskTable::ColName, Qt::AscendingOrder);

@@ -499,6 +499,8 @@ TEST_F(SearchControl, TypeWordsAndDatesShowWholeAndAStoredUsersWidthStays)
                                 QStringLiteral("name:140,type:110,searchtext:222,date:110"), g_INIFile));
     QStringList cut;
     int searchText = 0;
+    int lastColumnEnd = 0;
+    int viewportWidth = 0;
     step([&](frmSearchControl* d) {
         for (int r = 0; r < d->table()->rowCount(); ++r)
             for (const int c : {int(SearchMaskTable::ColType), int(SearchMaskTable::ColDate)}) {
@@ -507,9 +509,14 @@ TEST_F(SearchControl, TypeWordsAndDatesShowWholeAndAStoredUsersWidthStays)
                     cut << text + QStringLiteral(" in ") + QString::number(d->iGrid->columnWidth(c));
             }
         searchText = d->iGrid->columnWidth(SearchMaskTable::ColSearchtext);
+        // Without a stored size the window is wide enough for all of its columns.
+        QHeaderView* header = d->iGrid->horizontalHeader();
+        lastColumnEnd = header->sectionViewportPosition(SearchMaskTable::ColDate) + header->sectionSize(SearchMaskTable::ColDate);
+        viewportWidth = d->iGrid->viewport()->width();
         d->cmdCancel->click();
     });
     run(false);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(searchText, 222);
+    EXPECT_LE(lastColumnEnd, viewportWidth);
 }
