@@ -1,5 +1,6 @@
 #include "frame/startup.h"
 #include "mainwindow/mainwindowhooks.h"
+#include "platform/qttranslations.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kobrinta"));
+    installQtGermanTranslations();
     installMainWindowHooks();
     if (Main(commandLineOf(QApplication::arguments())) != MainStatus::Running)
         return 0;

@@ -88,8 +88,7 @@ void ShellExDoc(const QString& file, int showCmd, QWidget* owner)
             refuseAddress(file);
             return;
         }
-        if (!opener().openUrl(file.trimmed()))
-            showOpenFailure(file, kErrNoAssociation);
+        opener().openUrl(file.trimmed(), [file] { showOpenFailure(file, kErrNoAssociation); });
         return;
     }
     const QFileInfo fi(file);
@@ -102,15 +101,15 @@ void ShellExDoc(const QString& file, int showCmd, QWidget* owner)
         return;
     }
     const QString path = fi.absoluteFilePath();
-    if (opener().openPath(path))
-        return;
-    // No program belongs to the file: the user may pick one, which gets the file to open.
-    // Cancelling the choice is the user's answer and needs no message.
-    const QString program = opener().chooseProgram(path);
-    if (program.isEmpty())
-        return;
-    if (!opener().startProgram(program, QStringList{path}))
-        showOpenFailure(file, kErrNoAssociation);
+    opener().openPath(path, [file, path] {
+        // No program belongs to the file: the user may pick one, which gets the file to open.
+        // Cancelling the choice is the user's answer and needs no message.
+        const QString program = opener().chooseProgram(path);
+        if (program.isEmpty())
+            return;
+        if (!opener().startProgram(program, QStringList{path}))
+            showOpenFailure(file, kErrNoAssociation);
+    });
 }
 
 bool f_OpenInInternetExplorer(const QString& url)

@@ -40,7 +40,8 @@ bool f_IsBrowserAddress(const QString& url);
 
 // Opens a document or link with the desktop's program for it. Addresses with a scheme are
 // opened only when they are browser addresses; a local file only when it exists and is no
-// program. Every refusal or failure shows a box; nothing is ever executed.
+// program. Every refusal or failure shows a box; nothing is ever executed. The desktop's
+// failure is told when its opener has answered, which may be after this returned.
 void ShellExDoc(const QString& file, int showCmd = SW_SHOWNORMAL, QWidget* owner = nullptr);
 // The browser automation route. It does not exist here: always false, so that callers take
 // the shell route.

@@ -2,6 +2,7 @@
 #include "komptest/clsLibraryLoader.h"
 #include "komptest/files.h"
 #include "komptest/frmMain.h"
+#include "komptest/qttranslations.h"
 #include "komptest/registry.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kob4komptest"));
+    komptest::installQtGermanTranslations();
     const QString ownFolder = QApplication::applicationDirPath();
 
     komptest::clsLibraryLoader loader;

@@ -11,6 +11,7 @@
 #include "model/gridselection.h"
 #include "model/resultcells.h"
 #include "platform/clock.h"
+#include "platform/columnfit.h"
 #include "platform/messagebox.h"
 
 #include <QContextMenuEvent>
@@ -41,6 +42,12 @@ ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new Result
             emit largePictureHoverRequested(index.row() + 1, index.column() + 1);
     });
     QHeaderView* header = horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
+        // Hiding and showing pass through width 0; everything else not set by the program is
+        // the user's own width.
+        if (!m_settingWidths && oldSize > 0 && newSize > 0 && logical >= 0 && logical < kResultColumnCount)
+            m_sizedByHand[size_t(logical)] = true;
+    });
     connect(header, &QHeaderView::sectionResized, this, &ResultGrid::viewChanged);
     connect(header, &QHeaderView::sectionMoved, this, &ResultGrid::viewChanged);
     // A sort brings other rows into view without a scroll.
@@ -92,8 +99,7 @@ void ResultGrid::setUpLook()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setTextElideMode(Qt::ElideRight);
-    for (int col = 1; col <= kResultColumnCount; ++col)
-        setColumnWidth(col - 1, f_ResultColumn(col).width);
+    fitColumnWidths();
 
     // One fixed height for every row: no row is measured, however many there are.
     verticalHeader()->hide();
@@ -206,7 +212,57 @@ QString ResultGrid::gridLayoutText() const
 int ResultGrid::columnWidthWhenShown(int logical) const
 {
     const int kept = m_hiddenWidths.value(logical, 0);
-    return kept > 0 ? kept : f_ResultColumn(logical + 1).width;
+    return kept > 0 ? kept : fittedColumnWidth(logical + 1);
+}
+
+int ResultGrid::fittedColumnWidth(int column) const
+{
+    return fittedColumnWidth(column, font());
+}
+
+int ResultGrid::fittedColumnWidth(int column, const QFont& gridFont) const
+{
+    if (column < 1 || column > kResultColumnCount)
+        return 0;
+    const ResultColumn& c = f_ResultColumn(column);
+    if (f_IsPictureColumn(column))
+        return c.width;
+    QFont cellFont = gridFont;
+    // The discount of a discount article is drawn bold.
+    cellFont.setBold(column == g_ColDiscount);
+    int width = std::max(f_FontScaledWidth(c.width, cellFont),
+                         f_CellWidthFor(f_ResultColumnSamples(column), cellFont, this));
+    // Free shipping shows its picture beside "0,00".
+    if (column == g_ColShippingCost)
+        width = std::max(width, f_CellWidthFor({QStringLiteral("0,00")}, cellFont, this, iconSize().width() + 8));
+    return width;
+}
+
+bool ResultGrid::columnSizedByHand(int column) const
+{
+    return column >= 1 && column <= kResultColumnCount && m_sizedByHand[size_t(column - 1)];
+}
+
+void ResultGrid::fitColumnWidths()
+{
+    const bool before = m_settingWidths;
+    m_settingWidths = true;
+    for (int col = 1; col <= kResultColumnCount; ++col) {
+        if (m_sizedByHand[size_t(col - 1)])
+            continue;
+        const int width = fittedColumnWidth(col);
+        // A hidden column keeps the width for when it is shown again.
+        if (isColumnHidden(col - 1))
+            m_hiddenWidths.insert(col - 1, width);
+        setColumnWidth(col - 1, width);
+    }
+    m_settingWidths = before;
+}
+
+bool ResultGrid::isProgramWidth(int logical, int width) const
+{
+    const int column = logical + 1;
+    return width == f_ResultColumn(column).width || width == fittedColumnWidth(column);
 }
 
 bool ResultGrid::applyGridLayoutText(const QString& text)
@@ -222,8 +278,15 @@ bool ResultGrid::applyGridLayoutText(const QString& text)
         if (from != i)
             header->moveSection(from, i);
         setColumnHidden(logical, false);
-        if (c.width > 0)
+        if (c.width > 0) {
+            // Whose width it is shows once the font size stored with the layout is applied.
+            m_sizedByHand[size_t(logical)] = true;
+            m_widthFromLayout[size_t(logical)] = true;
+            const bool before = m_settingWidths;
+            m_settingWidths = true;
             setColumnWidth(logical, c.width);
+            m_settingWidths = before;
+        }
         setGridColVisible(c.column, c.visible);
     }
     // A column the text does not name was not shown when it was written.
@@ -272,7 +335,7 @@ QList<qint32> ResultGrid::selectedRowList() const
 
 QMenu* ResultGrid::prepareArticleMenu(int row)
 {
-    if (row < 1 || row > m_model->rowCountAll() || isRowHidden(row - 1))
+    if (row < 1 || row > m_model->shownRowCount() || isRowHidden(row - 1))
         return nullptr;
     // The menu acts on the clicked row: it becomes the current and only selected row.
     if (!selectionModel()->isRowSelected(row - 1, QModelIndex()))
@@ -326,7 +389,7 @@ int ResultGrid::s_UpdateCountdownCells(bool force)
     m_lastCountdownSecond = second;
 
     const int col = g_ColEndCounter - 1;
-    if (m_model->rowCountAll() == 0 || isColumnHidden(col))
+    if (m_model->shownRowCount() == 0 || isColumnHidden(col))
         return 0;
     // Only when the column lies among the columns in view (by display order).
     QHeaderView* header = horizontalHeader();
@@ -343,7 +406,7 @@ int ResultGrid::s_UpdateCountdownCells(bool force)
     if (first < 0)
         return 0;
     if (last < 0)
-        last = m_model->rowCountAll() - 1;
+        last = m_model->shownRowCount() - 1;
     return m_model->refreshCountdown(first + 1, last + 1, f_GridNow());
 }
 
@@ -366,11 +429,23 @@ void ResultGrid::s_ApplyGridFontSize()
     f.setPointSize(std::max(1, int(g_GridFontSize)));
     setFont(f);
     verticalHeader()->setDefaultSectionSize(std::max(1, int(g_GridRowHeight)));
+    // A width of the stored layout that is what the program gives the column at the font size
+    // stored with it (or the design width earlier versions stored) is the program's, not the
+    // user's: it follows the font from now on.
+    for (int logical = 0; logical < kResultColumnCount; ++logical) {
+        if (!m_widthFromLayout[size_t(logical)])
+            continue;
+        m_widthFromLayout[size_t(logical)] = false;
+        const int width = isColumnHidden(logical) ? columnWidthWhenShown(logical) : columnWidth(logical);
+        if (isProgramWidth(logical, width))
+            m_sizedByHand[size_t(logical)] = false;
+    }
+    fitColumnWidths();
 }
 
 void ResultGrid::s_BuildSubForm(int row, QWidget* view)
 {
-    if (!view || row < 1 || row > m_model->rowCountAll())
+    if (!view || row < 1 || row > m_model->shownRowCount())
         return;
     const QRect cell = visualRect(m_model->index(row - 1, g_ColThumb - 1));
     const QRect onScreen(viewport()->mapToGlobal(cell.topLeft()), cell.size());
@@ -430,7 +505,7 @@ bool ResultGrid::event(QEvent* event)
 
 QString ResultGrid::cellTooltipText(int row, int column) const
 {
-    if (row < 1 || row > m_model->rowCountAll() || column < 1 || column > kResultColumnCount)
+    if (row < 1 || row > m_model->shownRowCount() || column < 1 || column > kResultColumnCount)
         return QString();
     if (const std::optional<QString> fixed = f_CellTooltip(m_model->row(row), column))
         return *fixed;

@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QTime>
 
+#include <array>
+
 class CTooltip;
 class QAction;
 class QMenu;
@@ -55,8 +57,16 @@ public:
     void setCountdownTimerActive(bool active);
     bool countdownTimerActive() const;
 
-    // g_GridFontSize to the grid's font.
+    // g_GridFontSize to the grid's font; the columns the user has not sized by hand get the
+    // width their values need in it. The first call after a stored layout was applied (the
+    // settings reader's, with the font size stored beside the layout) tells the layout's own
+    // widths from the program's.
     void s_ApplyGridFontSize();
+    // The width the grid gives a column (from 1) in its font: the design width scaled to the
+    // font, at least what the column's representative values need.
+    int fittedColumnWidth(int column) const;
+    // True when the user sized the column (from 1) by hand, here or in a stored layout.
+    bool columnSizedByHand(int column) const;
     // Places the large-picture view next to the row's thumbnail cell, shows it, and asks for
     // the picture when the row has an address.
     void s_BuildSubForm(int row, QWidget* view);
@@ -122,6 +132,10 @@ private:
     void setUpLook();
     void setUpMenus();
     void viewChanged();
+    void fitColumnWidths();
+    int fittedColumnWidth(int column, const QFont& gridFont) const;
+    // The width the program gives the column in the grid's font, or its design width.
+    bool isProgramWidth(int logical, int width) const;
     int columnWidthWhenShown(int logical) const;
     QAction* makeAction(QMenu* menu, const char* name, const QString& text, void (ResultGrid::*signal)());
 
@@ -132,6 +146,10 @@ private:
     QTimer* m_countdownTimer = nullptr;
     QString m_tag;
     QHash<int, int> m_hiddenWidths;  // logical column -> width before it was hidden
+    std::array<bool, kResultColumnCount> m_sizedByHand{};  // by logical column
+    // Widths of a stored layout not yet told apart (program's or user's) by logical column.
+    std::array<bool, kResultColumnCount> m_widthFromLayout{};
+    bool m_settingWidths = false;  // the program, not the user, is sizing columns
     qint64 m_lastCountdownSecond = -1;
     // The cell and the header section the tips were last set for ((-1, -1) and -1: none).
     void cellTipFor(const QModelIndex& index);

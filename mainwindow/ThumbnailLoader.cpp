@@ -11,7 +11,7 @@ int s_LoadVisibleThumbnails(ResultGrid& grid)
 {
     s_ClearStopWhenIdle();
     ResultModel* model = grid.resultModel();
-    if (!model || model->rowCountAll() < 1)
+    if (!model || model->shownRowCount() < 1)
         return 0;
     ThumbnailView view;
     view.thumbColumnVisible = grid.gridColVisible(g_ColThumb);
@@ -20,7 +20,7 @@ int s_LoadVisibleThumbnails(ResultGrid& grid)
         return 0;
     const int last = grid.rowAt(grid.viewport()->height() - 1);
     view.firstRow = first + 1;
-    view.lastRow = last < 0 ? model->rowCountAll() : last + 1;
+    view.lastRow = last < 0 ? model->shownRowCount() : last + 1;
     view.rowExcluded = [&grid](int row) { return grid.isRowHidden(row - 1); };
     return f_RequestVisibleThumbnails(*model, view, f_RequestRowPicture);
 }

@@ -1,5 +1,9 @@
 #include "model/ResultColumns.h"
 
+#include "core/clsCurrencyPool.h"
+#include "core/globalobjects.h"
+#include "model/resultcells.h"
+
 #include <QHash>
 
 namespace {
@@ -84,6 +88,50 @@ QString f_ResultColumnTitle(int col)
         return QString();
     const ResultColumn& c = f_ResultColumn(col);
     return c.header.isEmpty() ? c.headerWord : c.header;
+}
+
+QStringList f_ResultColumnSamples(int col)
+{
+    const QString amount = QStringLiteral("9.999,99");
+    const QString dateTime = QStringLiteral("30.12.2026 23:59:59");
+    switch (col) {
+    case g_ColDiscount: return {QStringLiteral("-100%")};
+    case g_ColArticleNo: return {QStringLiteral("334455015978")};
+    case g_ColCurrency: {
+        // Every currency of the language module as the cell shows it (converted or not).
+        QStringList texts{QStringLiteral("EUR (AU $)")};
+        const clsCurrencyPool& pool = *g_CurrencyPool;
+        for (qint32 i = 1; i <= pool.GetCount(); ++i)
+            if (const clsCurrencyItem* item = pool.GetItemByIndex(i))
+                texts << f_CurrencyCellText(item->ID());
+        return texts;
+    }
+    case g_ColBuyItNowPrice:
+    case g_ColPrice:
+    case g_ColShippingCost: return {amount};
+    // A price up to 9.999,99 with its shipping.
+    case g_ColPriceTotal:
+    case g_ColBinTotal: return {QStringLiteral("19.999,99")};
+    case g_ColBidCount: return {QStringLiteral("999")};
+    case g_ColStart:
+    case g_ColEnds: return {dateTime};
+    case g_ColEndWeekday: return {QStringLiteral("Donnerstag"), QStringLiteral("Mittwoch")};
+    case g_ColEndCounter: return {QStringLiteral("30T 23:59:59"), QStringLiteral("Beendet")};
+    case g_ColCondition: return {QStringLiteral("Nicht angegeben"), QStringLiteral("Gebraucht")};
+    case g_ColPLZ: return {QStringLiteral("99999")};
+    case g_ColFeedbackScore: return {QStringLiteral("99.999")};
+    case g_ColPosFeedbackPercent: return {QStringLiteral("100,0%")};
+    case g_ColDuration: return {QStringLiteral("10 Tage")};
+    case g_ColExchangeRate: return {QStringLiteral("1,234567")};
+    default: return {};
+    }
+}
+
+bool f_IsPictureColumn(int col)
+{
+    if (col < 1 || col > kResultColumnCount)
+        return false;
+    return col == g_ColThumb || f_ResultColumn(col).headerPic != nullptr;
 }
 
 bool f_IsDefaultVisibleColumnKey(const QString& key)

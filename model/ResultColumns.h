@@ -3,6 +3,7 @@
 // index every other part of the program uses to address a cell. Column indexes count from 1
 // (0 is "no column"), as the grid's header right-click and the column chooser expect.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 
@@ -77,6 +78,15 @@ int f_ResultColumnIndex(const QString& key);
 // The header text a tooltip or the column chooser shows: the header, or the header word of a
 // picture-only column.
 QString f_ResultColumnTitle(int col);
+
+// Representative values of a column whose values are known, the widest a column of its kind
+// shows in everyday use (a price up to 9.999,99 and its total with shipping, a 12-digit
+// article number, every currency of the language module as shown, the longest remaining
+// time); the column needs the room they take in the font
+// drawn. Empty for free texts, lookups of any length and the picture columns.
+QStringList f_ResultColumnSamples(int col);
+// True for the columns that show pictures only: their width does not follow the font.
+bool f_IsPictureColumn(int col);
 
 // The twelve columns the grid shows when no saved layout exists.
 bool f_IsDefaultVisibleColumnKey(const QString& key);

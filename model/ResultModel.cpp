@@ -50,14 +50,41 @@ void ResultModel::setRowCount(int rows)
     rows = std::max(rows, 0);
     const int now = int(m_rows.size());
     if (rows > now) {
-        beginInsertRows(QModelIndex(), now, rows - 1);
-        m_rows.resize(size_t(rows));
         // Prepared rows are filled at once: their keys go in without the index growing.
         m_rowByKey.reserve(rows);
-        endInsertRows();
+        if (m_redraw && m_shown == now) {
+            beginInsertRows(QModelIndex(), now, rows - 1);
+            m_rows.resize(size_t(rows));
+            m_shown = rows;
+            endInsertRows();
+        } else {
+            m_rows.resize(size_t(rows));
+        }
     } else if (rows < now) {
         removeGridRows(rows + 1, now);
     }
+}
+
+void ResultModel::s_ShowFilledRows()
+{
+    showRowsUpTo(m_filled);
+}
+
+void ResultModel::showRowsUpTo(int rows)
+{
+    rows = std::min(rows, int(m_rows.size()));
+    if (rows <= m_shown)
+        return;
+    beginInsertRows(QModelIndex(), m_shown, rows - 1);
+    m_shown = rows;
+    endInsertRows();
+}
+
+void ResultModel::recountFilledFrom(int from)
+{
+    m_filled = from;
+    while (m_filled < int(m_rows.size()) && m_rows[size_t(m_filled)].has(RowFilled))
+        ++m_filled;
 }
 
 void ResultModel::clear()
@@ -66,6 +93,8 @@ void ResultModel::clear()
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_rowByKey.clear();
+    m_shown = 0;
+    m_filled = 0;
     endResetModel();
 }
 
@@ -75,9 +104,18 @@ void ResultModel::removeGridRows(int first, int last)
     last = std::min(last, int(m_rows.size()));
     if (first > last)
         return;
-    beginRemoveRows(QModelIndex(), first - 1, last - 1);
-    eraseStoredRows(first - 1, last - 1);
-    endRemoveRows();
+    // Rows not shown yet go without a word to the views.
+    const int hiddenFirst = std::max(first, m_shown + 1);
+    if (hiddenFirst <= last)
+        eraseStoredRows(hiddenFirst - 1, last - 1);
+    const int shownLast = std::min(last, m_shown);
+    if (first <= shownLast) {
+        beginRemoveRows(QModelIndex(), first - 1, shownLast - 1);
+        eraseStoredRows(first - 1, shownLast - 1);
+        m_shown -= shownLast - first + 1;
+        endRemoveRows();
+    }
+    recountFilledFrom(0);
 }
 
 void ResultModel::removeGridRows(const QList<int>& rows)
@@ -87,20 +125,29 @@ void ResultModel::removeGridRows(const QList<int>& rows)
     for (const int r : rows)
         fromZero.append(r - 1);
     bool reordered = false;
+    // Only shown rows can be named; the prepared rows behind them stay behind the kept ones.
+    const int shown = m_shown;
     removeRowsInOnePass(fromZero, RowStorage{
-        [this, &reordered](const std::vector<int>& order, int kept) {
-            applyOrder(m_rows, order);
+        [this, &reordered, shown](const std::vector<int>& order, int kept) {
+            std::vector<int> all(order.begin(), order.begin() + kept);
+            for (int i = shown; i < int(m_rows.size()); ++i)
+                all.push_back(i);
+            all.insert(all.end(), order.begin() + kept, order.end());
+            applyOrder(m_rows, all);
             // The index holds the kept rows only: the others are on their way out.
-            rebuildIndex(kept);
+            rebuildIndex(kept + int(m_rows.size()) - shown);
             reordered = true;
         },
         [this, &reordered](int first, int last) {
+            const int gone = last - first + 1;
             if (reordered)
-                m_rows.resize(size_t(first));
+                m_rows.resize(m_rows.size() - size_t(gone));
             else
                 eraseStoredRows(first, last);
+            m_shown -= gone;
         },
     });
+    recountFilledFrom(0);
 }
 
 void ResultModel::eraseStoredRows(int first, int last)
@@ -114,8 +161,13 @@ void ResultModel::setRedraw(bool on)
     if (m_redraw == on)
         return;
     m_redraw = on;
-    if (on && !m_rows.empty())
-        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, kResultColumnCount - 1));
+    if (!on)
+        return;
+    // Rows shown now are drawn from their values; those shown before may have changed.
+    const int before = m_shown;
+    showRowsUpTo(int(m_rows.size()));
+    if (before > 0)
+        emit dataChanged(index(0, 0), index(before - 1, kResultColumnCount - 1));
 }
 
 void ResultModel::announceRow(int row)
@@ -176,6 +228,9 @@ void ResultModel::s_DisplayArticleDataInGrid(int row, const tArticle& article)
     r.set(RowRedEnds, r.endCounter >= 1 && r.endCounter <= 3599);
     r.discount = discountPercent(article);
     r.set(RowBoldDiscount, article.PromoItem);
+    r.set(RowFilled, true);
+    if (row - 1 == m_filled)
+        recountFilledFrom(m_filled);
     announceRow(row);
 }
 
@@ -294,7 +349,7 @@ int ResultModel::refreshCountdown(int first, int last, DateValue ebayNow)
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const
@@ -397,31 +452,37 @@ double ResultModel::sortNumber(const ResultRow& r, int col)
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
     const int col = column + 1;
-    if (col < 1 || col > kResultColumnCount || m_rows.empty())
+    // The shown rows and the filled ones: prepared rows stay behind them, where a search
+    // writes its next articles.
+    const size_t count = size_t(std::max(m_shown, m_filled));
+    if (col < 1 || col > kResultColumnCount || count == 0)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
-    std::vector<int> perm(m_rows.size());
+    std::vector<int> perm(count);
     std::iota(perm.begin(), perm.end(), 0);
     if (isTextColumn(col)) {
-        std::vector<QString> keys(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
+        std::vector<QString> keys(count);
+        for (size_t i = 0; i < count; ++i)
             keys[i] = f_CellText(m_rows[i], col);
         std::stable_sort(perm.begin(), perm.end(), [&](int x, int y) {
             const int c = QString::compare(keys[size_t(x)], keys[size_t(y)], Qt::CaseInsensitive);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
     } else {
-        std::vector<double> keys(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
+        std::vector<double> keys(count);
+        for (size_t i = 0; i < count; ++i)
             keys[i] = sortNumber(m_rows[i], col);
         std::stable_sort(perm.begin(), perm.end(), [&](int x, int y) {
             return order == Qt::AscendingOrder ? keys[size_t(x)] < keys[size_t(y)] : keys[size_t(x)] > keys[size_t(y)];
         });
     }
+    for (size_t i = count; i < m_rows.size(); ++i)
+        perm.push_back(int(i));
 
     reorderRows(perm);
     rebuildIndex();
+    recountFilledFrom(0);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -22,9 +22,19 @@ public:
 
     void setIconProvider(IconProvider provider) { m_icons = std::move(provider); }
 
-    // Rows are added empty or dropped at the end; kept rows keep their values.
+    // Rows are added empty or dropped at the end; kept rows keep their values. Rows added
+    // while drawing is off are prepared, not shown: the views see them once they are filled
+    // and shown (s_ShowFilledRows) or when drawing is switched on again.
     void setRowCount(int rows);
+    // Every row, prepared ones included.
     int rowCountAll() const { return int(m_rows.size()); }
+    // The rows the views see (rowCount()).
+    int shownRowCount() const { return m_shown; }
+    // The leading rows that hold an article.
+    int filledRowCount() const { return m_filled; }
+    // Shows the prepared rows that were filled since, in one insertion: a search shows each
+    // page as it has been read, never a row without an article.
+    void s_ShowFilledRows();
     // Empties the grid (a new search).
     void clear();
     // Drops the rows first..last (from 1, inclusive).
@@ -33,8 +43,8 @@ public:
     // article index however many rows go.
     void removeGridRows(const QList<int>& rows);
 
-    // With drawing off, changes are not announced one by one; switching it on again announces
-    // the whole grid once.
+    // With drawing off, changes are not announced one by one; switching it on again shows the
+    // prepared rows and announces the whole grid once.
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
 
@@ -83,9 +93,16 @@ private:
     void reorderRows(const std::vector<int>& perm);
     // Drops the rows first..last (from 0, inclusive); the article index follows.
     void eraseStoredRows(int first, int last);
+    // Shows the stored rows up to rows (from 0, exclusive) in one insertion.
+    void showRowsUpTo(int rows);
+    // The leading filled rows, counted on from row from (from 0) after rows were written,
+    // moved or went.
+    void recountFilledFrom(int from);
 
     std::vector<ResultRow> m_rows;
     QHash<QString, int> m_rowByKey;  // article number -> row from 0
     IconProvider m_icons;
     bool m_redraw = true;
+    int m_shown = 0;   // rows the views see: the first m_shown stored rows
+    int m_filled = 0;  // the first m_filled stored rows hold an article
 };

@@ -13,6 +13,7 @@ enum RowFlag : quint16 {
     RowRedTotals = 1 << 3,       // "price_total" red: shipping cost unknown
     RowRedBinTotal = 1 << 4,     // "bin_total" red: shipping cost unknown
     RowRedEnds = 1 << 5,         // "ends" and "endcounter" red: the last hour runs
+    RowFilled = 1 << 6,          // an article was written into the row
 };
 
 // Thumbnail states of the "thumb" cell.

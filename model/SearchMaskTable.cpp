@@ -71,6 +71,19 @@ int SearchMaskTable::columnWidth(int column)
     return kColumns[column].width;
 }
 
+QStringList SearchMaskTable::columnSamples(int column)
+{
+    switch (column) {
+    case ColType:
+        return {f_SearchMaskTypeWord(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")),
+                f_SearchMaskTypeWord(QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")),
+                f_SearchMaskTypeWord(QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")),
+                f_SearchMaskTypeWord(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"))};
+    case ColDate: return {QStringLiteral("30.12.2026 23:59:59")};
+    default: return {};
+    }
+}
+
 void SearchMaskTable::s_ListSearchItems()
 {
     beginResetModel();

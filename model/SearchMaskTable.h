@@ -29,6 +29,9 @@ public:
     static int columnOfKey(const QString& key); // -1 for an unknown key
     static QString columnCaption(int column);
     static int columnWidth(int column);         // the design width; the key column is hidden
+    // The values a column must show whole (the type words, a date with its time); empty for
+    // the free texts.
+    static QStringList columnSamples(int column);
 
     // Refills the rows from g_Searchmask in store order and sorts them by the current order.
     void s_ListSearchItems();

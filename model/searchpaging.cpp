@@ -102,6 +102,12 @@ public:
         return false;
     }
     bool prepared() const { return m_prepared; }
+    // The rows filled so far become visible; the prepared ones behind them stay unseen.
+    void showFilledRows() const
+    {
+        if (m_hooks.grid)
+            m_hooks.grid->s_ShowFilledRows();
+    }
 
     FindingResultGrid findingGrid() const
     {
@@ -316,8 +322,10 @@ private:
                     break;
                 }
             }
-            if (status == WAIT_OK)
+            if (status == WAIT_OK) {
                 s_PutSearchResponseResultFINDINGAPI(doc, m_totalRows, m_hits, grid);
+                m_grid.showFilledRows();
+            }
             if (g_Closing) {
                 pages.drop();
                 return StepEnd::Closing;

@@ -5,19 +5,61 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
+// The desktop's opener, xdg-open, hands the address to the program the desktop has for it
+// and exits 0 only when that worked; without a browser it exits with an error (for example
+// 3, "no method available"). Qt's own route reports success as soon as xdg-open has
+// started, so the program runs it itself and waits for its answer without blocking. A
+// browser that xdg-open starts in its foreground keeps it running: that is no failure, and
+// ending this program later ends only xdg-open, not the browser it started.
+void runDesktopOpener(const QString& argument, const QUrl& url, const Opener::OpenFailed& failed)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty()) {
+        if (!QDesktopServices::openUrl(url) && failed)
+            failed();
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments({argument});
+    // Its words ("no method available") go where ours go, as when the desktop runs it.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [process, failed, answered](bool opened) {
+        if (*answered)
+            return;
+        *answered = true;
+        process->deleteLater();
+        if (!opened && failed)
+            failed();
+    };
+    QObject::connect(process, &QProcess::finished, process, [answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            answer(false);
+    });
+    process->start();
+}
+
 class DesktopOpener final : public Opener {
 public:
-    bool openUrl(const QString& url) override
+    void openUrl(const QString& url, OpenFailed failed) override
     {
-        return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+        runDesktopOpener(url, QUrl(url, QUrl::TolerantMode), failed);
     }
-    bool openPath(const QString& path) override
+    void openPath(const QString& path, OpenFailed failed) override
     {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        runDesktopOpener(path, QUrl::fromLocalFile(path), failed);
     }
     QString chooseProgram(const QString& file) override
     {

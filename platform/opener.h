@@ -4,13 +4,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Opener {
 public:
+    // Called on the GUI thread when the desktop could not open what it was given. The
+    // desktop's opener answers only when it has run, so this may come long after the call
+    // returned; the window stays usable meanwhile.
+    using OpenFailed = std::function<void()>;
+
     virtual ~Opener() = default;
-    // An address (http, https, mailto, ...); true when the desktop accepted it.
-    virtual bool openUrl(const QString& url) = 0;
+    // An address (http, https, mailto, ...).
+    virtual void openUrl(const QString& url, OpenFailed failed) = 0;
     // A local file or folder.
-    virtual bool openPath(const QString& path) = 0;
+    virtual void openPath(const QString& path, OpenFailed failed) = 0;
     // Asks the user which program should open a file the desktop has none for (a file
     // dialog); "" when the user cancels.
     virtual QString chooseProgram(const QString& file) = 0;

@@ -11,6 +11,7 @@
 #include "core/runtimeerror.h"
 #include "core/savefailure.h"
 #include "model/SearchMaskTable.h"
+#include "platform/columnfit.h"
 #include "model/gridselection.h"
 #include "model/searchmask.h"
 
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -87,11 +89,7 @@ frmSearchControl::frmSearchControl(QWidget* parent) : OwnedDialog(parent)
     headerPalette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
     iGrid->horizontalHeader()->setPalette(headerPalette);
     for (int c = 0; c < SearchMaskTable::ColumnCount; ++c)
-        iGrid->setColumnWidth(c, SearchMaskTable::columnWidth(c));
-    // The design width is that of a smaller font: a whole date with its time must show.
-    const int dateWidth = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("00.00.0000 00:00:00"))
-                          + 2 * (iGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, iGrid) + 1) + 8;
-    iGrid->setColumnWidth(SearchMaskTable::ColDate, qMax(iGrid->columnWidth(SearchMaskTable::ColDate), dateWidth));
+        iGrid->setColumnWidth(c, fittedColumnWidth(c));
     iGrid->setColumnHidden(SearchMaskTable::ColKey, true);
 
     picButtonContainer = new QWidget(this);
@@ -149,7 +147,11 @@ frmSearchControl::frmSearchControl(QWidget* parent) : OwnedDialog(parent)
 
 void frmSearchControl::Form_Load()
 {
-    resize(qMax(560, picButtonContainer->width() + 24), 320);
+    applyGridLayoutText(readSetting(QStringLiteral("grid_layout")));
+    // Without a stored size the window shows its columns whole, as wide as the font makes them.
+    const int columns = iGrid->horizontalHeader()->length() + 2 * iGrid->frameWidth()
+                        + iGrid->verticalScrollBar()->sizeHint().width() + 12;
+    resize(qMax(qMax(560, columns), picButtonContainer->width() + 24), 320);
     const double tx = f_TwipsPerPixelX();
     const double ty = f_TwipsPerPixelY();
 
@@ -172,7 +174,6 @@ void frmSearchControl::Form_Load()
         sz.setHeight(int(std::lround(f_ToLong(h) / ty)));
     resize(sz);
 
-    applyGridLayoutText(readSetting(QStringLiteral("grid_layout")));
     const QString sorting = readSetting(QStringLiteral("grid_sorting"));
     if (sorting.isEmpty() || !m_table->applySortText(sorting))
         m_table->sort(SearchMaskTable::ColName, Qt::AscendingOrder);
@@ -324,6 +325,13 @@ QString frmSearchControl::gridLayoutText() const
     return parts.join(u',');
 }
 
+int frmSearchControl::fittedColumnWidth(int column) const
+{
+    const QFont gridFont = iGrid->font();
+    return qMax(f_FontScaledWidth(SearchMaskTable::columnWidth(column), gridFont),
+                f_CellWidthFor(SearchMaskTable::columnSamples(column), gridFont, iGrid));
+}
+
 void frmSearchControl::applyGridLayoutText(const QString& text)
 {
     QHeaderView* header = iGrid->horizontalHeader();
@@ -337,8 +345,13 @@ void frmSearchControl::applyGridLayoutText(const QString& text)
             continue;
         // The hidden key column keeps its place in front.
         header->moveSection(header->visualIndex(column), ++position);
-        if (f_IsNonNegativeLong(kv[1]) && f_ToLong(kv[1]) > 0)
-            header->resizeSection(column, f_ToLong(kv[1]));
+        if (f_IsNonNegativeLong(kv[1]) && f_ToLong(kv[1]) > 0) {
+            // The width the window gives the column itself (or the design width earlier
+            // versions kept) is not the user's: the column keeps what its texts need here.
+            const int width = f_ToLong(kv[1]);
+            const bool own = width == SearchMaskTable::columnWidth(column) || width == fittedColumnWidth(column);
+            header->resizeSection(column, own ? fittedColumnWidth(column) : width);
+        }
     }
 }
 

@@ -58,6 +58,9 @@ public:
     // The grid's layout as text (visible columns in their order with their widths) and back.
     QString gridLayoutText() const;
     void applyGridLayoutText(const QString& text);
+    // The width a column gets in the grid's font: the design width scaled to it, at least
+    // what the column's known values need.
+    int fittedColumnWidth(int column) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

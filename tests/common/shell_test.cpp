@@ -1,10 +1,13 @@
 #include "common/shell.h"
 #include "support/RecordingMessageService.h"
+#include "support/EventPump.h"
 #include "support/RecordingOpener.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -215,4 +218,85 @@ TEST(OsName, NameBuildAndNoServicePack)
     EXPECT_FALSE(v.Name.isEmpty());
     EXPECT_EQ(v.ServicePack, QStringLiteral("Kein Servicepack"));
     EXPECT_EQ(f_GetOSName(), v.Name + u' ' + v.Build + QStringLiteral(" Kein Servicepack"));
+}
+
+namespace {
+
+// The desktop's own opener, with an xdg-open of the test's making first on PATH: it notes what
+// it was given and exits with the code the test chose.
+class DesktopOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bin.isValid());
+        m_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + m_path);
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_path);
+        flushDeferredDeletes();
+    }
+    void fakeOpener(int exitCode)
+    {
+        ASSERT_FALSE(writeFile(bin.filePath(QStringLiteral("xdg-open")),
+                               "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\nexit "
+                                   + QByteArray::number(exitCode) + "\n",
+                               true)
+                         .isEmpty());
+    }
+    QString opened() const
+    {
+        QFile f(bin.filePath(QStringLiteral("opened")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // The opener has answered: what it started has ended and been looked at.
+    static bool openersDone()
+    {
+        for (const QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>())
+            if (p->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    }
+
+    QTemporaryDir bin;
+    RecordingMessageService boxes;
+
+private:
+    QByteArray m_path;
+};
+
+} // namespace
+
+TEST_F(DesktopOpenerTest, AnAddressTheDesktopCannotOpenIsToldInTheBox)
+{
+    fakeOpener(3);  // xdg-open's "no method available"
+    const QString url = QStringLiteral("https://www.ebay.de/itm/334455015978");
+    ShellExDoc(url);
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.boxes.isEmpty(); }, 20000));
+    EXPECT_EQ(opened(), url);
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Die Verknüpfung zur Datei '") + url
+                                         + QStringLiteral("' konnte nicht geöffnet werden (Fehlernummer 31")
+                                         + kFailureTail);
+    EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Verknüpfung kann nicht geöffnet werden"));
+}
+
+TEST_F(DesktopOpenerTest, AnAddressTheDesktopOpensShowsNoBox)
+{
+    fakeOpener(0);
+    const QString url = QStringLiteral("https://www.ebay.de/itm/1");
+    ShellExDoc(url);
+    ASSERT_TRUE(pumpUntil([&] { return opened() == url && openersDone(); }, 20000));
+    pumpFor(50);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+}
+
+TEST_F(DesktopOpenerTest, AMissingOpenerProgramIsTold)
+{
+    // An xdg-open that cannot be started (no interpreter behind its first line).
+    ASSERT_FALSE(writeFile(bin.filePath(QStringLiteral("xdg-open")), "#!/kobrinta/nowhere/sh\n", true).isEmpty());
+    ShellExDoc(QStringLiteral("https://www.ebay.de/"));
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.boxes.isEmpty(); }, 20000));
+    EXPECT_TRUE(boxes.boxes[0].prompt.startsWith(QStringLiteral("Die Verknüpfung zur Datei 'https://www.ebay.de/'")));
 }

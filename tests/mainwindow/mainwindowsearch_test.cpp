@@ -31,6 +31,7 @@
 #include "mainwindow/frmReminder.h"
 #include "model/articlelinks.h"
 #include "search/SearchPanel.h"
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QShortcut>
 
@@ -48,6 +49,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <QToolBar>
@@ -612,4 +614,104 @@ TEST_F(WindowSearch, StopRightAfterTheFirstAnswerKeepsWhatItBrought)
         EXPECT_TRUE(model->row(row).a.ArticleName.contains(QLatin1Char('a'), Qt::CaseInsensitive)
                     || model->row(row).a.ArticleName.contains(QLatin1Char('e'), Qt::CaseInsensitive));
     EXPECT_EQ(g_WaitLevel, 0);
+}
+
+TEST_F(WindowSearch, RowsShowPageByPageAndNeverWithoutAnArticle)
+{
+    // 250 articles: three pages, each answered 0.6 s after the one before it.
+    DemoCatalogue three{Clock::now().toUTC(), 250};
+    three.setBaseUrl(server.url(QString()));
+    server.respond(kFindingPath, [&three](const LoopbackRequest& request) {
+        QList<QByteArray> kept;
+        int page = 1;
+        for (const QByteArray& pair : request.query.split('&')) {
+            if (pair.startsWith("keywords="))
+                continue;  // every article of the catalogue is found
+            if (pair.startsWith("paginationInput.pageNumber="))
+                page = pair.mid(int(qstrlen("paginationInput.pageNumber="))).toInt();
+            kept << pair;
+        }
+        return LoopbackResponse::ok(three.findingAnswer(kept.join('&')), "text/xml").delay((page - 1) * 600);
+    });
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ResultModel* model = main->iGrid->resultModel();
+
+    // What the view holds, looked at every 10 ms while the search runs.
+    QList<int> shownCounts;
+    QStringList emptyRowsSeen;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (g_WaitLevel == 0)
+            return;
+        const int shown = main->iGrid->model()->rowCount();
+        if (main->iGrid->verticalHeader()->count() != shown)
+            emptyRowsSeen << QStringLiteral("view has %1 rows, model %2").arg(main->iGrid->verticalHeader()->count()).arg(shown);
+        for (int r = 1; r <= shown; ++r)
+            if (model->row(r).a.ArticleNo.isEmpty())
+                emptyRowsSeen << QStringLiteral("row %1 of %2").arg(r).arg(shown);
+        if (shownCounts.isEmpty() || shownCounts.last() != shown)
+            shownCounts << shown;
+    });
+    watch.start();
+    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("alles"));
+    main->searchPanel->imgSearch->click();
+    watch.stop();
+
+    EXPECT_EQ(server.requestsFor(kFindingPath).size(), 3);
+    EXPECT_TRUE(emptyRowsSeen.isEmpty()) << emptyRowsSeen.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    // The first page, then the second, each shown while the next was still on its way.
+    QStringList counts;
+    for (const int n : shownCounts)
+        counts << QString::number(n);
+    EXPECT_TRUE(shownCounts.contains(100)) << counts.join(u' ').toStdString();
+    EXPECT_TRUE(shownCounts.contains(200));
+    for (int i = 1; i < shownCounts.size(); ++i)
+        EXPECT_GT(shownCounts[i], shownCounts[i - 1]);
+    EXPECT_EQ(model->rowCount(), 250);
+    EXPECT_EQ(model->rowCountAll(), 250);
+    EXPECT_EQ(main->iGrid->verticalHeader()->count(), 250);
+}
+
+TEST_F(WindowSearch, ADoubleClickOnAnArticleTheDesktopCannotOpenShowsTheBoxNamingIt)
+{
+    // The desktop's opener is there, but no browser: it says so and exits with 3.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile fake(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n"
+               "echo 'xdg-open: no method available for opening' \"$1\" >&2\nexit 3\n");
+    fake.close();
+    fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    main->searchPanel->ComboSearchText->setEditText(QStringLiteral("lego"));
+    main->searchPanel->imgSearch->click();
+    ResultModel* model = main->iGrid->resultModel();
+    ASSERT_GT(model->rowCount(), 0);
+    const QString articleNo = model->row(1).a.ArticleNo;
+    const QRect cell = main->iGrid->visualRect(model->index(0, g_ColArticleName - 1));
+    // The user clicks the row, then double-clicks it.
+    QTest::mouseClick(main->iGrid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(main->iGrid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const bool told = pumpUntil([&] { return !m_boxes.boxes.isEmpty(); }, 20000);
+    qputenv("PATH", path);
+    ASSERT_TRUE(told);
+
+    QFile opened(bin.filePath(QStringLiteral("opened")));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const QString address = QString::fromUtf8(opened.readAll());
+    EXPECT_TRUE(address.contains(articleNo)) << address.toStdString();
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.startsWith(QStringLiteral("Die Verknüpfung zur Datei '") + address
+                                                   + QStringLiteral("' konnte nicht geöffnet werden")))
+        << m_boxes.boxes[0].prompt.toStdString();
+    EXPECT_EQ(m_boxes.boxes[0].title, QStringLiteral("Verknüpfung kann nicht geöffnet werden"));
 }

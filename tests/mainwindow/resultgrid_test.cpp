@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "common/datetime.h"
 #include "mainwindow/ResultGrid.h"
+#include "mainwindow/ResultGridDelegate.h"
+#include "model/lookuptables.h"
 #include "model/resultcells.h"
 #include "platform/clock.h"
 #include "support/EventPump.h"
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolTip>
 #include <QTimeZone>
@@ -453,3 +457,130 @@ TEST_F(ResultGridTest, CellTipFollowsOneMoveOntoTheNextCell)
 }
 
 } // namespace
+
+namespace {
+
+// The grid's own painter, asked how it lays out a cell.
+struct CellProbe : ResultGridDelegate {
+    using ResultGridDelegate::ResultGridDelegate;
+    using ResultGridDelegate::initStyleOption;
+};
+
+// The text of a cell as the view draws it: in the cell's font, within the room the style
+// leaves for text in the cell the view paints (its column less the grid line), cut with an
+// ellipsis where it does not fit.
+QString drawnText(ResultGrid& grid, int row, int column)
+{
+    CellProbe probe;
+    const QModelIndex index = grid.model()->index(row - 1, column - 1);
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.font = grid.font();
+    option.fontMetrics = QFontMetrics(grid.font());
+    option.decorationSize = grid.iconSize();
+    option.rect = grid.visualRect(index);
+    option.rect.setWidth(option.rect.width() - 1);
+    probe.initStyleOption(&option, index);
+    const QStyle* style = grid.style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, &grid);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return option.fontMetrics.elidedText(option.text, option.textElideMode, textRect.width() - 2 * margin);
+}
+
+} // namespace
+
+TEST_F(ResultGridTest, PricesNumbersCurrenciesAndTimesShowWholeInTheFontDrawn)
+{
+    modeltest::fillLookupTables();
+    const bool convert = g_ConvertToEUR;
+    g_ConvertToEUR = true;
+    const DateValue now = datevalue::fromDateTime(Clock::now());
+    ResultModel* m = grid->resultModel();
+    m->setRowCount(3);
+    const struct {
+        const char* articleNo;
+        double price;
+        qint32 currency;
+        double shipping;
+        double daysLeft;
+    } rows[] = {
+        {"334455015978", 3461.50, modeltest::kEUR, 0.0, 3.0},
+        {"334455015979", 9999.99, modeltest::kUSD, 9999.99, 30.0 + 23.0 / 24 + 59.0 / 1440},
+        {"334455015980", 9999.99, modeltest::kEUR, 12.5, -1.0},
+    };
+    for (int r = 0; r < 3; ++r) {
+        tArticle a;
+        a.ArticleNo = QString::fromLatin1(rows[r].articleNo);
+        a.Price = a.BuyItNowPrice = rows[r].price;
+        a.BuyItNowEnabled = true;
+        a.CurrencyID = rows[r].currency;
+        a.ExchangeRate = 1.0;
+        a.ShippingCost = rows[r].shipping;
+        a.StartTime = now - 1;
+        a.EndTime = now + rows[r].daysLeft;
+        a.ConditionCode = 0;
+        m->s_DisplayArticleDataInGrid(r + 1, a);
+    }
+    // The columns whose values a buyer compares digit by digit.
+    const int columns[] = {g_ColArticleNo, g_ColCurrency,  g_ColBuyItNowPrice, g_ColPrice,  g_ColPriceTotal,
+                           g_ColBinTotal,  g_ColShippingCost, g_ColEndCounter,  g_ColEnds, g_ColCondition};
+    EXPECT_EQ(m->cellText(1, g_ColPrice), QStringLiteral("3.461,50"));
+    EXPECT_EQ(m->cellText(1, g_ColEndCounter), QStringLiteral("3T 00:00:00"));
+    EXPECT_EQ(m->cellText(2, g_ColCurrency), QStringLiteral("EUR (US $)"));
+    for (const int size : {8, 12}) {
+        SCOPED_TRACE(size);
+        g_GridFontSize = size;
+        grid->s_ApplyGridFontSize();
+        for (int r = 1; r <= 3; ++r)
+            for (const int c : columns) {
+                const QString text = m->cellText(r, c);
+                EXPECT_EQ(drawnText(*grid, r, c), text)
+                    << "row " << r << ", " << f_ResultColumn(c).key << ": width " << grid->columnWidth(c - 1);
+            }
+    }
+    g_GridFontSize = 8;
+    g_ConvertToEUR = convert;
+}
+
+TEST_F(ResultGridTest, AWidthTheUserSetStaysWhenTheFontChanges)
+{
+    g_GridFontSize = 8;
+    grid->s_ApplyGridFontSize();
+    const int priceAt8 = grid->columnWidth(g_ColPrice - 1);
+    // The user drags the article number column's edge.
+    grid->horizontalHeader()->resizeSection(g_ColArticleNo - 1, 61);
+    EXPECT_TRUE(grid->columnSizedByHand(g_ColArticleNo));
+    g_GridFontSize = 12;
+    grid->s_ApplyGridFontSize();
+    EXPECT_EQ(grid->columnWidth(g_ColArticleNo - 1), 61);
+    EXPECT_GT(grid->columnWidth(g_ColPrice - 1), priceAt8);
+    EXPECT_EQ(grid->columnWidth(g_ColPrice - 1), grid->fittedColumnWidth(g_ColPrice));
+
+    // A stored layout: the hand-set width stays, a width the program gave (or the design width
+    // an earlier version stored) becomes the width for this font.
+    // The settings are read as at a start: the layout, then the font size stored with it.
+    const QString layout = grid->gridLayoutText();
+    {
+        ResultGrid again;
+        ASSERT_TRUE(again.applyGridLayoutText(layout));
+        again.s_ApplyGridFontSize();
+        EXPECT_EQ(again.columnWidth(g_ColArticleNo - 1), 61);
+        EXPECT_TRUE(again.columnSizedByHand(g_ColArticleNo));
+        EXPECT_EQ(again.columnWidth(g_ColPrice - 1), again.fittedColumnWidth(g_ColPrice));
+        EXPECT_FALSE(again.columnSizedByHand(g_ColPrice));
+        // Back to size 8: the program's widths follow, the user's stays.
+        g_GridFontSize = 8;
+        again.s_ApplyGridFontSize();
+        EXPECT_EQ(again.columnWidth(g_ColPrice - 1), priceAt8);
+        EXPECT_EQ(again.columnWidth(g_ColArticleNo - 1), 61);
+    }
+    {
+        // An earlier version stored the design widths, 50 for a price; the user chose 90 for
+        // the bids.
+        ResultGrid earlier;
+        ASSERT_TRUE(earlier.applyGridLayoutText(QStringLiteral("price,50,1|bid_count,90,1")));
+        earlier.s_ApplyGridFontSize();
+        EXPECT_EQ(earlier.columnWidth(g_ColPrice - 1), priceAt8);
+        EXPECT_EQ(earlier.columnWidth(g_ColBidCount - 1), 90);
+    }
+}

@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QHeaderView>
 #include <QLocale>
@@ -458,3 +461,62 @@ TEST_F(SearchControl, NamesOutsideTheCodePageComeBackAsTyped)
 }
 
 } // namespace
+
+namespace {
+
+struct CellProbe : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// The cell's text as the view draws it, cut where its column gives it no room.
+QString drawnText(QTableView* view, int row, int column)
+{
+    CellProbe probe;
+    const QModelIndex index = view->model()->index(row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    option.rect = view->visualRect(index);
+    option.rect.setWidth(option.rect.width() - 1);  // the grid line
+    probe.initStyleOption(&option, index);
+    const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return option.fontMetrics.elidedText(option.text, Qt::ElideRight, textRect.width() - 2 * margin);
+}
+
+} // namespace
+
+TEST_F(SearchControl, TypeWordsAndDatesShowWholeAndAStoredUsersWidthStays)
+{
+    ASSERT_TRUE(f_WriteFile(g_SearchFile,
+                            QStringLiteral("|key=k1|name=m1|date=20261230235959|searchtext=eins|\r\n"
+                                           "|key=k2|name=m2|date=20260102100000|searchtext=zwei|typingerror=1|\r\n"
+                                           "|key=k3|name=m3|date=20260103100000|searchtext=drei|promosearch=1|\r\n"
+                                           "|key=k4|name=m4|date=20260104100000|searchtext=vier|nightsearch=1|\r\n")));
+    // An earlier version stored the design widths, and the user had sized the search text.
+    ASSERT_TRUE(f_WriteINIValue(QStringLiteral("searchcontrol"), QStringLiteral("grid_layout"),
+                                QStringLiteral("name:140,type:110,searchtext:222,date:110"), g_INIFile));
+    QStringList cut;
+    int searchText = 0;
+    int lastColumnEnd = 0;
+    int viewportWidth = 0;
+    step([&](frmSearchControl* d) {
+        for (int r = 0; r < d->table()->rowCount(); ++r)
+            for (const int c : {int(SearchMaskTable::ColType), int(SearchMaskTable::ColDate)}) {
+                const QString text = d->table()->index(r, c).data().toString();
+                if (drawnText(d->iGrid, r, c) != text)
+                    cut << text + QStringLiteral(" in ") + QString::number(d->iGrid->columnWidth(c));
+            }
+        searchText = d->iGrid->columnWidth(SearchMaskTable::ColSearchtext);
+        // Without a stored size the window is wide enough for all of its columns.
+        QHeaderView* header = d->iGrid->horizontalHeader();
+        lastColumnEnd = header->sectionViewportPosition(SearchMaskTable::ColDate) + header->sectionSize(SearchMaskTable::ColDate);
+        viewportWidth = d->iGrid->viewport()->width();
+        d->cmdCancel->click();
+    });
+    run(false);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(searchText, 222);
+    EXPECT_LE(lastColumnEnd, viewportWidth);
+}

@@ -8,15 +8,17 @@ class RecordingOpener final : public Opener {
 public:
     RecordingOpener() { setOpener(this); }
     ~RecordingOpener() override { setOpener(nullptr); }
-    bool openUrl(const QString& url) override
+    void openUrl(const QString& url, OpenFailed failed) override
     {
         urls << url;
-        return result;
+        if (!result && failed)
+            failed();
     }
-    bool openPath(const QString& path) override
+    void openPath(const QString& path, OpenFailed failed) override
     {
         paths << path;
-        return result;
+        if (!result && failed)
+            failed();
     }
     QString chooseProgram(const QString& file) override
     {
@@ -30,6 +32,7 @@ public:
     }
     QStringList urls;
     QStringList paths;
+    // false: the desktop reports that it could not open it.
     bool result = true;
     // The program choice: the files it was offered for, and the user's answer ("" cancels).
     QStringList choices;

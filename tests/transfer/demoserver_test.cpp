@@ -7,6 +7,10 @@
 #include "support/DemoCatalogue.h"
 #include "transfer/answerchecks.h"
 #include "transfer/transferkinds.h"
+#include "platform/qttranslations.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,33 @@ TEST_F(DemoThroughTheEngine, GetItemAnswersTheArticleAskedFor)
     EXPECT_EQ(text(doc, "Item/ItemID"), a.itemId);
     EXPECT_EQ(text(doc, "Item/Title"), a.title);
     EXPECT_EQ(g_ErrorPool->Count(), 0);
+}
+
+TEST_F(DemoThroughTheEngine, ASocketErrorInTheEventLogIsGerman)
+{
+    // The program loads Qt's German texts at start; the system's words the component adds to
+    // a transfer error then are German too.
+    QTranslator* german = installQtGermanTranslations();
+    ASSERT_NE(german, nullptr) << "qtbase_de is missing (package qt6-translations-l10n)";
+    server.stop();  // nobody listens on its port any more
+    g_MaxRetries = 0;
+    const QString key = f_FINDINGAPIrequest(
+        QStringLiteral("&keywords=lego&paginationInput.entriesPerPage=100&paginationInput.pageNumber=1"),
+        QStringLiteral("findItemsAdvanced"), 77, 0, QString(), QString(), 0, 0);
+    ASSERT_FALSE(key.isEmpty());
+    XmlDocument doc;
+    qint16 status = -1;
+    QString articleNo, command;
+    s_WaitForFINDINGAPIresponse(key, doc, status, -1, articleNo, command);
+    QCoreApplication::removeTranslator(german);
+    delete german;
+    EXPECT_EQ(status, WAIT_ERROR);
+    QStringList log;
+    for (qint32 i = 1; i <= g_ErrorPool->Count(); ++i)
+        log << g_ErrorPool->Item(i)->ErrorMsg();
+    EXPECT_TRUE(log.join(u'|').contains(QStringLiteral("Verbindung abgelehnt (Verbindung verweigert)")))
+        << log.join(u'|').toStdString();
+    EXPECT_FALSE(log.join(u'|').contains(QStringLiteral("Connection refused")));
 }
 
 } // namespace
