@@ -52,6 +52,9 @@ void s_SafeSetFocus(QWidget* control);
 // asked to activate this one; where another program's window or none has the keyboard, nothing
 // happens.
 void s_GiveKeyboardBack(QWidget* window);
+// A top-level window with this property set true (a reminder) stays above the windows the
+// program hands the keyboard to.
+inline constexpr char kStaysInViewProperty[] = "kobStaysInView";
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where

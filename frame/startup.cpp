@@ -13,6 +13,7 @@
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
+#include "platform/desktopfocus.h"
 #include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -168,6 +170,29 @@ void s_EndProcessAfterClosing()
     endProcess(0);
 }
 
+namespace {
+// The running copy's process, as the lock file names it on its first line (the way QLockFile
+// writes it); 0 when the file names none.
+qint64 runningCopyProcess(const QString& dataPath)
+{
+    QFile file(dataPath + SingleInstanceLock::fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = file.readLine(32).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+// The box of a second start sits on the running copy's main window, so that a click into that
+// window cannot bury it: the window system keeps it above that window for as long as it is up.
+void s_TellAlreadyStarted(const QString& dataPath)
+{
+    setForeignBoxOwner(f_DesktopWindowOfProcess(runningCopyProcess(dataPath), QByteArray(kMainWindowRole)));
+    MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+    setForeignBoxOwner(0);
+}
+} // namespace
+
 MainStatus Main(const QString& commandLine)
 {
     // Errors of every step go to the program's handler, whose Cancel ends the program.
@@ -198,7 +223,7 @@ MainStatus Main(const QString& commandLine)
         case SingleInstanceLock::Result::Acquired:
             break;
         case SingleInstanceLock::Result::HeldElsewhere:
-            MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+            s_TellAlreadyStarted(g_DataPath);
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::CannotCreate:
             folderFault = f_InstanceLockFault(g_DataPath);

@@ -42,6 +42,7 @@
 #include "model/searchcheck.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/desktopfocus.h"
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
@@ -196,6 +197,8 @@ QAction* findAction(const QToolBar* bar, const QString& key)
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    // A second start finds this window by its role and puts its box above it.
+    setWindowRole(QString::fromLatin1(kMainWindowRole));
     g_main = this;
     Form_Load();
     setSettingsWindowSeam(this);

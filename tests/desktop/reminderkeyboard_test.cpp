@@ -1,0 +1,159 @@
+// The program's own reminder keeps the keyboard and stays in view over a maximised main
+// window: a dialog of the main window that the window manager closes (its key, its close
+// message as from a task bar) gives the keyboard back to the reminder that had it before,
+// and the reminders opened after the "more than ten reminders" question lie above the main
+// window as one or two do.
+#include "common/datevalue.h"
+#include "core/globalobjects.h"
+#include "core/settings.h"
+#include "desktop/DesktopProgram.h"
+#include "mainwindow/frmReminder.h"
+#include "mainwindow/reminders.h"
+#include "model/tArticle.h"
+#include "model/watchlist.h"
+#include "platform/MessageBoxDialog.h"
+#include "platform/clock.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+struct Closing {
+    const char* name;
+    bool byKey;  // alt+F4 to the window manager; else its close message, as a task bar sends it
+};
+
+const Closing kClosings[] = {
+    {"closed by the window manager's key", true},
+    {"closed by the task bar's close message", false},
+};
+
+class ReminderKeyboard : public DesktopProgram {
+protected:
+    // The main window maximised, as the user keeps it.
+    frmMain* startMaximised()
+    {
+        frmMain* main = start();
+        if (!main)
+            return nullptr;
+        main->showMaximized();
+        const std::uint32_t w = XDesktop::windowOf(main);
+        if (!pumpUntil([&] { return x.atomNames(w, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")); },
+                       kDesktopWaitMs))
+            return nullptr;
+        pumpFor(300);
+        return main;
+    }
+    // Articles ending in ten minutes, their reminders on.
+    static void dueArticles(int count)
+    {
+        g_RemindDefault = 30;
+        for (int i = 1; i <= count; ++i) {
+            tArticle a;
+            a.ArticleNo = QString::number(110000000000LL + i);
+            a.ArticleName = QStringLiteral("Erinnerter Artikel ") + a.ArticleNo;
+            a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+            a.Remind = true;
+            s_AddItemRecordsetByAD(a);
+        }
+    }
+    static QList<frmReminder*> reminders()
+    {
+        QList<frmReminder*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
+                found << r;
+        return found;
+    }
+    static void closeReminders()
+    {
+        for (frmReminder* r : reminders())
+            r->close();
+        flushDeferredDeletes();
+    }
+};
+
+class DialogClosedByTheWindowManager : public ReminderKeyboard, public ::testing::WithParamInterface<Closing> {};
+
+} // namespace
+
+TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadItBefore)
+{
+    frmMain* main = startMaximised();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    dueArticles(1);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_EQ(reminders().size(), 1);
+    frmReminder* reminder = reminders().first();
+    const std::uint32_t reminderWin = XDesktop::windowOf(reminder);
+    ASSERT_TRUE(pumpUntil([&] { return x.viewable(reminderWin) && reminder->windowHandle()->isExposed(); }, kDesktopWaitMs));
+    // The user reads the reminder: a click into it gives it the keyboard.
+    ASSERT_TRUE(clickOn(reminder->txtArticleName));
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin && reminder->isActiveWindow(); }, kDesktopWaitMs));
+
+    // A dialog of the main window comes up and takes the keyboard.
+    auto* dialog = new QDialog(main);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Hinweis"));
+    dialog->resize(320, 160);
+    dialog->show();
+    const std::uint32_t dialogWin = XDesktop::windowOf(dialog);
+    ASSERT_TRUE(activate(dialog));
+
+    // The window manager closes it.
+    if (GetParam().byKey)
+        ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("alt+F4")));
+    else
+        x.requestClose(dialogWin);
+    ASSERT_TRUE(pumpUntil([&] { return !x.viewable(dialogWin); }, kDesktopWaitMs));
+    pumpFor(1500);
+    EXPECT_EQ(x.activeWindow(), reminderWin) << "main window " << mainWin;
+    EXPECT_EQ(QApplication::activeWindow(), reminder);
+    EXPECT_TRUE(x.above(reminderWin, mainWin)) << "the main window covers the reminder";
+    closeReminders();
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, DialogClosedByTheWindowManager, ::testing::ValuesIn(kClosings),
+                         [](const ::testing::TestParamInfo<Closing>& info) { return std::to_string(info.index); });
+
+// Twelve reminders due at once: ten open, the question "Erinnerungsfenster" is answered with OK
+// by a click, the other two open; all twelve lie above the maximised main window.
+TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
+{
+    frmMain* main = startMaximised();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    dueArticles(12);
+    MessageService* recording = setMessageService(nullptr);
+    bool asked = false;
+    whenShown<MessageBoxDialog>(
+        [this]() -> MessageBoxDialog* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible()
+                    && x.viewable(XDesktop::windowOf(box)) && box->windowHandle()->isExposed())
+                    return box;
+            return nullptr;
+        },
+        [&](MessageBoxDialog* box) {
+            asked = box->windowTitle() == QLatin1String("Erinnerungsfenster");
+            pumpFor(300);
+            if (!clickOn(box->buttons().value(0)))
+                box->done(vbOK);
+        },
+        kDesktopWaitMs);
+    s_CheckReminder(main->iGrid->resultModel());
+    setMessageService(recording);
+    EXPECT_TRUE(asked);
+    const QList<frmReminder*> open = reminders();
+    ASSERT_EQ(open.size(), 12);
+    for (frmReminder* r : open)
+        ASSERT_TRUE(pumpUntil([&] { return x.viewable(XDesktop::windowOf(r)); }, kDesktopWaitMs));
+    pumpFor(1500);
+    for (frmReminder* r : open)
+        EXPECT_TRUE(x.above(XDesktop::windowOf(r), mainWin)) << r->txtArticleName->text().toStdString()
+                                                             << " lies under the main window";
+    closeReminders();
+}
