@@ -109,6 +109,9 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
 // activates it when the user clicks it, and the keys typed then would go nowhere. Installed
 // once for the whole program, this hands such an activation, and the keys that reach the
 // disabled window before it takes effect, on to the window that holds its owner disabled.
+// When an owned window that had the keyboard closes, it hands the keyboard back to the window
+// of the program that had it before (else the owner), as s_GiveKeyboardBack has it, also where
+// the window manager gave it to the owner meanwhile.
 void s_InstallOwnerHandOver();
 // The window that takes an activation of window: none while window takes input itself; else
 // the visible, enabled window it owns (WM_TRANSIENT_FOR), through owned windows that are

@@ -39,8 +39,10 @@ public:
     // once the window manager has framed it.
     void fitToScreen();
 
-protected:
+    // Esc and the close box: the escape button's answer; nothing without one.
     void reject() override;
+
+protected:
     bool event(QEvent* event) override;
 
 private:

@@ -144,6 +144,12 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
                 box->done(vbOK);
         },
         kDesktopWaitMs);
+    // A question its step never answered must not keep the test.
+    QTimer::singleShot(3 * kDesktopWaitMs, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
+                box->done(vbOK);
+    });
     s_CheckReminder(main->iGrid->resultModel());
     setMessageService(recording);
     EXPECT_TRUE(asked);
