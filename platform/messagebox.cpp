@@ -131,6 +131,8 @@ public:
         // for: the window system keeps it above that window, and only that one.
         std::unique_ptr<QWindow> outside;
         if (!parent && foreignOwner()) {
+            // Sized and placed before its native window exists, which then takes that place.
+            box.fitToScreen();
             box.winId();
             outside.reset(QWindow::fromWinId(WId(foreignOwner())));
             if (outside && box.windowHandle())

@@ -6,6 +6,7 @@
 #include "desktop/DesktopProgram.h"
 
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -165,8 +166,13 @@ TEST_F(SecondStart, TheBoxStaysAboveTheRunningWindowWhenTheUserClicksIntoIt)
     ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs)) << "the box never came in front";
     pumpFor(3500);
 
-    // A point of the running window's status line beside the box.
+    // Where the user sees it: within the screen's free area, not under the panel.
     const QRect boxFrame = x.screenRect(box).marginsAdded(x.frameExtents(box));
+    const QRect area = main->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(boxFrame)) << "box at " << boxFrame.x() << "," << boxFrame.y() << " "
+                                         << boxFrame.width() << "x" << boxFrame.height();
+
+    // A point of the running window's status line beside the box.
     const QRect line(main->statusBar()->mapToGlobal(QPoint(0, 0)), main->statusBar()->size());
     QPoint into(-1, -1);
     for (int px = line.left() + 5; px < line.right() - 5 && into.x() < 0; px += 10)
