@@ -260,14 +260,37 @@ double f_TwipsPerPixelY()
     return twipsPerPixel(false);
 }
 
+namespace {
+QWidget* windowWithDesktopFocus();
+QWidget* ownerOf(const QWidget* window);
+
+// Whether holder, the program's window with the keyboard, keeps it when window would take it
+// back: a shown window of its own, neither window nor one that window owns (the closing
+// dialog), nor a pop-up.
+bool keepsTheKeyboardFrom(const QWidget* holder, const QWidget* window)
+{
+    if (!holder || holder == window || !holder->isVisible() || holder->isMinimized() || !holder->isEnabled()
+        || holder->windowType() == Qt::Popup || holder->windowType() == Qt::ToolTip)
+        return false;
+    // Owners nest only a few levels; the bound guards against a loop of owners.
+    const QWidget* owner = ownerOf(holder);
+    for (int level = 0; owner && level < 16; ++level, owner = ownerOf(owner))
+        if (owner == window)
+            return false;
+    return true;
+}
+} // namespace
+
 void s_SafeSetFocus(QWidget* control)
 {
     if (!control || !control->isEnabled() || !control->isVisible())
         return;
     control->setFocus(Qt::OtherFocusReason);
     // A window given the focus (an owner when its dialog closes) takes the keyboard too; the
-    // window manager would otherwise pick a window of its own choosing.
-    if (control->isWindow())
+    // window manager would otherwise pick a window of its own choosing. It takes it from the
+    // dialog, not from a window of the program the user turned to meanwhile (a reminder read
+    // while the dialog was closed from the task bar): that one keeps it.
+    if (control->isWindow() && !keepsTheKeyboardFrom(windowWithDesktopFocus(), control))
         s_GiveKeyboardBack(control);
 }
 

@@ -14,7 +14,8 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/clock.h"
 
-#include <QDialog>
+#include <QAction>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -22,12 +23,14 @@ namespace {
 
 struct Closing {
     const char* name;
-    bool byKey;  // alt+F4 to the window manager; else its close message, as a task bar sends it
+    // true: the dialog has the keyboard and the window manager's key (alt+F4) closes it; false:
+    // the reminder keeps the keyboard and the task bar's "Close" closes the dialog behind it.
+    bool dialogHasTheKeyboard;
 };
 
 const Closing kClosings[] = {
-    {"closed by the window manager's key", true},
-    {"closed by the task bar's close message", false},
+    {"the dialog closed by the window manager's key", true},
+    {"the dialog closed by the task bar while the reminder has the keyboard", false},
 };
 
 class ReminderKeyboard : public DesktopProgram {
@@ -85,33 +88,51 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
     ASSERT_NE(main, nullptr);
     const std::uint32_t mainWin = XDesktop::windowOf(main);
     dueArticles(1);
-    s_CheckReminder(main->iGrid->resultModel());
-    ASSERT_EQ(reminders().size(), 1);
-    frmReminder* reminder = reminders().first();
-    const std::uint32_t reminderWin = XDesktop::windowOf(reminder);
-    ASSERT_TRUE(pumpUntil([&] { return x.viewable(reminderWin) && reminder->windowHandle()->isExposed(); }, kDesktopWaitMs));
-    // The user reads the reminder: a click into it gives it the keyboard.
-    ASSERT_TRUE(clickOn(reminder->txtArticleName));
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin && reminder->isActiveWindow(); }, kDesktopWaitMs));
-
-    // A dialog of the main window comes up and takes the keyboard.
-    auto* dialog = new QDialog(main);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Hinweis"));
-    dialog->resize(320, 160);
-    dialog->show();
-    const std::uint32_t dialogWin = XDesktop::windowOf(dialog);
-    ASSERT_TRUE(activate(dialog));
-
-    // The window manager closes it.
-    if (GetParam().byKey)
-        ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("alt+F4")));
-    else
-        x.requestClose(dialogWin);
-    ASSERT_TRUE(pumpUntil([&] { return !x.viewable(dialogWin); }, kDesktopWaitMs));
+    bool reached = false;
+    std::uint32_t reminderWin = 0;
+    QPointer<frmReminder> reminder;
+    // The settings dialog is open (owned by the main window) when the reminder comes.
+    whenShown<QWidget>(
+        [this]() -> QWidget* {
+            QWidget* w = openWindow(QStringLiteral("frmOptions"));
+            return w && x.shownNormally(XDesktop::windowOf(w)) && w->windowHandle()->isExposed() ? w : nullptr;
+        },
+        [&](QWidget* options) {
+            const std::uint32_t optionsWin = XDesktop::windowOf(options);
+            s_CheckReminder(main->iGrid->resultModel());
+            if (reminders().size() != 1)
+                return;
+            reminder = reminders().first();
+            reminderWin = XDesktop::windowOf(reminder);
+            if (!pumpUntil([&] { return x.viewable(reminderWin) && reminder->windowHandle()->isExposed(); }, kDesktopWaitMs))
+                return;
+            // The user reads the reminder: a click into it gives it the keyboard.
+            clickOn(reminder->txtArticleName);
+            if (!pumpUntil([&] { return x.activeWindow() == reminderWin && reminder->isActiveWindow(); }, kDesktopWaitMs))
+                return;
+            if (GetParam().dialogHasTheKeyboard) {
+                // The user turns to the dialog, then closes it with the window manager's key.
+                if (!activate(options))
+                    return;
+                XDesktop::pressKey(QStringLiteral("alt+F4"));
+            } else {
+                x.requestClose(optionsWin);
+            }
+            reached = true;
+        },
+        kDesktopWaitMs);
+    // A dialog its step never closed must not keep the test.
+    QTimer::singleShot(3 * kDesktopWaitMs, [] {
+        if (QWidget* w = openWindow(QStringLiteral("frmOptions")))
+            w->close();
+    });
+    main->mainButton(QStringLiteral("settings"))->trigger();
+    ASSERT_TRUE(reached);
+    ASSERT_TRUE(reminder);
+    EXPECT_EQ(openWindow(QStringLiteral("frmOptions")), nullptr);
     pumpFor(1500);
     EXPECT_EQ(x.activeWindow(), reminderWin) << "main window " << mainWin;
-    EXPECT_EQ(QApplication::activeWindow(), reminder);
+    EXPECT_EQ(QApplication::activeWindow(), reminder.data());
     EXPECT_TRUE(x.above(reminderWin, mainWin)) << "the main window covers the reminder";
     closeReminders();
 }
