@@ -1211,6 +1211,26 @@ void frmMain::resizeEvent(QResizeEvent* event)
     keepNormalGeometry();
 }
 
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMaximized) || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    // A window that showed maximised from its start has no normal place the window manager
+    // knows: some (icewm) put it back as large as it was, with the frame past the screen's
+    // edges. Once the window manager has answered, the frame comes back within the free area.
+    const QPointer<frmMain> self(this);
+    for (const int ms : {0, 250}) {
+        QTimer::singleShot(ms, this, [self] {
+            if (self && self->isVisible() && !(self->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                s_KeepWindowOnScreen(self);
+        });
+    }
+}
+
 void frmMain::useGlobalViewOptions()
 {
     iGrid->s_ApplyGridFontSize();
