@@ -1217,11 +1217,13 @@ void frmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    if (!(change->oldState() & Qt::WindowMaximized) || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+    if (!change->spontaneous() || !(change->oldState() & Qt::WindowMaximized)
+        || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
         return;
     // A window that showed maximised from its start has no normal place the window manager
     // knows: some (icewm) put it back as large as it was, with the frame past the screen's
     // edges. Once the window manager has answered, the frame comes back within the free area.
+    // (Only where the window system put it back: the program places the window itself.)
     const QPointer<frmMain> self(this);
     for (const int ms : {0, 250}) {
         QTimer::singleShot(ms, this, [self] {
