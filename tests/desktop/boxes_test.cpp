@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -83,6 +84,8 @@ TEST_F(Boxes, TextCopiedOutOfABoxIsTheTextAsItStands)
 {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.name);
+        // The hand comes from outside the box each time (a pointer already on the spot makes no move).
+        ASSERT_TRUE(XDesktop::moveMouse(QPoint(5, 700)));
         QGuiApplication::clipboard()->clear();
         MessageService* recording = setMessageService(nullptr);
         QString copied;
@@ -118,6 +121,11 @@ TEST_F(Boxes, TextCopiedOutOfABoxIsTheTextAsItStands)
 // It lies within the screen's free area, its button whole, and a real click on it closes it.
 TEST_F(Boxes, TheStartsBoxForThreeUnreadableFilesLiesWithinTheScreenAndItsButtonAnswersIt)
 {
+    // A data folder deep in the user's folders: the box names it six times.
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    const QString deep = dataHome() + QStringLiteral("/Eigene Dateien/Programme und Einstellungen/Auktionen und Schnäppchen");
+    qputenv("XDG_DATA_HOME", deep.toUtf8());
+    const auto restoreHome = qScopeGuard([&home] { qputenv("XDG_DATA_HOME", home); });
     for (const char* name : {"watch.dat", "search.dat", "kobrinta.ini"})
         ASSERT_TRUE(QDir().mkpath(dataFile(name)));
     MessageService* recording = setMessageService(nullptr);

@@ -106,7 +106,9 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
             reminderWin = XDesktop::windowOf(reminder);
             if (!pumpUntil([&] { return x.viewable(reminderWin) && reminder->windowHandle()->isExposed(); }, kDesktopWaitMs))
                 return;
-            // The user reads the reminder: a click into it gives it the keyboard.
+            // The user reads the reminder: a click into it gives it the keyboard (the hand comes
+            // from elsewhere: a pointer already on the spot makes no move).
+            XDesktop::moveMouse(QPoint(700, 700));
             clickOn(reminder->txtArticleName);
             if (!pumpUntil([&] { return x.activeWindow() == reminderWin && reminder->isActiveWindow(); }, kDesktopWaitMs))
                 return;
