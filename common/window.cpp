@@ -260,14 +260,37 @@ double f_TwipsPerPixelY()
     return twipsPerPixel(false);
 }
 
+namespace {
+QWidget* windowWithDesktopFocus();
+QWidget* ownerOf(const QWidget* window);
+
+// Whether holder, the program's window with the keyboard, keeps it when window would take it
+// back: a shown window of its own, neither window nor one that window owns (the closing
+// dialog), nor a pop-up.
+bool keepsTheKeyboardFrom(const QWidget* holder, const QWidget* window)
+{
+    if (!holder || holder == window || !holder->isVisible() || holder->isMinimized() || !holder->isEnabled()
+        || holder->windowType() == Qt::Popup || holder->windowType() == Qt::ToolTip)
+        return false;
+    // Owners nest only a few levels; the bound guards against a loop of owners.
+    const QWidget* owner = ownerOf(holder);
+    for (int level = 0; owner && level < 16; ++level, owner = ownerOf(owner))
+        if (owner == window)
+            return false;
+    return true;
+}
+} // namespace
+
 void s_SafeSetFocus(QWidget* control)
 {
     if (!control || !control->isEnabled() || !control->isVisible())
         return;
     control->setFocus(Qt::OtherFocusReason);
     // A window given the focus (an owner when its dialog closes) takes the keyboard too; the
-    // window manager would otherwise pick a window of its own choosing.
-    if (control->isWindow())
+    // window manager would otherwise pick a window of its own choosing. It takes it from the
+    // dialog, not from a window of the program the user turned to meanwhile (a reminder read
+    // while the dialog was closed from the task bar): that one keeps it.
+    if (control->isWindow() && !keepsTheKeyboardFrom(windowWithDesktopFocus(), control))
         s_GiveKeyboardBack(control);
 }
 
@@ -303,6 +326,11 @@ void s_GiveKeyboardBack(QWidget* window)
         return;
     if (holder != window) {
         window->activateWindow();
+        // The window comes to the front with the keyboard, but not above the windows that
+        // must stay in view (a reminder of an auction's end).
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window && w->property(kStaysInViewProperty).toBool() && w->isVisible() && !w->isMinimized())
+                w->raise();
         return;
     }
     // The window system gave the window the keyboard already, but the focus event that tells
@@ -550,26 +578,48 @@ QWidget* ownerOf(const QWidget* window)
     return window->parentWidget() ? window->parentWidget()->window() : nullptr;
 }
 
-// When a dialog closes, the window manager gives the keyboard back to its owner. On a busy
-// machine the window system's focus may reach the owner while the toolkit's own record of the
-// focus is left empty (seen under load with openbox); the owner then has the keys, but neither
-// its shortcuts nor the widgets' active state follow. For a short while after the close, an
-// owner that is still the natural receiver is made the active window again where nothing else
-// of the program is.
-void followOwnerAfterClose(QWidget* owner)
+// The window of the program that had the keyboard before window: the one activated last
+// before it that can take the keyboard (shown, not minimised, enabled); nullptr when window
+// did not have the keyboard last or there is none.
+QWidget* windowActiveBefore(const QWidget* window)
 {
+    const QList<QPointer<QWidget>>& recent = activatedWindows();
+    if (recent.isEmpty() || recent.last() != window)
+        return nullptr;
+    for (qsizetype i = recent.size() - 2; i >= 0; --i) {
+        QWidget* w = recent[i];
+        if (w && w != window && w->isVisible() && !w->isMinimized() && w->isEnabled())
+            return w;
+    }
+    return nullptr;
+}
+
+// When a dialog closes, the window manager gives the keyboard to a window of its own choosing,
+// mostly the dialog's owner, whichever window of the program had it before the dialog (a
+// reminder the user was reading). And on a busy machine the window system's focus may reach
+// the owner while the toolkit's own record of the focus is left empty (seen under load with
+// openbox); the owner then has the keys, but neither its shortcuts nor the widgets' active
+// state follow. For a short while after the close, the keyboard goes to the window that had it
+// before the dialog (else the owner) where the program still has it: where nothing else of the
+// program has it, or the window manager gave it to the owner instead.
+void followAfterClose(QWidget* target, QWidget* owner)
+{
+    const QPointer<QWidget> t(target);
     const QPointer<QWidget> o(owner);
     for (const int ms : {0, 100, 300, 700}) {
-        QTimer::singleShot(ms, owner, [o] {
-            if (!o || !o->isVisible() || !o->isEnabled() || o->isMinimized() || QApplication::activeWindow()
-                || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        QTimer::singleShot(ms, target, [t, o] {
+            if (!t || !t->isVisible() || !t->isEnabled() || t->isMinimized() || QApplication::activePopupWidget()
+                || QApplication::activeModalWidget())
+                return;
+            const QWidget* active = QApplication::activeWindow();
+            if (active && (active == t || active != o))
                 return;
             const QWindow* focus = QGuiApplication::focusWindow();
-            if (focus && focus != o->windowHandle())
+            if (focus && focus != t->windowHandle() && (!o || focus != o->windowHandle()))
                 return;
-            // Where the dialog closed while the user works in another program, the owner stays
+            // Where the dialog closed while the user works in another program, the window stays
             // inactive: Qt told otherwise would let a later focus call take the keyboard back.
-            s_GiveKeyboardBack(o);
+            s_GiveKeyboardBack(t);
         });
     }
 }
@@ -590,8 +640,10 @@ protected:
             return false;
         if (type == QEvent::Hide) {
             if (widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
-                if (QWidget* owner = ownerOf(widget); owner && owner != widget)
-                    followOwnerAfterClose(owner);
+                if (QWidget* owner = ownerOf(widget); owner && owner != widget) {
+                    QWidget* before = windowActiveBefore(widget);
+                    followAfterClose(before ? before : owner, owner);
+                }
             return false;
         }
         if (type == QEvent::WindowActivate) {

@@ -52,6 +52,9 @@ void s_SafeSetFocus(QWidget* control);
 // asked to activate this one; where another program's window or none has the keyboard, nothing
 // happens.
 void s_GiveKeyboardBack(QWidget* window);
+// A top-level window with this property set true (a reminder) stays above the windows the
+// program hands the keyboard to.
+inline constexpr char kStaysInViewProperty[] = "kobStaysInView";
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where
@@ -106,6 +109,9 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
 // activates it when the user clicks it, and the keys typed then would go nowhere. Installed
 // once for the whole program, this hands such an activation, and the keys that reach the
 // disabled window before it takes effect, on to the window that holds its owner disabled.
+// When an owned window that had the keyboard closes, it hands the keyboard back to the window
+// of the program that had it before (else the owner), as s_GiveKeyboardBack has it, also where
+// the window manager gave it to the owner meanwhile.
 void s_InstallOwnerHandOver();
 // The window that takes an activation of window: none while window takes input itself; else
 // the visible, enabled window it owns (WM_TRANSIENT_FOR), through owned windows that are

@@ -13,6 +13,7 @@
 #include "frame/lifecyclecalls.h"
 #include "common/datetime.h"
 #include "core/runtimeerror.h"
+#include "platform/desktopfocus.h"
 #include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
@@ -182,6 +183,20 @@ void s_EndProcessAfterClosing()
     endProcess(0);
 }
 
+namespace {
+// The box of a second start sits on the running copy's main window, so that a click into that
+// window cannot bury it: the window system keeps it above that window for as long as it is up.
+// The running copy is the process the lock file names.
+void s_TellAlreadyStarted()
+{
+    const SingleInstanceLock::Holder running = programInstanceLock().refusingHolder();
+    const qint64 pid = running.thisMachine ? running.pid : 0;
+    setForeignBoxOwner(f_DesktopWindowOfProcess(pid, QByteArray(kMainWindowRole)));
+    MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+    setForeignBoxOwner(0);
+}
+} // namespace
+
 MainStatus Main(const QString& commandLine)
 {
     // Errors of every step go to the program's handler, whose Cancel ends the program.
@@ -212,7 +227,7 @@ MainStatus Main(const QString& commandLine)
         case SingleInstanceLock::Result::Acquired:
             break;
         case SingleInstanceLock::Result::HeldElsewhere:
-            MsgBox(QStringLiteral("Kobrinta ist bereits gestartet!"), vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+            s_TellAlreadyStarted();
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::HeldOnOtherHost:
             MsgBox(f_RunningOnOtherHostText(g_DataPath, programInstanceLock().refusingHolder().host),

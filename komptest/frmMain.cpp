@@ -23,6 +23,9 @@ frmMain::frmMain(clsComponentTester& tester, QString logPath, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(testerCaption());
+    // The task bar and the window switcher show the program by this picture; the tester has
+    // no picture of its own, the style's computer stands for it as in the window.
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));

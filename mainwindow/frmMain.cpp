@@ -42,6 +42,7 @@
 #include "model/searchcheck.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/desktopfocus.h"
 #include "search/SearchFormSeam.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
@@ -196,6 +197,8 @@ QAction* findAction(const QToolBar* bar, const QString& key)
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
+    // A second start finds this window by its role and puts its box above it.
+    setWindowRole(QString::fromLatin1(kMainWindowRole));
     g_main = this;
     Form_Load();
     setSettingsWindowSeam(this);
@@ -1233,6 +1236,28 @@ void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     keepNormalGeometry();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!change->spontaneous() || !(change->oldState() & Qt::WindowMaximized)
+        || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    // A window that showed maximised from its start has no normal place the window manager
+    // knows: some (icewm) put it back as large as it was, with the frame past the screen's
+    // edges. Once the window manager has answered, the frame comes back within the free area.
+    // (Only where the window system put it back: the program places the window itself.)
+    const QPointer<frmMain> self(this);
+    for (const int ms : {0, 250}) {
+        QTimer::singleShot(ms, this, [self] {
+            if (self && self->isVisible() && !(self->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                s_KeepWindowOnScreen(self);
+        });
+    }
 }
 
 void frmMain::useGlobalViewOptions()

@@ -52,6 +52,9 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Erinnerung"));
     setWindowIcon(programIcon());
+    // The auction's end must not be missed: a window the program hands the keyboard to (the
+    // main window after a dialog) comes up beneath it.
+    setProperty(kStaysInViewProperty, true);
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);

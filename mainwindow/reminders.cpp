@@ -75,6 +75,11 @@ void s_CheckReminder(ResultModel* grid)
             if (MsgBox(f_ReminderQuestion(open, int(due.size())), vbOKCancel, kReminderQuestionTitle) == vbCancel)
                 refused = true;
             asked = true;
+            // The window manager brought the question's owner up with it, over the reminders
+            // open so far; they come back above it, as the ones shown after the question do.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmReminder") && w->isVisible() && !w->isMinimized())
+                    w->raise();
         }
         if (!refused)
             showReminder(articleNo, open);

@@ -19,13 +19,32 @@ xcb_connection_t* xConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t activeWindowAtom(xcb_connection_t* c)
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
 {
-    static const char kName[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(kName)), kName), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
+}
+
+xcb_atom_t activeWindowAtom(xcb_connection_t* c)
+{
+    return atomNamed(c, "_NET_ACTIVE_WINDOW");
+}
+
+// The bytes of a window's property, empty without it.
+QByteArray propertyBytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    if (property == XCB_ATOM_NONE)
+        return QByteArray();
+    xcb_get_property_reply_t* reply
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr);
+    QByteArray bytes;
+    if (reply && reply->type != XCB_ATOM_NONE)
+        bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    std::free(reply);
+    return bytes;
 }
 
 } // namespace
@@ -56,4 +75,35 @@ std::optional<quintptr> f_DesktopActiveWindow()
     const quintptr window = focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : 0;
     std::free(focus);
     return window;
+}
+
+quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || pid <= 0)
+        return 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return 0;
+    const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t pidAtom = atomNamed(c, "_NET_WM_PID");
+    const xcb_atom_t roleAtom = atomNamed(c, "WM_WINDOW_ROLE");
+    const QByteArray list = propertyBytes(c, screen->root, clientList, XCB_ATOM_WINDOW);
+    for (qsizetype at = 0; at + 4 <= list.size(); at += 4) {
+        xcb_window_t window = 0;
+        std::memcpy(&window, list.constData() + at, 4);
+        const QByteArray owner = propertyBytes(c, window, pidAtom, XCB_ATOM_CARDINAL);
+        std::uint32_t ownerPid = 0;
+        if (owner.size() < 4)
+            continue;
+        std::memcpy(&ownerPid, owner.constData(), 4);
+        if (qint64(ownerPid) != pid)
+            continue;
+        QByteArray windowRole = propertyBytes(c, window, roleAtom, XCB_ATOM_STRING);
+        while (windowRole.endsWith('\0'))
+            windowRole.chop(1);
+        if (windowRole == role)
+            return window;
+    }
+    return 0;
 }

@@ -7,6 +7,7 @@
 // and it says nothing about other programs' windows. Under X11 the window manager publishes the
 // window it made active on the root window (_NET_ACTIVE_WINDOW); that is the desktop's answer,
 // read at the moment it is asked.
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <optional>
@@ -16,3 +17,12 @@
 // 0 when no window has the keyboard. Empty where the program has no X connection (another
 // platform, the tests' offscreen platform): the caller then goes by Qt's own record.
 std::optional<quintptr> f_DesktopActiveWindow();
+
+// The role (WM_WINDOW_ROLE) under which the program's main window shows, so that a second
+// copy of the program finds it among the desktop's windows.
+inline constexpr char kMainWindowRole[] = "kobrinta-main";
+
+// The native id of the window the window manager shows for process pid under role: a window
+// of its client list (_NET_CLIENT_LIST) whose _NET_WM_PID is pid and whose WM_WINDOW_ROLE is
+// role. 0 when there is none (the window hidden, e.g. in the tray) or no X connection.
+quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role);

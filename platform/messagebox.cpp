@@ -1,20 +1,20 @@
 #include "platform/messagebox.h"
 
+#include "platform/MessageBoxDialog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QGridLayout>
-#include <QMessageBox>
+#include <QEventLoop>
 #include <QPointer>
-#include <QPushButton>
-#include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
+#include <memory>
+
 namespace {
 
-// Beside the title: the window menu's icon and the close button of a title bar.
-constexpr int kTitleButtonsRoom = 100;
 // A click that lands this soon after a box appeared may have been aimed before the user could
 // see it.
 constexpr int kUnseenClickMs = 1000;
@@ -81,116 +81,85 @@ private:
     QElapsedTimer m_appeared;
 };
 
-// A word longer than this may be broken inside.
-constexpr int kLongWord = 40;
-
-// The box wraps its text at blanks only, and grows as wide as its longest word: a long path
-// would make it wider than the screen. Zero-width breaks after the path's separators, and
-// every kLongWord characters in what remains without one, let such a word wrap within the
-// screen; the text reads as before.
-QString breakableText(const QString& text)
+quintptr& foreignOwner()
 {
-    constexpr QChar kBreak(0x200B);
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    int run = 0;    // characters since the last blank
-    int piece = 0;  // characters since the last blank or break
-    for (const QChar c : text) {
-        out.append(c);
-        if (c.isSpace()) {
-            run = piece = 0;
-            continue;
-        }
-        ++run;
-        ++piece;
-        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
-        if (run > kLongWord / 2 && (separator || piece >= kLongWord)) {
-            out.append(kBreak);
-            piece = 0;
-        }
-    }
-    return out;
+    static quintptr owner = 0;
+    return owner;
 }
 
 class QtMessageService final : public MessageService {
 public:
     int show(const QString& prompt, int style, const QString& title) override
     {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(title);
-        box.setText(breakableText(prompt));
+        int icon = -1;
         switch (style & 0x70) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        case vbCritical: icon = QStyle::SP_MessageBoxCritical; break;
+        case vbQuestion: icon = QStyle::SP_MessageBoxQuestion; break;
+        case vbExclamation: icon = QStyle::SP_MessageBoxWarning; break;
+        case vbInformation: icon = QStyle::SP_MessageBoxInformation; break;
         default: break;
         }
-        struct Btn { QMessageBox::StandardButton qt; int answer; };
-        QList<Btn> buttons;
+        // The program speaks German whatever the desktop's language.
+        const QString ok = QStringLiteral("OK");
+        const QString cancel = QStringLiteral("Abbrechen");
+        const QString retry = QStringLiteral("Wiederholen");
+        const QString yes = QStringLiteral("&Ja");
+        const QString no = QStringLiteral("&Nein");
+        QList<MessageBoxDialog::Button> buttons;
         switch (style & 0x7) {
-        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbOKCancel: buttons = {{ok, vbOK}, {cancel, vbCancel}}; break;
         case vbAbortRetryIgnore:
-            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+            buttons = {{QStringLiteral("Abbrechen"), vbAbort}, {retry, vbRetry}, {QStringLiteral("Ignorieren"), vbIgnore}};
             break;
-        case vbYesNoCancel:
-            buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
-            break;
-        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+        case vbYesNoCancel: buttons = {{yes, vbYes}, {no, vbNo}, {cancel, vbCancel}}; break;
+        case vbYesNo: buttons = {{yes, vbYes}, {no, vbNo}}; break;
+        case vbRetryCancel: buttons = {{retry, vbRetry}, {cancel, vbCancel}}; break;
+        default: buttons = {{ok, vbOK}}; break;
         }
-        QMessageBox::StandardButtons all;
-        for (const Btn& b : buttons)
-            all |= b.qt;
-        box.setStandardButtons(all);
-        // The program speaks German whatever the desktop's language; Qt's own button texts
-        // would follow the system locale's translations, or stay English without them.
-        const auto german = [](QMessageBox::StandardButton b) -> QString {
-            switch (b) {
-            case QMessageBox::Ok: return QStringLiteral("OK");
-            case QMessageBox::Cancel: return QStringLiteral("Abbrechen");
-            case QMessageBox::Abort: return QStringLiteral("Abbrechen");
-            case QMessageBox::Retry: return QStringLiteral("Wiederholen");
-            case QMessageBox::Ignore: return QStringLiteral("Ignorieren");
-            case QMessageBox::Yes: return QStringLiteral("&Ja");
-            case QMessageBox::No: return QStringLiteral("&Nein");
-            default: return QString();
-            }
-        };
-        for (const Btn& b : buttons)
-            if (QAbstractButton* button = box.button(b.qt))
-                button->setText(german(b.qt));
         const int defIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
-        if (defIndex < buttons.size())
-            box.setDefaultButton(buttons[defIndex].qt);
         // Escape answers Cancel where there is one, else the only button.
-        for (const Btn& b : buttons)
-            if (b.answer == vbCancel || b.answer == vbNo || buttons.size() == 1)
-                box.setEscapeButton(b.qt);
-        // A short message would make the box narrower than its title, which the window manager
-        // then cuts; the box is made wide enough for the title with its window buttons.
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            QFont titleFont = box.font();
-            titleFont.setBold(true);
-            const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleButtonsRoom;
-            grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
-                          0, 1, grid->columnCount());
-        }
+        int escIndex = -1;
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i].answer == vbCancel || buttons[i].answer == vbNo || buttons.size() == 1)
+                escIndex = i;
+
+        QWidget* parent = QApplication::activeWindow();
+        MessageBoxDialog box(prompt, title, icon, buttons, defIndex < buttons.size() ? defIndex : 0, escIndex, parent);
         if (style & vbMsgBoxSetForeground)
             new ForegroundKeeper(&box);
-        box.exec();
-        const auto clicked = box.standardButton(box.clickedButton());
-        for (const Btn& b : buttons)
-            if (b.qt == clicked)
-                return b.answer;
+        // Without a window of its own, the box sits on the window of the program it speaks
+        // for: the window system keeps it above that window, and only that one.
+        std::unique_ptr<QWindow> outside;
+        if (!parent && foreignOwner()) {
+            // Sized and placed before its native window exists, which then takes that place.
+            box.fitToScreen();
+            box.winId();
+            outside.reset(QWindow::fromWinId(WId(foreignOwner())));
+            if (outside && box.windowHandle())
+                box.windowHandle()->setTransientParent(outside.get());
+        }
+        if (outside) {
+            // Not modal to the window system: a window manager would hold the keyboard of the
+            // other program's window for the box. The program has no other window to block.
+            QEventLoop loop;
+            QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+            box.show();
+            loop.exec();
+            box.windowHandle()->setTransientParent(nullptr);
+        } else {
+            box.exec();
+        }
+        if (box.answer() != MessageBoxDialog::noAnswer)
+            return box.answer();
         return buttons.size() == 1 ? buttons[0].answer : vbCancel;
     }
 };
 
+} // namespace
+
+namespace {
 QtMessageService g_qtService;
 MessageService* g_service = nullptr;
-
 } // namespace
 
 MessageService& messageService()
@@ -208,4 +177,9 @@ MessageService* setMessageService(MessageService* service)
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     return messageService().show(prompt, style, title.isEmpty() ? kAppTitle : title);
+}
+
+void setForeignBoxOwner(quintptr nativeWindow)
+{
+    foreignOwner() = nativeWindow;
 }

@@ -3,6 +3,7 @@
 // scripted double (tests/support/RecordingMessageService.h). Button and icon flags and the
 // answers keep the numbering the design's code uses.
 #include <QString>
+#include <QtGlobal>
 
 enum MsgBoxStyle : int {
     vbOKOnly = 0,
@@ -54,3 +55,8 @@ MessageService* setMessageService(MessageService* service);
 
 // Shows a box; an empty title gives the program's default title.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// A box shown while the program has no window of its own (the second start's notice) sits on
+// this window of another program, by its native id: the window system keeps the box above that
+// window as long as it is up, while other programs' windows may come above both. 0: none.
+void setForeignBoxOwner(quintptr nativeWindow);

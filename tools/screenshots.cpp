@@ -1,5 +1,6 @@
 // Shows the frame's windows with sample data and saves a picture of each, for looking over
 // texts and layout under a real X server (see screenshots.sh).
+#include "platform/MessageBoxDialog.h"
 #include "frame/GridWindowSeam.h"
 #include "frame/frmAbout.h"
 #include "frame/frmGridFields.h"
@@ -16,7 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -99,7 +100,7 @@ void grabNextBox(const QString& name)
     poll->setInterval(50);
     QObject::connect(poll, &QTimer::timeout, [poll, name] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
+            auto* box = qobject_cast<MessageBoxDialog*>(w);
             if (!box || !box->isVisible())
                 continue;
             poll->stop();

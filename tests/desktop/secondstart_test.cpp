@@ -6,6 +6,7 @@
 #include "desktop/DesktopProgram.h"
 
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -144,6 +145,57 @@ TEST_F(SecondStart, AnotherProgramTheUserTurnsToComesAboveTheBoxAndKeepsTheKeybo
     }
     EXPECT_EQ(second.exitCode(), 0);
     x.closeOtherProgramsWindow(other);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
+// The user has read the box and clicks into the running window, well after the box appeared:
+// the box belongs to that window and stays above it for as long as it is up.
+TEST_F(SecondStart, TheBoxStaysAboveTheRunningWindowWhenTheUserClicksIntoIt)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    ASSERT_TRUE(activate(main));
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs)) << "the box never came in front";
+    pumpFor(3500);
+
+    // Where the user sees it: within the screen's free area, not under the panel.
+    const QRect boxFrame = x.screenRect(box).marginsAdded(x.frameExtents(box));
+    const QRect area = main->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(boxFrame)) << "box at " << boxFrame.x() << "," << boxFrame.y() << " "
+                                         << boxFrame.width() << "x" << boxFrame.height();
+
+    // A point of the running window's status line beside the box.
+    const QRect line(main->statusBar()->mapToGlobal(QPoint(0, 0)), main->statusBar()->size());
+    QPoint into(-1, -1);
+    for (int px = line.left() + 5; px < line.right() - 5 && into.x() < 0; px += 10)
+        if (!boxFrame.contains(QPoint(px, line.center().y())))
+            into = QPoint(px, line.center().y());
+    ASSERT_GE(into.x(), 0) << "the box covers the whole status line";
+    ASSERT_TRUE(XDesktop::click(into));
+    pumpFor(kSettleMs);
+    EXPECT_TRUE(x.viewable(box));
+    EXPECT_TRUE(x.above(box, mainWin)) << "the box lies below the running window";
+    // The running copy goes on as before.
+    EXPECT_TRUE(x.shownNormally(mainWin));
+
+    // Back to the box, as from the task bar: Enter answers it.
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
 }

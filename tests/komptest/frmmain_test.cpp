@@ -42,6 +42,9 @@ TEST_F(TesterWindow, ShowsCaptionTextsAndButtons)
     EXPECT_EQ(w.findChild<QPushButton*>("cmdTest")->text(), "&Test starten");
     EXPECT_EQ(w.findChild<QPushButton*>("cmdCancel")->text(), QString::fromUtf8("&Schließen"));
     EXPECT_FALSE(w.findChild<QLabel*>("Image1")->pixmap().isNull());
+    // Its own window icon, not the application's (which the tester never sets).
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(w.windowIcon().isNull());
 }
 
 TEST_F(TesterWindow, TheButtonRunsTheTestAndShowsTheReport)

@@ -20,6 +20,7 @@
 #include "mainwindow/frmTextSearch.h"
 #include "model/ResultModel.h"
 #include "model/listactions.h"
+#include "platform/MessageBoxDialog.h"
 #include "platform/messagebox.h"
 #include "search/SearchPanel.h"
 #include "search/frmSearchControl.h"
@@ -34,7 +35,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
+#include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -377,14 +378,14 @@ TEST_F(LaptopScreen, ABoxWithALongPathKeepsWithinTheScreensWidth)
     int labelLeast = 0;
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        pumpUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        pumpUntil([] { return qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+        auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget());
         if (!box)
             return;
         seen = true;
         pumpUntil([box] { return box->isVisible(); }, 5000);
         frame = box->frameGeometry();
-        if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        if (QTextEdit* text = box->textView()) {
             label = QRect(text->mapToGlobal(QPoint(0, 0)), text->size());
             labelLeast = text->minimumSizeHint().width();
         }

@@ -1,0 +1,59 @@
+#pragma once
+// The window of a message box: an icon, the text and a row of buttons.
+//
+// The text is shown as it is and can be selected and copied as it is: a long word (a path)
+// wraps where the line ends, at blanks where there are any, else anywhere, without anything
+// put into the text. The box keeps, frame included, within the free area of its screen with
+// its buttons whole: a text taller than that scrolls above the buttons.
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QLayout;
+class QPushButton;
+class QTextEdit;
+
+class MessageBoxDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Button {
+        QString text;
+        int answer;
+    };
+    // icon: a QStyle::StandardPixmap of a message box's icon, or -1 for none. defaultIndex
+    // and escapeIndex index buttons; an escapeIndex of -1 leaves Esc and the close box
+    // without effect.
+    MessageBoxDialog(const QString& prompt, const QString& title, int icon, const QList<Button>& buttons,
+                     int defaultIndex, int escapeIndex, QWidget* parent = nullptr);
+
+    // The answer of the button pressed, or of the escape button when the box was closed;
+    // noAnswer while none was given.
+    int answer() const { return m_answer; }
+    static constexpr int noAnswer = 0;
+
+    QTextEdit* textView() const { return m_text; }
+    QList<QPushButton*> buttons() const { return m_buttons; }
+
+    // Sizes and places the box, frame included, within the free area of its screen: centred
+    // over its parent window, or the screen without one. Called before it shows and again
+    // once the window manager has framed it.
+    void fitToScreen();
+
+    // Esc and the close box: the escape button's answer; nothing without one.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void answerWith(int index);
+
+    QTextEdit* m_text = nullptr;
+    QLayout* m_row = nullptr;  // the icon and the text
+    QList<QPushButton*> m_buttons;
+    QList<int> m_answers;
+    int m_escapeIndex = -1;
+    int m_answer = noAnswer;
+    int m_titleRoom = 0;
+    bool m_fittedFramed = false;
+};
