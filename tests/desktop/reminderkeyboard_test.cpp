@@ -163,7 +163,12 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
         [&](MessageBoxDialog* box) {
             asked = box->windowTitle() == QLatin1String("Erinnerungsfenster");
             pumpFor(300);
-            if (!clickOn(box->buttons().value(0)))
+            // Clicked where the X server shows the button, as the user sees it: icewm moves the
+            // box once more when it frames it and Qt's idea of the box's place may lag behind.
+            // (The hand comes from elsewhere: a pointer already on the spot makes no move.)
+            QAbstractButton* ok = box->buttons().value(0);
+            XDesktop::moveMouse(QPoint(5, 5));
+            if (!ok || !XDesktop::click(x.screenRect(XDesktop::windowOf(box)).topLeft() + ok->mapTo(box, ok->rect().center())))
                 box->done(vbOK);
         },
         kDesktopWaitMs);
