@@ -250,6 +250,10 @@ void MessageBoxDialog::fitToScreen()
     const bool scrolls = height > tallest;
     if (scrolls && width + scrollBar <= widest)
         width += scrollBar;
+    // The scroll bar only where the text is taller than the room: shown once while the text
+    // view was narrower (its first layout), it would stay, narrow the text, make it wrap into
+    // more lines than measured, and so scroll a text the box has room for.
+    text->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     text->setPreferred(QSize(width, scrolls ? tallest : height));
     layout()->activate();
     const QSize size(qMin(room.width(), qMax(layout()->sizeHint().width(), m_titleRoom)),

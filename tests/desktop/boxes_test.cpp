@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTextDocument>
+#include <QScrollBar>
 #include <QTextEdit>
 
 namespace {
@@ -114,6 +115,48 @@ TEST_F(Boxes, TextCopiedOutOfABoxIsTheTextAsItStands)
         EXPECT_EQ(answer, vbOK);
         EXPECT_GE(lines, 2) << "the text did not wrap";
         EXPECT_EQ(copied, c.prompt) << copied.size() << " characters copied of " << c.prompt.size();
+    }
+}
+
+// A text the screen has room for shows whole, without a scroll bar: the reminders' question
+// (a title wider than its lines, lines that nearly fill the box) and a short one.
+TEST_F(Boxes, ATextTheScreenHasRoomForShowsWholeWithoutScrolling)
+{
+    const struct {
+        const char* name;
+        QString prompt;
+        QString title;
+    } cases[] = {
+        {"reminders' question",
+         QStringLiteral("Es wurden bereits 10 von 12 Erinnerungsfenstern geöffnet.\r\n\r\n"
+                        "Sollen wirklich alle 12 Erinnerungsfenster geöffnet werden?"),
+         QStringLiteral("Erinnerungsfenster")},
+        {"one short line", QStringLiteral("Suche abgeschlossen."), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(XDesktop::moveMouse(QPoint(5, 700)));
+        MessageService* recording = setMessageService(nullptr);
+        bool seen = false;
+        bool scrollBar = true;
+        qreal textHeight = 0;
+        int viewHeight = 0;
+        whenShown<MessageBoxDialog>([this] { return framedBox(); },
+                                    [&](MessageBoxDialog* box) {
+                                        seen = true;
+                                        QTextEdit* textView = box->textView();
+                                        scrollBar = textView->verticalScrollBar()->isVisible();
+                                        textHeight = textView->document()->documentLayout()->documentSize().height();
+                                        viewHeight = textView->viewport()->height();
+                                        XDesktop::pressKey(QStringLiteral("Return"));
+                                    },
+                                    kDesktopWaitMs);
+        failsafe();
+        MsgBox(c.prompt, vbOKCancel, c.title);
+        setMessageService(recording);
+        ASSERT_TRUE(seen);
+        EXPECT_FALSE(scrollBar);
+        EXPECT_LE(textHeight, viewHeight) << "the text is cut";
     }
 }
 
