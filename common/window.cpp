@@ -340,22 +340,6 @@ void s_GiveKeyboardBack(QWidget* window)
         QApplication::setActiveWindow(window);
 }
 
-QRect f_KeepInside(const QRect& window, const QRect& area)
-{
-    if (!area.isValid())
-        return window;
-    QRect r = window;
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    return r;
-}
-
 namespace {
 std::function<QWidget*()>& mainWindowProvider()
 {

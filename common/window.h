@@ -6,6 +6,8 @@
 //
 // Positions the program saves are twips (1/1440 inch) as the windows were designed; Qt works
 // in device-independent pixels, converted with f_TwipsPerPixelX/Y.
+#include "platform/keepinside.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -74,9 +76,6 @@ inline constexpr char kFitScrollAreaName[] = "scrollFit";
 void s_PlaceByClientArea(QWidget* window);
 // Where s_CenterFormOnMain finds the main window; the main window installs itself.
 void setMainWindowProvider(std::function<QWidget*()> provider);
-// The rectangle a window of the given size gets when pushed inside area: moved, never
-// resized; a window larger than the area keeps its top-left corner at the area's.
-QRect f_KeepInside(const QRect& window, const QRect& area);
 // The rectangle a window's frame gets inside area: moved, and where it is larger than area
 // shrunk (never below minimum, which may then stick out at the right and bottom). A rectangle
 // that fits comes back unchanged.

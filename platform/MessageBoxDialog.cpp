@@ -1,5 +1,7 @@
 #include "platform/MessageBoxDialog.h"
 
+#include "platform/keepinside.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -270,14 +272,7 @@ void MessageBoxDialog::fitToScreen()
         const QRect around = over && over->isVisible() && !over->isMinimized() ? over->frameGeometry() : area;
         frameRect.moveCenter(around.center());
     }
-    if (frameRect.right() > area.right())
-        frameRect.moveRight(area.right());
-    if (frameRect.bottom() > area.bottom())
-        frameRect.moveBottom(area.bottom());
-    if (frameRect.left() < area.left())
-        frameRect.moveLeft(area.left());
-    if (frameRect.top() < area.top())
-        frameRect.moveTop(area.top());
+    frameRect = f_KeepInside(frameRect, area);
     // setGeometry places the client area, which every window manager frames where asked.
     setGeometry(QRect(frameRect.topLeft() + QPoint(frame.left(), frame.top()), size));
 }
