@@ -159,14 +159,8 @@ QMargins& normalFrameSeen()
 // does openbox), which a dialog placed with them would pass the screen's edge by.
 bool shownFrameMargins(const QWidget* w, QMargins& margins)
 {
-    if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created)
-        || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!f_DrawnFrameMargins(w, margins))
         return false;
-    const QRect f = w->frameGeometry();
-    const QRect g = w->geometry();
-    if (f == g)
-        return false;
-    margins = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
     normalFrameSeen() = margins;
     return true;
 }

@@ -6,7 +6,7 @@
 //
 // Positions the program saves are twips (1/1440 inch) as the windows were designed; Qt works
 // in device-independent pixels, converted with f_TwipsPerPixelX/Y.
-#include "platform/keepinside.h"
+#include "platform/windowplace.h"
 
 #include <QByteArray>
 #include <QImage>

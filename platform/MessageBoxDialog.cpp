@@ -1,6 +1,6 @@
 #include "platform/MessageBoxDialog.h"
 
-#include "platform/keepinside.h"
+#include "platform/windowplace.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -104,17 +104,10 @@ QScreen* screenOf(const QWidget* box, const QWidget* over)
     return box->screen() ? box->screen() : QGuiApplication::primaryScreen();
 }
 
-// The frame a window manager has drawn around w, when it has.
+// The frame a window manager has drawn around w, when it has and w shows.
 bool drawnFrame(const QWidget* w, QMargins& margins)
 {
-    if (!w || !w->isWindow() || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return false;
-    const QRect f = w->frameGeometry();
-    const QRect g = w->geometry();
-    if (f == g)
-        return false;
-    margins = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-    return true;
+    return w && w->isVisible() && f_DrawnFrameMargins(w, margins);
 }
 
 // The box's frame: its own once drawn, else that of another framed window of the program,
