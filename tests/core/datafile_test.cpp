@@ -739,39 +739,78 @@ TEST_F(DataFileTest, KeptFilesComeInInTheOrderOfTheirSessions)
 
 // A kept file that can be neither removed nor emptied (another owner's, in a folder with the
 // sticky bit) is taken in once: neither a later reading of the session nor a later start takes
-// it in again over what the user set since, and the box says so.
+// it in again over what the user set since, and the box says so. Lists and settings alike.
 TEST_F(DataFileTest, AKeptFileThatCannotBeRemovedNorEmptiedIsTakenInOnce)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a file to another owner needs root";
-    // Neither the folder nor the kept file is this user's.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534), 0);
-    QString path = at("search.dat");
-    DataFile list(&path, DataFile::Kind::Records, QStringLiteral("key"), QStringLiteral("gespeicherte Suche"),
-                  QStringLiteral("gespeicherte Suchen"));
-    writeBytes(path, "|key=search_form_save|pricemax=25|\r\n");
-    const QString kept = at("search_20260301080000.dat");
-    writeBytes(kept, keptBytesOf(list, 1000, "|key=search_form_save|pricemax=40|\r\n"));
-    ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), 65534, 65534), 0);
-    {
-        OrdinaryRights rights;
-        EXPECT_EQ(list.readAndTell(), QStringLiteral("|key=search_form_save|pricemax=40|\r\n"));
-        ASSERT_EQ(boxes.boxes.size(), 1);
-        EXPECT_EQ(boxes.boxes[0].prompt,
-                  QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 gespeicherte Suche aus %2 in sie "
-                                 "übernommen, konnte diese Datei aber nicht löschen. Sie wird nicht noch einmal "
-                                 "übernommen.")
-                      .arg(path, kept));
-        // The manager reads the list at each opening.
-        EXPECT_EQ(list.readAndTell(), QStringLiteral("|key=search_form_save|pricemax=40|\r\n"));
-        EXPECT_TRUE(list.write(QStringLiteral("|key=search_form_save|pricemax=50|\r\n")));
-        list.forget();
-        EXPECT_EQ(list.readAndTell(), QStringLiteral("|key=search_form_save|pricemax=50|\r\n"));
-        EXPECT_EQ(boxes.boxes.size(), 1);
+    const struct {
+        const char* file;
+        const char* keptName;
+        DataFile::Kind kind;
+        const char* keyField;
+        const char* one;
+        const char* many;
+        const char* before;
+        const char* kept;   // what the kept file holds, and what the take-back gives
+        const char* later;  // what the user sets after it
+    } cases[] = {
+        {"search.dat", "search_20260301080000.dat", DataFile::Kind::Records, "key", "gespeicherte Suche",
+         "gespeicherte Suchen", "|key=search_form_save|pricemax=25|\r\n", "|key=search_form_save|pricemax=40|\r\n",
+         "|key=search_form_save|pricemax=50|\r\n"},
+        {"kobrinta.ini", "kobrinta_20260301080000.ini", DataFile::Kind::Settings, "", "Einstellung", "Einstellungen",
+         "[general]\r\nremind_default=25\r\n", "[general]\r\nremind_default=40\r\n", "[general]\r\nremind_default=50\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        // Neither the folder nor the kept file is this user's.
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+        QString path = folder.filePath(QString::fromLatin1(c.file));
+        DataFile data(&path, c.kind, QString::fromLatin1(c.keyField), QString::fromUtf8(c.one), QString::fromUtf8(c.many));
+        writeBytes(path, c.before);
+        const QString kept = folder.filePath(QString::fromLatin1(c.keptName));
+        writeBytes(kept, keptBytesOf(data, 1000, c.kept));
+        ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), 65534, 65534), 0);
+        boxes.boxes.clear();
+        {
+            OrdinaryRights rights;
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.kept));
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_EQ(boxes.boxes[0].prompt,
+                      QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 %2 aus %3 in sie übernommen, "
+                                     "konnte diese Datei aber nicht löschen. Sie wird nicht noch einmal übernommen.")
+                          .arg(path, QString::fromUtf8(c.one), kept));
+            // Read again in the session (the manager at each opening, a window's keys).
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.kept));
+            EXPECT_TRUE(data.write(QString::fromLatin1(c.later)));
+            data.forget();
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.later));
+            EXPECT_EQ(boxes.boxes.size(), 1);
+        }
+        EXPECT_EQ(readBytes(kept), keptBytesOf(data, 1000, c.kept));
+        EXPECT_EQ(::unlink(QFile::encodeName(kept).constData()), 0) << strerror(errno);
+        s_ForgetDataFiles();
     }
-    EXPECT_EQ(readBytes(kept), keptBytesOf(list, 1000, "|key=search_form_save|pricemax=40|\r\n"));
-    EXPECT_EQ(::unlink(QFile::encodeName(kept).constData()), 0) << strerror(errno);
+}
+
+// Kept settings come in in the order of the sessions that wrote them, an earlier build's file
+// (its mark names no session) first, whatever the names say.
+TEST_F(DataFileTest, KeptSettingsComeInInTheOrderOfTheirSessions)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[general]\r\nremind_default=25\r\n");
+    writeBytes(at("kobrinta_20261231235959.ini"), keptBytes(settings, "[general]\r\nremind_default=30\r\n"));
+    writeBytes(at("kobrinta_20260309080000.ini"), keptBytesOf(settings, 1000, "[general]\r\nremind_default=45\r\n"));
+    writeBytes(at("kobrinta_20260308080000.ini"), keptBytesOf(settings, 2000, "[general]\r\nremind_default=60\r\n"));
+    EXPECT_EQ(settings.besideFiles(), QStringList({at("kobrinta_20261231235959.ini"), at("kobrinta_20260309080000.ini"),
+                                                   at("kobrinta_20260308080000.ini")}));
+    EXPECT_EQ(settings.value(QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("60"));
+    EXPECT_EQ(readBytes(path), QByteArray("[general]\r\nremind_default=60\r\n"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
 }
 
 } // namespace
