@@ -381,21 +381,27 @@ void clsRecordStore::ReadText(const QString& text)
     m_building.clear();
 }
 
-qint32 clsRecordStore::TakeInMissing(const QString& text)
+QStringList clsRecordStore::TakeIn(const QString& text)
 {
     clsRecordStore other(m_keyField, m_readTextProc);
     other.ReadText(text);
-    qint32 taken = 0;
+    QStringList taken;
     int keylessCounter = 0;
     for (auto& record : other.m_slots) {
         if (!record || other.valueByKey(record->key, m_keyField).trimmed().isEmpty())
             continue;
-        if (hasKey(record->key)) {
-            Record* own = m_byKey.value(fold(record->key));
+        if (Record* own = m_byKey.value(fold(record->key), nullptr)) {
+            if (!valueByKey(own->key, m_keyField).trimmed().isEmpty()) {
+                // The same record, as the text has it now: it stays where the store has it.
+                if (own->fields != record->fields) {
+                    own->key = record->key;
+                    own->fields = std::move(record->fields);
+                    taken << own->key;
+                }
+                continue;
+            }
             // A key the reading made up ("k0" for a line without a key field) is nobody's: the
             // record that brings it as its own takes it, the keyless one gets another.
-            if (!own || !valueByKey(own->key, m_keyField).trimmed().isEmpty())
-                continue;
             QString fresh;
             do
                 fresh = QStringLiteral("k") + QString::number(keylessCounter++);
@@ -406,7 +412,7 @@ qint32 clsRecordStore::TakeInMissing(const QString& text)
         }
         m_building = std::move(record->fields);
         if (AddItem(record->key))
-            ++taken;
+            taken << record->key;
     }
     m_building.clear();
     return taken;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -44,11 +45,13 @@ public:
     // A non-empty text replaces all records; the empty text leaves them as they are. Faults
     // of single lines or fields are reported through the runtime-error handler and skipped.
     void ReadText(const QString& text);
-    // Adds, at the end, each record of the text whose own key field names a key this store
+    // Takes in each record of the text whose own key field names a key, as the newer of the
+    // two: one of a key this store holds replaces that record where it stands; one of a key it
     // lacks, or holds only as one the reading made up ("k0", which then moves to another made-up
-    // key); records of the text without a key of their own are left out, as no key could say
-    // whether the store has them. Answers how many came in.
-    qint32 TakeInMissing(const QString& text);
+    // key), is added at the end. Records of the text without a key of their own are left out,
+    // as no key could say which record they are. Answers the keys of the records that came in:
+    // the added ones and those that differ from the record they replaced.
+    QStringList TakeIn(const QString& text);
 
     // Whether a field name can be stored and read back.
     static bool isValidFieldName(const QString& name);
@@ -68,6 +71,7 @@ private:
     struct Field {
         QString name;
         QString value;
+        bool operator==(const Field&) const = default;
     };
     struct Record {
         QString key;

@@ -24,5 +24,5 @@ public:
     using clsRecordStore::DelItem;
     using clsRecordStore::ItemCount;
     using clsRecordStore::ReadText;
-    using clsRecordStore::TakeInMissing;
+    using clsRecordStore::TakeIn;
 };

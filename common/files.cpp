@@ -340,9 +340,11 @@ QStringList f_TimeStampedNames(const QString& path)
 {
     const QString folder = f_GetFolder(path);
     const auto [base, ext] = baseAndExtension(path);
+    // Matched to the name's very end ("\\z"): "$" would also match before a final line feed,
+    // and "watch_20260302103005.dat" followed by one is another file.
     const QRegularExpression form(QLatin1Char('^') + QRegularExpression::escape(base)
                                   + QStringLiteral("_([0-9]{14})(_[0-9A-F]{2})?\\.")
-                                  + QRegularExpression::escape(ext) + QLatin1Char('$'));
+                                  + QRegularExpression::escape(ext) + QStringLiteral("\\z"));
     QStringList found;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     // Names only: what each of a folder's thousands of other entries is, is never asked.
@@ -389,9 +391,10 @@ void s_DeleteOldestRunTime(const QString& folder, const QString& pattern)
     if (namePattern.count(QLatin1Char('*')) != 1 || namePattern.contains(QLatin1Char('?')))
         return;
     const qsizetype star = namePattern.indexOf(QLatin1Char('*'));
+    // To the name's very end, as in f_TimeStampedNames: a name with a final line feed is none.
     const QRegularExpression exact(QLatin1Char('^') + QRegularExpression::escape(namePattern.left(star))
                                    + QStringLiteral("[0-9]{14}(_[0-9A-F]{2})?")
-                                   + QRegularExpression::escape(namePattern.mid(star + 1)) + QLatin1Char('$'));
+                                   + QRegularExpression::escape(namePattern.mid(star + 1)) + QStringLiteral("\\z"));
 
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);

@@ -6,11 +6,13 @@
 #include "core/globals.h"
 #include "core/savefailure.h"
 #include "core/settings.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -34,17 +36,60 @@ public:
     explicit KeyedRecords(const QString& keyField) : clsRecordStore(keyField, QStringLiteral("DataFile.takeBack")) {}
 };
 
-// The records the kept texts hold whose key the text lacks; of a record kept twice, the later
-// session's stands.
+// A kept file is newer than the file (every start that reads the file takes back first), so its
+// records replace the file's of the same key, the kept texts in the order of their sessions: of
+// a record kept twice, the later session's stands. Counts each record that came in once.
 qint32 takeInRecords(const QString& keyField, QString& text, const QStringList& kept)
 {
     KeyedRecords records(keyField);
     records.ReadText(text);
-    qint32 taken = 0;
-    for (auto it = kept.crbegin(); it != kept.crend(); ++it)
-        taken += records.TakeInMissing(*it);
+    QSet<QString> taken;
+    for (const QString& keptText : kept)
+        for (const QString& key : records.TakeIn(keptText))
+            taken.insert(key.toCaseFolded());
     text = records.WriteText();
-    return taken;
+    return static_cast<qint32>(taken.size());
+}
+
+// What identifies the session that wrote a kept file last, in its mark line: the moment (UTC
+// milliseconds) the session first wrote a kept file of that data file. The instance lock lets
+// one session at a time use the data folder, so these moments order the sessions, and, unlike
+// the name's local time stamp, no clock change or time zone reorders them; within the process
+// each one is later than the one before, so starts under a held clock are ordered too, and the
+// writer takes one later than every kept file it found (a clock set back). 0: a kept file of an
+// earlier build, whose mark line names no session.
+qint64 nextKeptSession()
+{
+    static qint64 last = 0;
+    last = std::max(Clock::nowUtc().toMSecsSinceEpoch(), last + 1);
+    return last;
+}
+
+const QString kSessionWord = QStringLiteral("; Sitzung ");
+
+// The kept files a take-back took in that could neither be removed nor emptied (a folder that
+// lets nobody but their owner remove them, another owner's file) stay with their mark. So that
+// each is taken in only once, the take-back notes them, by name and session, in one small file
+// beside the data file; a kept file written again after that carries a new session and counts
+// again. Lines "name|session".
+QString takenListPath(const QString& path)
+{
+    return path + QStringLiteral(".taken");
+}
+
+QSet<QString> readTakenList(const QString& path)
+{
+    bool failed = false;
+    const QString text = f_ReadFile(takenListPath(path), &failed);
+    QSet<QString> entries;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        entries.insert(line);
+    return entries;
+}
+
+QString takenEntry(const QString& file, qint64 session)
+{
+    return f_GetFileName(file) + QLatin1Char('|') + QString::number(session);
 }
 
 // The search history in the settings: texts under numbered keys, the newest first.
@@ -251,9 +296,6 @@ bool DataFile::writeBeside(const QString& text)
         }
         if (!m_besideOnDisk)
             return false;
-        besideFiles();
-        m_kept << m_beside;
-        std::sort(m_kept.begin(), m_kept.end());
         if (!told.isEmpty() && m_beside != told) {
             // The start named another file: the user must know where the changes are.
             notes().unread << QStringLiteral("Die Datei ") + native(told)
@@ -264,7 +306,17 @@ bool DataFile::writeBeside(const QString& text)
             tellUnlessHeld();
         }
     }
-    return f_WriteFile(m_beside, keptMark() + QStringLiteral("\r\n") + text);
+    if (m_session == 0) {
+        besideFiles();
+        m_session = std::max(nextKeptSession(), m_newestSession + 1);
+    }
+    if (!f_WriteFile(m_beside, keptMark() + kSessionWord + QString::number(m_session) + QStringLiteral("\r\n") + text))
+        return false;
+    // Written by this session, the file is now the newest kept one, whatever its name says.
+    besideFiles();
+    m_kept.removeAll(m_beside);
+    m_kept << m_beside;
+    return true;
 }
 
 void DataFile::noteStartValues(const QString& section, const QList<std::pair<QString, QString>>& values)
@@ -348,7 +400,7 @@ QString DataFile::keptMark() const
     return QStringLiteral("; Kobrinta: aufbewahrt für ") + f_GetFileName(path());
 }
 
-bool DataFile::readKept(const QString& file, QString* text) const
+bool DataFile::readKept(const QString& file, QString* text, qint64* session) const
 {
     bool failed = false;
     const QString whole = f_ReadFile(file, &failed);
@@ -356,6 +408,20 @@ bool DataFile::readKept(const QString& file, QString* text) const
     if (failed || !whole.startsWith(mark))
         return false;
     QStringView rest = QStringView(whole).mid(mark.size());
+    qint64 writtenBy = 0;
+    if (rest.startsWith(kSessionWord)) {
+        rest = rest.mid(kSessionWord.size());
+        qsizetype digits = 0;
+        while (digits < rest.size() && digits < 18 && rest[digits] >= u'0' && rest[digits] <= u'9')
+            ++digits;
+        bool number = false;
+        writtenBy = rest.left(digits).toLongLong(&number);
+        if (!number || writtenBy <= 0)
+            return false;
+        rest = rest.mid(digits);
+    }
+    if (session)
+        *session = writtenBy;
     if (rest.startsWith(u'\r'))
         rest = rest.mid(1);
     if (!rest.isEmpty() && !rest.startsWith(u'\n'))
@@ -365,6 +431,21 @@ bool DataFile::readKept(const QString& file, QString* text) const
     return true;
 }
 
+bool DataFile::noteTaken(const QStringList& entries) const
+{
+    // Notes of files that are gone since are dropped: their names may come again.
+    QStringList lines;
+    for (const QString& entry : readTakenList(path())) {
+        const QString name = entry.left(entry.lastIndexOf(QLatin1Char('|')));
+        if (!name.isEmpty() && QFileInfo(f_GetFolder(path()) + name).isFile())
+            lines << entry;
+    }
+    lines << entries;
+    lines.removeDuplicates();
+    lines.sort();
+    return f_WriteFile(takenListPath(path()), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
 QStringList DataFile::besideFiles() const
 {
     if (!m_takeIn)
@@ -372,11 +453,21 @@ QStringList DataFile::besideFiles() const
     if (!m_listed) {
         m_listed = true;
         m_kept.clear();
+        const QSet<QString> taken = readTakenList(path());
+        QList<std::pair<qint64, QString>> found;
         for (const QString& file : f_TimeStampedNames(path())) {
             const QFileInfo info(file);
-            if (!info.isSymLink() && info.isFile() && readKept(file, nullptr))
-                m_kept << file;
+            qint64 session = 0;
+            if (!info.isSymLink() && info.isFile() && readKept(file, nullptr, &session)
+                && !taken.contains(takenEntry(file, session)))
+                found.append({session, file});
         }
+        // In the order of their sessions; those of an earlier build, which name none, first and
+        // in the order of their names.
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_newestSession = found.isEmpty() ? 0 : found.last().first;
+        for (const auto& f : std::as_const(found))
+            m_kept << f.second;
     }
     return m_kept;
 }
@@ -392,6 +483,8 @@ void DataFile::forget()
     m_started = IniFile();
     m_listed = false;
     m_kept.clear();
+    m_newestSession = 0;
+    m_session = 0;
 }
 
 QString DataFile::takeBack(const QString& text)
@@ -402,12 +495,15 @@ QString DataFile::takeBack(const QString& text)
 
     QStringList keptTexts;
     QStringList takenIn;
+    QList<qint64> sessions;
     for (const QString& file : kept) {
         QString keptText;
-        if (!readKept(file, &keptText))
+        qint64 session = 0;
+        if (!readKept(file, &keptText, &session))
             continue;
         keptTexts << keptText;
         takenIn << file;
+        sessions << session;
     }
     if (takenIn.isEmpty())
         return text;
@@ -419,13 +515,15 @@ QString DataFile::takeBack(const QString& text)
         return files.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien");
     };
     if (f_WriteFile(path(), merged)) {
-        // Only now: what they held is in the file.
-        QStringList removed, left;
+        // Only now: what they held is in the file. Whatever becomes of them, this session
+        // never takes them in again.
+        QStringList removed, left, noted;
         bool allEmptied = true;
-        for (const QString& file : std::as_const(takenIn)) {
+        for (qsizetype i = 0; i < takenIn.size(); ++i) {
+            const QString& file = takenIn[i];
+            m_kept.removeAll(file);
             if (QFile::remove(file)) {
                 removed << file;
-                m_kept.removeAll(file);
                 continue;
             }
             left << file;
@@ -435,11 +533,12 @@ QString DataFile::takeBack(const QString& text)
             const int fd = openRegularFile(file, O_WRONLY | O_TRUNC);
             if (fd >= 0) {
                 ::close(fd);
-                m_kept.removeAll(file);
             } else {
                 allEmptied = false;
+                noted << takenEntry(file, sessions[i]);
             }
         }
+        const bool allNoted = noted.isEmpty() || noteTaken(noted);
         QString text = QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
                        + count + QStringLiteral(" aus ") + f_FileNamesText(takenIn) + QStringLiteral(" in sie übernommen");
         if (left.isEmpty())
@@ -452,6 +551,9 @@ QString DataFile::takeBack(const QString& text)
         if (!left.isEmpty() && allEmptied)
             text += left.size() == 1 ? QStringLiteral(" Sie ist jetzt leer und wird nicht noch einmal übernommen.")
                                      : QStringLiteral(" Sie sind jetzt leer und werden nicht noch einmal übernommen.");
+        else if (!left.isEmpty() && allNoted)
+            text += left.size() == 1 ? QStringLiteral(" Sie wird nicht noch einmal übernommen.")
+                                     : QStringLiteral(" Sie werden nicht noch einmal übernommen.");
         notes().takenBack << text;
         if (!left.isEmpty())
             notes().takeBackFailed = true;

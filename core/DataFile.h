@@ -12,17 +12,20 @@
 //   created at its first write and never over a file that took its name since. A later start
 //   that still cannot read the file reads the newest of these that reads and goes on writing
 //   there, so the user keeps seeing what earlier sessions kept.
-// - Every kept file begins with a line of its own (keptMark) that the program never writes into
-//   the data file itself: a user's copy named alike (a backup script's "watch_20260302103005.dat")
-//   is never shown, taken in or removed. The readers never see the line.
+// - Every kept file begins with a line of its own (keptMark, then the session that wrote it
+//   last) that the program never writes into the data file itself: a user's copy named alike (a
+//   backup script's "watch_20260302103005.dat") is never shown, taken in or removed. The
+//   readers never see the line.
 // - The settings of a session that could not read the file at its start hold what it started
 //   on, not the file's values: only the keys it changed from the value it started on are kept
 //   (noteStartValues), and only those go into the file when it reads again, at a later start
 //   or during the session.
-// - The start that reads the file again takes back what the kept files hold, through the
-//   kind's merge step (records whose key the file lacks; settings key by key, the kept ones
-//   winning, search texts in front of the history), writes the file, tells how much came back,
-//   and only then removes the files it took in.
+// - The start that reads the file again takes back what the kept files hold, in the order of
+//   their sessions, through the kind's merge step (records by key, the kept ones replacing the
+//   file's; settings key by key, the kept ones winning, search texts in front of the history),
+//   writes the file, tells how much came back, and only then removes the files it took in. One
+//   that can be neither removed nor emptied is noted beside the file (".taken") and never
+//   taken in again.
 // - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
 // The folder is looked through for kept files once a start (forget), not at every reading.
 //
@@ -85,16 +88,19 @@ public:
     // Verknüpfung ins Leere", ...); "" for a file, or nothing. The writer never replaces it.
     QString whatStandsInstead() const;
 
-    // The files beside this one that keep what it could not take, oldest first. Only the exact
+    // The files beside this one that keep what it could not take, in the order of the sessions
+    // that wrote them last (an earlier build's, which names none, first). Only the exact
     // form counts (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a
     // time stamp of 14 digits that is a real calendar date and time of day, optionally "_" and
     // two upper-case hexadecimal digits, then "." and the rest of the name; only a regular
     // file, no link; and only one that reads and begins with keptMark. So a user's own copies
     // ("watch.dat.bak", "watch_20260302103005.dat" without the mark) never count, nor do the
     // time-stamped reports of runtime errors (runtime_<stamp>.txt, another base name). cat.dat
-    // keeps none. Looked up once a start; the session's own kept file joins, a removed one leaves.
+    // keeps none; nor does one a take-back noted. Looked up once a start; the session's own kept
+    // file joins as the newest, one taken in leaves.
     QStringList besideFiles() const;
-    // The first line of every kept file of this one.
+    // How the first line of every kept file of this one begins; this build adds "; Sitzung "
+    // and the session that wrote it.
     QString keptMark() const;
 
     // A new start: nothing of the file read yet.
@@ -107,8 +113,12 @@ private:
     using TakeIn = std::function<qint32(QString& text, const QStringList& kept)>;
     QString takeBack(const QString& text);
     QString countText(qint32 n) const;
-    // The text of a kept file without its mark; false when it cannot be read or is not one.
-    bool readKept(const QString& file, QString* text) const;
+    // The text of a kept file without its mark line, and the session that wrote it last (0 for
+    // an earlier build's, which names none); false when it cannot be read or is not one.
+    bool readKept(const QString& file, QString* text, qint64* session = nullptr) const;
+    // Notes kept files ("name|session") that stay with their mark after a take-back, so that
+    // the next starts pass them by; false when the note could not be written.
+    bool noteTaken(const QStringList& entries) const;
     bool writeBeside(const QString& text);
     // Settings: what of the image differs from what the session started on.
     QString changesOf(const QString& image) const;
@@ -126,7 +136,9 @@ private:
     QString m_startText;         // what the first reading of this start gave
     IniFile m_started;           // the values noted as what the session started on
     mutable bool m_listed = false;  // the folder was looked through in this start
-    mutable QStringList m_kept;     // the kept files found then, oldest first
+    mutable QStringList m_kept;     // the kept files found then, in the order of their sessions
+    mutable qint64 m_newestSession = 0; // the latest session of the kept files found then
+    qint64 m_session = 0;           // this session's mark in its kept file; 0 before its first write
 };
 
 extern DataFile g_WatchData;    // watch.dat

@@ -671,6 +671,7 @@ TEST_F(FilesTest, PruningTouchesOnlyNamesOfTheExactBackupForm)
         QStringLiteral("runtime_.txt"), QStringLiteral("runtime_0.txt"), QStringLiteral("runtime_important.txt"),
         QStringLiteral("runtime_2024071512001.txt"), QStringLiteral("runtime_20240715120010_1.txt"),
         QStringLiteral("runtime_20240715120010_ab.txt"), QStringLiteral("runtime_00000000000000.txt.bak"),
+        QStringLiteral("runtime_20240715120000.txt\n"),
     };
     for (const QString& s : strangers)
         writeBytes(path(s), "keep");
@@ -679,7 +680,7 @@ TEST_F(FilesTest, PruningTouchesOnlyNamesOfTheExactBackupForm)
     const auto copies = [&] {
         int n = 0;
         for (const QString& name : namesIn(m_root))
-            n += QRegularExpression(QStringLiteral("^runtime_[0-9]{14}\\.txt$")).match(name).hasMatch();
+            n += QRegularExpression(QStringLiteral("^runtime_[0-9]{14}\\.txt\\z")).match(name).hasMatch();
         return n;
     };
     ASSERT_EQ(copies(), 11);

@@ -12,7 +12,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +61,44 @@ QByteArray keptBytes(const DataFile& file, const QByteArray& text)
     return file.keptMark().toLatin1() + "\r\n" + text;
 }
 
+// A kept file with the mark line this build writes: the mark, then the session that wrote it.
+QByteArray keptBytesOf(const DataFile& file, qint64 session, const QByteArray& text)
+{
+    return file.keptMark().toLatin1() + "; Sitzung " + QByteArray::number(session) + "\r\n" + text;
+}
+
+// Files that cannot be read, each given back its rights in the reverse order: every one holds
+// the rights it took away.
+class LockedFiles {
+public:
+    LockedFiles() = default;
+    LockedFiles(const LockedFiles&) = delete;
+    LockedFiles& operator=(const LockedFiles&) = delete;
+    ~LockedFiles()
+    {
+        while (!m_files.empty())
+            m_files.pop_back();
+    }
+    void add(const QString& path) { m_files.push_back(std::make_unique<UnreadableFile>(path)); }
+
+private:
+    std::vector<std::unique_ptr<UnreadableFile>> m_files;
+};
+
+// What a kept file this build wrote holds after its mark line, which must name a session.
+QByteArray writtenKept(const DataFile& file, const QString& kept)
+{
+    const QByteArray bytes = readBytes(kept);
+    const QByteArray mark = file.keptMark().toLatin1() + "; Sitzung ";
+    const qsizetype end = bytes.indexOf("\r\n");
+    if (!bytes.startsWith(mark) || end < 0)
+        return "<no mark line>";
+    bool number = false;
+    if (bytes.mid(mark.size(), end - mark.size()).toLongLong(&number) <= 0 || !number)
+        return "<no session>";
+    return bytes.mid(end + 2);
+}
+
 // A list that cannot be read is never written over and is told once while it stays so; what
 // the session writes goes beside it, only once there is something to keep; read again while
 // still unreadable, it gives what went beside it. Readable again, it takes that back in,
@@ -86,11 +131,11 @@ TEST_F(DataFileTest, AnUnreadListIsKeptBesideItAndTakenBackWhenItReadsAgain)
         EXPECT_EQ(boxes.boxes.size(), 1);
         // Emptied in this session: the file beside follows.
         EXPECT_TRUE(list.write(QString()));
-        EXPECT_EQ(readBytes(beside), keptBytes(list, QByteArray()));
+        EXPECT_EQ(writtenKept(list, beside), QByteArray());
         EXPECT_TRUE(list.write(changed));
     }
     EXPECT_EQ(readBytes(path), kept);
-    EXPECT_EQ(readBytes(beside), keptBytes(list, changed.toLatin1()));
+    EXPECT_EQ(writtenKept(list, beside), changed.toLatin1());
 
     const QByteArray all = kept + changed.toLatin1();
     EXPECT_EQ(list.readAndTell(), QString::fromLatin1(all));
@@ -110,7 +155,8 @@ TEST_F(DataFileTest, AnUnreadListIsKeptBesideItAndTakenBackWhenItReadsAgain)
 
 // Each start that still cannot read the list shows what the earlier ones kept and goes on in
 // the same file beside it: one such file, not one a start. The start that reads the list again
-// takes in every record whose key the list lacks.
+// takes in every record kept, the kept one replacing the list's record of its key where it
+// stands, and counts each that came in.
 TEST_F(DataFileTest, StartsWhileUnreadableGoOnInOneFileBesideIt)
 {
     QString path = at("search.dat");
@@ -136,12 +182,12 @@ TEST_F(DataFileTest, StartsWhileUnreadableGoOnInOneFileBesideIt)
         EXPECT_EQ(list.besideFiles(), QStringList{beside});
     }
     list.forget();
-    const QString all = QString::fromLatin1(kept) + QStringLiteral("|key=k2|name=Puppe|\r\n|key=k3|name=Lampe|\r\n");
+    const QString all = QStringLiteral("|key=k1|name=anders|\r\n|key=k2|name=Puppe|\r\n|key=k3|name=Lampe|\r\n");
     EXPECT_EQ(list.readAndTell(), all);
     EXPECT_EQ(readBytes(path), all.toLatin1());
     EXPECT_TRUE(list.besideFiles().isEmpty());
     ASSERT_EQ(boxes.boxes.size(), 3);
-    EXPECT_TRUE(boxes.boxes[2].prompt.contains(QStringLiteral("Kobrinta hat 2 gespeicherte Suchen aus ")))
+    EXPECT_TRUE(boxes.boxes[2].prompt.contains(QStringLiteral("Kobrinta hat 3 gespeicherte Suchen aus ")))
         << boxes.boxes[2].prompt.toStdString();
 }
 
@@ -173,6 +219,7 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
         {"runtime_20260302103005.txt", false},
         {"search_20260302103005.dat", false},
         {"watch_20260302103008.dat", false, false}, // the form, but not the program's mark
+        {"watch_20260302103009.dat\n", false},       // a line feed after the form
     };
     QStringList counted;
     int n = 10;
@@ -188,7 +235,7 @@ TEST_F(DataFileTest, OnlyTheExactNameFormIsAFileBesideTheList)
     EXPECT_EQ(list.besideFiles(), counted);
 
     const QString merged = list.readAndTell();
-    EXPECT_EQ(merged, QStringLiteral("|article_no=1|\r\n|article_no=12|\r\n|article_no=11|\r\n|article_no=13|\r\n"));
+    EXPECT_EQ(merged, QStringLiteral("|article_no=1|\r\n|article_no=13|\r\n|article_no=11|\r\n|article_no=12|\r\n"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFile::exists(at(c.name)), !c.counts);
@@ -213,7 +260,7 @@ TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
     EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n")));
     EXPECT_EQ(readBytes(chosen), QByteArray("fremd"));
     EXPECT_NE(list.writeTarget(), chosen);
-    EXPECT_EQ(readBytes(list.writeTarget()), keptBytes(list, "|article_no=2|\r\n"));
+    EXPECT_EQ(writtenKept(list, list.writeTarget()), QByteArray("|article_no=2|\r\n"));
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_EQ(boxes.boxes[1].prompt,
               QStringLiteral("Die Datei %1 gab es inzwischen schon. Kobrinta speichert die Änderungen dieser Sitzung "
@@ -311,7 +358,7 @@ TEST_F(DataFileTest, AWindowsOwnKeysGoWhereTheSettingsGo)
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QString());
         EXPECT_TRUE(settings.setValues(QStringLiteral("user"), {{QStringLiteral("email"), QStringLiteral("a@b.de")}}));
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("a@b.de"));
-        EXPECT_EQ(readBytes(beside), keptBytes(settings, "[user]\r\nemail=a@b.de\r\n"));
+        EXPECT_EQ(writtenKept(settings, beside), QByteArray("[user]\r\nemail=a@b.de\r\n"));
         EXPECT_EQ(boxes.boxes.size(), 1);
     }
     EXPECT_EQ(readBytes(path), before);
@@ -402,7 +449,7 @@ TEST_F(DataFileTest, AnOlderKeptFileThatReadsIsUsedWhenTheNewestCannotBeRead)
     EXPECT_EQ(boxes.boxes[0].prompt, notReadEarlier(path, older));
     EXPECT_EQ(list.writeTarget(), older);
     EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n|article_no=4|\r\n")));
-    EXPECT_EQ(readBytes(older), keptBytes(list, "|article_no=2|\r\n|article_no=4|\r\n"));
+    EXPECT_EQ(writtenKept(list, older), QByteArray("|article_no=2|\r\n|article_no=4|\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("watch_*")}).size(), 2);
 }
 
@@ -535,8 +582,7 @@ TEST_F(DataFileTest, AnUnreadSessionKeepsOnlyTheSettingsItChanged)
         changed.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
         changed.setValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lampe"));
         EXPECT_TRUE(settings.write(changed.text()));
-        EXPECT_EQ(readBytes(beside),
-                  keptBytes(settings, "[screen]\r\nmain_width=15000\r\n[search]\r\nquery_1=lampe\r\n"));
+        EXPECT_EQ(writtenKept(settings, beside), QByteArray("[screen]\r\nmain_width=15000\r\n[search]\r\nquery_1=lampe\r\n"));
     }
     settings.forget();
     EXPECT_EQ(settings.readAndTell(),
@@ -565,6 +611,206 @@ TEST_F(DataFileTest, AnUnreadSessionKeepsOnlyTheSettingsItChanged)
     EXPECT_EQ(readBytes(path), QByteArray("[internet]\r\ninet_timeout=77\r\n[grid]\r\ngrid_row_height=50\r\n"
                                           "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n"));
     EXPECT_TRUE(settings.besideFiles().isEmpty());
+}
+
+// A kept file is newer than the list by construction: its records replace the list's records
+// of the same key where they stand, those of keys the list lacks are added, of two kept files
+// the later session's stands; the box counts each record that came in once, an unchanged one not.
+TEST_F(DataFileTest, KeptRecordsReplaceTheListsRecordsOfTheirKey)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* keyField;
+        QList<QByteArray> kept;  // in the order of their sessions
+        const char* merged;
+        const char* told;
+    } cases[] = {
+        {"the search form a session left", "search.dat", "key",
+         {"|key=search_form_save|pricemax=40|\r\n"},
+         "|key=k1|name=Lego|\r\n|key=search_form_save|pricemax=40|\r\n", "1 gespeicherte Suche"},
+        {"a changed mask, an unchanged one and a new one", "search.dat", "key",
+         {"|key=k1|name=Technik|\r\n|key=search_form_save|pricemax=25|\r\n|key=k9|name=Neu|\r\n"},
+         "|key=k1|name=Technik|\r\n|key=search_form_save|pricemax=25|\r\n|key=k9|name=Neu|\r\n",
+         "2 gespeicherte Suchen"},
+        {"the later session's record stands", "search.dat", "key",
+         {"|key=k1|name=Erst|\r\n", "|key=k1|name=Zuletzt|\r\n|key=search_form_save|pricemax=45|\r\n"},
+         "|key=k1|name=Zuletzt|\r\n|key=search_form_save|pricemax=45|\r\n", "2 gespeicherte Suchen"},
+        {"an article watched again with a new note", "watch.dat", "article_no",
+         {"|article_no=2|memo=neu|remind=1|\r\n"}, "|article_no=1|memo=eins|\r\n|article_no=2|memo=neu|remind=1|\r\n",
+         "1 Artikel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QString path = folder.filePath(QString::fromLatin1(c.file));
+        const bool watch = QByteArray(c.file) == "watch.dat";
+        DataFile list(&path, DataFile::Kind::Records, QString::fromLatin1(c.keyField),
+                      watch ? QStringLiteral("Artikel") : QStringLiteral("gespeicherte Suche"),
+                      watch ? QStringLiteral("Artikel") : QStringLiteral("gespeicherte Suchen"));
+        writeBytes(path, watch ? "|article_no=1|memo=eins|\r\n|article_no=2|memo=alt|\r\n"
+                               : "|key=k1|name=Lego|\r\n|key=search_form_save|pricemax=25|\r\n");
+        QStringList kept;
+        for (qsizetype i = 0; i < c.kept.size(); ++i) {
+            // Named against their order, so that only the sessions can order them.
+            kept << folder.filePath(QString::fromLatin1(c.file).replace(u'.', QStringLiteral("_2026030") + QString::number(9 - i) + QStringLiteral("080000.")));
+            writeBytes(kept.last(), keptBytesOf(list, 1000 + i, c.kept[i]));
+        }
+        boxes.boxes.clear();
+        EXPECT_EQ(list.readAndTell(), QString::fromLatin1(c.merged));
+        EXPECT_EQ(readBytes(path), QByteArray(c.merged));
+        for (const QString& k : kept)
+            EXPECT_FALSE(QFile::exists(k)) << k.toStdString();
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(boxes.boxes[0].prompt.contains(QStringLiteral("Kobrinta hat %1 aus ").arg(QString::fromLatin1(c.told))))
+            << boxes.boxes[0].prompt.toStdString();
+        s_ForgetDataFiles();
+    }
+}
+
+// Kept files come in in the order of the sessions that wrote them last, whatever their names
+// say: a session that could not read the newest kept file goes on in an older one and its
+// choice wins over the one it could not read; a session in the hour a change back from summer
+// time repeats gets a name that sorts before the earlier one's; a kept file of an earlier
+// build, whose mark names no session, comes before every one that names one.
+TEST_F(DataFileTest, KeptFilesComeInInTheOrderOfTheirSessions)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    struct Session {
+        QDateTime utc;
+        QList<int> unreadable;  // the sessions whose kept files this one cannot read (-1: the earlier build's)
+        const char* price;
+    };
+    const struct {
+        const char* name;
+        QList<Session> sessions;
+        const char* earlierBuild;  // a kept file of an earlier build, named after all of them
+    } cases[] = {
+        {"the last session went on in the oldest file",
+         {{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC), {}, "30"},
+          {QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC), {0}, "45"},
+          {QDateTime(QDate(2026, 3, 2), QTime(11, 0), Qt::UTC), {1}, "60"}},
+         nullptr},
+        // 25 October 2026: the clocks in Berlin go back from 03:00 to 02:00.
+        {"the hour the clock change repeats",
+         {{QDateTime(QDate(2026, 10, 25), QTime(0, 40), Qt::UTC), {}, "45"},
+          {QDateTime(QDate(2026, 10, 25), QTime(1, 20), Qt::UTC), {0}, "60"}},
+         nullptr},
+        {"an earlier build's file",
+         {{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC), {-1}, "60"}},
+         "search_20261231235959.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QString path = folder.filePath(QStringLiteral("search.dat"));
+        DataFile list(&path, DataFile::Kind::Records, QStringLiteral("key"), QStringLiteral("gespeicherte Suche"),
+                      QStringLiteral("gespeicherte Suchen"));
+        writeBytes(path, "|key=k1|name=Lego|\r\n|key=search_form_save|pricemax=25|\r\n");
+        const QString earlier = c.earlierBuild ? folder.filePath(QString::fromLatin1(c.earlierBuild)) : QString();
+        if (c.earlierBuild)
+            writeBytes(earlier, keptBytes(list, "|key=search_form_save|pricemax=45|\r\n"));
+        QStringList keptBy;  // the file each session wrote
+        for (const Session& s : c.sessions) {
+            list.forget();
+            Clock::setFixedUtc(s.utc);
+            LockedFiles locked;
+            locked.add(path);
+            for (int i : s.unreadable)
+                locked.add(i < 0 ? earlier : keptBy[i]);
+            list.readAndTell();
+            ASSERT_TRUE(list.write(QStringLiteral("|key=search_form_save|pricemax=%1|\r\n").arg(QString::fromLatin1(s.price))));
+            keptBy << list.writeTarget();
+        }
+        list.forget();
+        Clock::setFixedUtc(c.sessions.last().utc.addSecs(3600));
+        EXPECT_EQ(list.readAndTell(), QStringLiteral("|key=k1|name=Lego|\r\n|key=search_form_save|pricemax=60|\r\n"));
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("search_*")}), QStringList());
+        s_ForgetDataFiles();
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
+}
+
+// A kept file that can be neither removed nor emptied (another owner's, in a folder with the
+// sticky bit) is taken in once: neither a later reading of the session nor a later start takes
+// it in again over what the user set since, and the box says so. Lists and settings alike.
+TEST_F(DataFileTest, AKeptFileThatCannotBeRemovedNorEmptiedIsTakenInOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    const struct {
+        const char* file;
+        const char* keptName;
+        DataFile::Kind kind;
+        const char* keyField;
+        const char* one;
+        const char* many;
+        const char* before;
+        const char* kept;   // what the kept file holds, and what the take-back gives
+        const char* later;  // what the user sets after it
+    } cases[] = {
+        {"search.dat", "search_20260301080000.dat", DataFile::Kind::Records, "key", "gespeicherte Suche",
+         "gespeicherte Suchen", "|key=search_form_save|pricemax=25|\r\n", "|key=search_form_save|pricemax=40|\r\n",
+         "|key=search_form_save|pricemax=50|\r\n"},
+        {"kobrinta.ini", "kobrinta_20260301080000.ini", DataFile::Kind::Settings, "", "Einstellung", "Einstellungen",
+         "[general]\r\nremind_default=25\r\n", "[general]\r\nremind_default=40\r\n", "[general]\r\nremind_default=50\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        // Neither the folder nor the kept file is this user's.
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), 65534, 65534), 0);
+        QString path = folder.filePath(QString::fromLatin1(c.file));
+        DataFile data(&path, c.kind, QString::fromLatin1(c.keyField), QString::fromUtf8(c.one), QString::fromUtf8(c.many));
+        writeBytes(path, c.before);
+        const QString kept = folder.filePath(QString::fromLatin1(c.keptName));
+        writeBytes(kept, keptBytesOf(data, 1000, c.kept));
+        ASSERT_EQ(::chown(QFile::encodeName(kept).constData(), 65534, 65534), 0);
+        boxes.boxes.clear();
+        {
+            OrdinaryRights rights;
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.kept));
+            ASSERT_EQ(boxes.boxes.size(), 1);
+            EXPECT_EQ(boxes.boxes[0].prompt,
+                      QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 %2 aus %3 in sie übernommen, "
+                                     "konnte diese Datei aber nicht löschen. Sie wird nicht noch einmal übernommen.")
+                          .arg(path, QString::fromUtf8(c.one), kept));
+            // Read again in the session (the manager at each opening, a window's keys).
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.kept));
+            EXPECT_TRUE(data.write(QString::fromLatin1(c.later)));
+            data.forget();
+            EXPECT_EQ(data.readAndTell(), QString::fromLatin1(c.later));
+            EXPECT_EQ(boxes.boxes.size(), 1);
+        }
+        EXPECT_EQ(readBytes(kept), keptBytesOf(data, 1000, c.kept));
+        EXPECT_EQ(::unlink(QFile::encodeName(kept).constData()), 0) << strerror(errno);
+        s_ForgetDataFiles();
+    }
+}
+
+// Kept settings come in in the order of the sessions that wrote them, an earlier build's file
+// (its mark names no session) first, whatever the names say.
+TEST_F(DataFileTest, KeptSettingsComeInInTheOrderOfTheirSessions)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[general]\r\nremind_default=25\r\n");
+    writeBytes(at("kobrinta_20261231235959.ini"), keptBytes(settings, "[general]\r\nremind_default=30\r\n"));
+    writeBytes(at("kobrinta_20260309080000.ini"), keptBytesOf(settings, 1000, "[general]\r\nremind_default=45\r\n"));
+    writeBytes(at("kobrinta_20260308080000.ini"), keptBytesOf(settings, 2000, "[general]\r\nremind_default=60\r\n"));
+    EXPECT_EQ(settings.besideFiles(), QStringList({at("kobrinta_20261231235959.ini"), at("kobrinta_20260309080000.ini"),
+                                                   at("kobrinta_20260308080000.ini")}));
+    EXPECT_EQ(settings.value(QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("60"));
+    EXPECT_EQ(readBytes(path), QByteArray("[general]\r\nremind_default=60\r\n"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
 }
 
 } // namespace

@@ -663,8 +663,9 @@ TEST_F(ProgramLife, ListsKeptBesideOverUnreadableStartsComeBackWhenTheyReadAgain
             EXPECT_TRUE(maskNames().contains(m)) << maskNames().join(u',').toStdString();
         EXPECT_TRUE(maskNames().contains(QStringLiteral("Lego")));
         QStringList told;
+        // The two masks and the search form the last of those starts left at its close.
         if (c.search)
-            told << QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 2 gespeicherte Suchen aus %2 in sie "
+            told << QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 3 gespeicherte Suchen aus %2 in sie "
                                    "übernommen und diese Datei gelöscht.")
                         .arg(file("search.dat"), searchBeside);
         if (c.watch)
@@ -685,6 +686,86 @@ TEST_F(ProgramLife, ListsKeptBesideOverUnreadableStartsComeBackWhenTheyReadAgain
         flushDeferredDeletes();
         EXPECT_EQ(m_boxes.boxes.size(), 1);
     }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// The lists cannot be read for one session between two that read them: what that session
+// left is what the next start shows, over what the files held of the same records: the search
+// form ("Preis bis" 40 over 25), a saved mask changed and an article watched again with a new
+// note. The box counts what came back, and no kept file is left.
+TEST_F(ProgramLife, WhatASessionThatCouldNotReadTheListsLeftComesBack)
+{
+    // Held still over the first two starts: the mask saved in the second gets the key of the
+    // first one's, as a change of that mask would.
+    Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const auto setPriceTo = [](frmMain* main, const char* price) {
+        main->searchPanel->txtPriceMax->clear();
+        QTest::keyClicks(main->searchPanel->txtPriceMax, QString::fromLatin1(price));
+    };
+    const auto keptFiles = [] {
+        return QDir(dataFolder()).entryList({QStringLiteral("watch_*"), QStringLiteral("search_*")});
+    };
+
+    m_boxes.boxes.clear();
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    setPriceTo(main, "25");
+    listAndSelect(main);
+    clickWatch(main);
+    typeNote(main, QStringLiteral("alt"));
+    saveMask(main, QStringLiteral("lego"));
+    main->close();
+    flushDeferredDeletes();
+    ASSERT_TRUE(m_boxes.boxes.isEmpty()) << m_boxes.boxes[0].prompt.toStdString();
+    ASSERT_TRUE(f_ReadFile(file("search.dat")).contains(QStringLiteral("|pricemax=25|")));
+    ASSERT_TRUE(f_ReadFile(file("watch.dat")).contains(QStringLiteral("|memo=alt|")));
+
+    {
+        UnreadableFile lockedSearch(file("search.dat"));
+        UnreadableFile lockedWatch(file("watch.dat"));
+        main = start();
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_TRUE(main->searchPanel->txtPriceMax->text().isEmpty());
+        setPriceTo(main, "40");
+        listAndSelect(main);
+        clickWatch(main);
+        typeNote(main, QStringLiteral("neu"));
+        saveMask(main, QStringLiteral("lego technik"));
+        main->close();
+        flushDeferredDeletes();
+    }
+    EXPECT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(keptFiles().size(), 2);
+
+    Clock::setFixedUtc(Clock::now().toUTC().addSecs(3600));
+    m_boxes.boxes.clear();
+    main = start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->searchPanel->txtPriceMax->text(), QStringLiteral("40"));
+    EXPECT_EQ(g_Watch->ColValueByArticleNo(lamp().ArticleNo, QStringLiteral("memo")), QStringLiteral("neu"));
+    (*g_Searchmask).ReadText(f_ReadFile(file("search.dat")));
+    QStringList masks;  // the saved masks, not the search form's record
+    for (qint32 i = 1; i <= g_Searchmask->ItemCount(); ++i)
+        if (g_Searchmask->ItemKey(i) != kSavedSearchFormKey)
+            masks << g_Searchmask->ColValue(i, QStringLiteral("name"));
+    EXPECT_EQ(masks, QStringList{QStringLiteral("lego technik")});
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+              QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 2 gespeicherte Suchen aus %2 in sie "
+                             "übernommen und diese Datei gelöscht.\r\n\r\n"
+                             "Die Datei %3 ist wieder lesbar. Kobrinta hat 1 Artikel aus %4 in sie übernommen und "
+                             "diese Datei gelöscht.")
+                  .arg(file("search.dat"), dataFolder() + QStringLiteral("search_%1.dat").arg(stamp), file("watch.dat"),
+                       dataFolder() + QStringLiteral("watch_%1.dat").arg(stamp))
+                  .toStdString());
+    EXPECT_TRUE(f_ReadFile(file("search.dat")).contains(QStringLiteral("|pricemax=40|")));
+    EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(QStringLiteral("|memo=neu|")));
+    EXPECT_EQ(keptFiles(), QStringList());
+    main->close();
+    flushDeferredDeletes();
+    EXPECT_EQ(m_boxes.boxes.size(), 1);
     EXPECT_TRUE(m_ends.isEmpty());
 }
 
