@@ -36,6 +36,7 @@
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "transfer/frmMonitor.h"
@@ -78,6 +79,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <functional>
@@ -1025,6 +1027,11 @@ void runProgramAsChild(const QString& scenario)
             setEndSignalGraceForTests(5);
             g_slowSync = true;
             markArticle(window, kMarkedLast);
+        } else if (scenario == QLatin1String("settings pipe")) {
+            // The settings file replaced by a FIFO: the closing cannot write it and would ask.
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file("kobrinta.ini")).constData(), 0600), 0);
+            setMessageService(nullptr);
+            tell(QStringLiteral("READY"));
         } else if (scenario == QLatin1String("hung read")) {
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
             g_settingsHang = true;
@@ -1217,6 +1224,23 @@ TEST_F(ProgramLife, AnEndSignalEndsAStartWhoseBoxNobodyAnswers)
         EXPECT_FALSE(QFileInfo::exists(file("kobrinta.ini")));
         EXPECT_TRUE(QFileInfo(file("watch.dat")).isDir());
     }
+}
+
+// Log-out while the settings file cannot be written (a FIFO in its place): nobody answers
+// "Wiederholen"/"Abbrechen" any more, so the closing tries again as the box's default does, a
+// few times, then ends in order with the watch list saved and the FIFO left where it is.
+TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
+{
+    const ChildEnd end = runTestChild(QStringLiteral("settings pipe"), {SIGTERM}, 0, 30000);
+    ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+    EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(kNote));
+    EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
+    EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
 }
 
 // Log-out with a home that stops answering: the closing that took the signal hangs in the
