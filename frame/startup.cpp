@@ -173,8 +173,10 @@ void s_ChooseSponsorBanner()
 void s_EndRequestedBySignal(int)
 {
     // Nobody is left to answer a box that waits now: at the start it ends the program, at the
-    // close it takes the choice that loses nothing (f_AnswerNobodyGives).
-    s_CloseUnansweredBoxes();
+    // close it takes the choice that loses nothing (f_AnswerNobodyGives). A box of the running
+    // program is cancelled by the closing that follows, as the close box's closing does.
+    if (!g_startupDone || g_Closing)
+        s_CloseUnansweredBoxes();
     // The first signal decides; a second one while the closing runs starts no second closing.
     if (g_endSignalSeen)
         return;
