@@ -1027,11 +1027,19 @@ void runProgramAsChild(const QString& scenario)
             setEndSignalGraceForTests(5);
             g_slowSync = true;
             markArticle(window, kMarkedLast);
-        } else if (scenario == QLatin1String("settings pipe")) {
-            // The settings file replaced by a FIFO: the closing cannot write it and would ask.
+        } else if (scenario.startsWith(QLatin1String("settings pipe"))) {
+            // The settings file replaced by a FIFO: the closing cannot write it and asks.
             ASSERT_EQ(::mkfifo(QFile::encodeName(file("kobrinta.ini")).constData(), 0600), 0);
             setMessageService(nullptr);
-            tell(QStringLiteral("READY"));
+            if (scenario == QLatin1String("settings pipe")) {
+                tell(QStringLiteral("READY"));
+            } else {
+                // Closed by its close box first: the box "Wiederholen"/"Abbrechen" waits when
+                // the system asks the program to end.
+                whenShown<QWidget>([] { return QApplication::activeModalWidget(); },
+                                   [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
+                window->close();
+            }
         } else if (scenario == QLatin1String("hung read")) {
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
             g_settingsHang = true;
@@ -1226,21 +1234,27 @@ TEST_F(ProgramLife, AnEndSignalEndsAStartWhoseBoxNobodyAnswers)
     }
 }
 
-// Log-out while the settings file cannot be written (a FIFO in its place): nobody answers
-// "Wiederholen"/"Abbrechen" any more, so the closing tries again as the box's default does, a
-// few times, then ends in order with the watch list saved and the FIFO left where it is.
+// Log-out while the settings file cannot be written (a FIFO in its place), before the closing
+// or while its box "Wiederholen"/"Abbrechen" waits: nobody answers that box any more, so the
+// closing tries again as the box's default does, a few times, then ends in order with the
+// watch list saved and the FIFO left where it is.
 TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
 {
-    const ChildEnd end = runTestChild(QStringLiteral("settings pipe"), {SIGTERM}, 0, 30000);
-    ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(end.finished);
-    EXPECT_EQ(end.status, QProcess::NormalExit);
-    EXPECT_EQ(end.code, 0);
-    EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
-    EXPECT_TRUE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
-    EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(kNote));
-    EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
-    EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+    for (const char* scenario : {"settings pipe", "settings pipe, box waiting"}) {
+        SCOPED_TRACE(scenario);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QString::fromLatin1(scenario), {SIGTERM}, 0, 30000);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+        EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(kNote));
+        EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+    }
 }
 
 // Log-out with a home that stops answering: the closing that took the signal hangs in the
