@@ -1,6 +1,7 @@
 #include "core/savefailure.h"
 
 #include "common/files.h"
+#include "platform/endsignals.h"
 #include "platform/messagebox.h"
 
 #include <QDir>
@@ -53,10 +54,15 @@ void s_ShowFilesNotSaved(const QStringList& files)
 
 bool f_SaveOrAskAgain(const std::function<QStringList()>& write)
 {
+    int triesAfterEndSignal = 0;
     for (;;) {
         const QStringList unwritten = write();
         if (unwritten.isEmpty())
             return true;
+        // After an end signal nobody answers, and the box's default tries again: a few times,
+        // as the session ends meanwhile; the previous file stays.
+        if (endSignalReceived() && ++triesAfterEndSignal > kSaveTriesAfterEndSignal)
+            return false;
         if (MsgBox(f_FilesNotSavedText(unwritten, true), vbExclamation | vbRetryCancel) != vbRetry)
             return false;
     }

@@ -19,5 +19,7 @@ void s_ShowFilesNotSaved(const QStringList& files);
 
 // Runs write, which gives the files it could not write, and while there are any asks with
 // "Wiederholen" and "Abbrechen" whether to write again. True when all files were written in
-// the end, false when the user gave up.
+// the end, false when the user gave up. After an end signal nobody answers: the box's default
+// "Wiederholen" is taken, kSaveTriesAfterEndSignal times at most.
+constexpr int kSaveTriesAfterEndSignal = 2;
 bool f_SaveOrAskAgain(const std::function<QStringList()>& write);

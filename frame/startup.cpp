@@ -80,6 +80,15 @@ void keepLockFresh()
     timer->start();
 }
 
+// A box after an end signal: while the program starts, nothing of the session needs keeping
+// and the program ends; later the box's default, which is the choice that saves.
+int f_AnswerNobodyGives(const QString&, int style)
+{
+    if (!g_startupDone && !g_Closing)
+        s_EndProgram();
+    return f_DefaultAnswer(style);
+}
+
 void closeAfterSignal()
 {
     // A closing under way (close box, tray) ends the program by itself.
@@ -163,6 +172,11 @@ void s_ChooseSponsorBanner()
 
 void s_EndRequestedBySignal(int)
 {
+    // Nobody is left to answer a box that waits now: at the start it ends the program, at the
+    // close it takes the choice that loses nothing (f_AnswerNobodyGives). A box of the running
+    // program is cancelled by the closing that follows, as the close box's closing does.
+    if (!g_startupDone || g_Closing)
+        s_CloseUnansweredBoxes();
     // The first signal decides; a second one while the closing runs starts no second closing.
     if (g_endSignalSeen)
         return;
@@ -248,6 +262,7 @@ MainStatus Main(const QString& commandLine)
     runStep([] { s_RemoveInterruptedWrites(g_DataPath); });
     // From here on the system's request to end (shutdown, logout, closed terminal) runs the
     // closing instead of killing the process.
+    setUnansweredBoxCall(f_AnswerNobodyGives);
     setEndSignalHandler(s_EndRequestedBySignal);
 
     // 3

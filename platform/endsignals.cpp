@@ -21,7 +21,7 @@ EndSignalHandler g_handler;
 // The watch's own pipe: the signal handler wakes it with the first signal's number.
 int g_watchPipe[2] = {-1, -1};
 std::atomic<bool> g_watchWoken{false};
-std::atomic<bool> g_signalTaken{false};
+std::atomic<bool> g_received{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used inside a signal handler");
 
 // Only what is safe inside a signal handler: writes and a lock-free flag, errno kept for the
@@ -30,6 +30,7 @@ extern "C" void onEndSignal(int signalNumber)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    g_received.store(true);
     [[maybe_unused]] ssize_t n = ::write(g_pipe[0], &byte, 1);
     if (g_watchPipe[1] >= 0 && !g_watchWoken.exchange(true))
         n = ::write(g_watchPipe[1], &byte, 1);
@@ -51,8 +52,6 @@ void catchSignal(int signalNumber)
 
 void deliver()
 {
-    // The GUI thread runs: what the signal asks for is the program's own business from here.
-    g_signalTaken.store(true);
     unsigned char bytes[16];
     for (;;) {
         const ssize_t n = ::read(g_pipe[1], bytes, sizeof bytes);
@@ -82,9 +81,11 @@ bool makePipe()
 constexpr long long kNanosecondsPerSecond = 1000000000LL;
 
 std::atomic<int> g_graceSeconds{kEndSignalGraceSeconds};
-// The files being written now, the monotonic time at which the last one was done (0: none
-// yet), and whether the watch is ending the process.
+std::atomic<int> g_writeBoundSeconds{kEndSignalWriteBoundSeconds};
+// The files being written now, the monotonic time at which the last one began and at which the
+// last one was done (0: none yet), and whether the watch is ending the process.
 std::atomic<int> g_writing{0};
+std::atomic<long long> g_lastWriteBegan{0};
 std::atomic<long long> g_lastWriteDone{0};
 std::atomic<bool> g_ending{false};
 static_assert(std::atomic<long long>::is_always_lock_free, "read by the watch while the GUI thread may hold any lock");
@@ -103,9 +104,18 @@ void sleepUntil(long long when)
     }
 }
 
-// Waits for the first signal and ends the process when the GUI thread has not taken it within
-// the grace and no file is being written. Only system calls and lock-free atomics from here
-// on: the GUI thread may be stuck holding any lock of the program or its libraries.
+// Whether a write holds the end now: one is under way, and the latest one began within the
+// bound (an older one still under way is covered by it).
+bool writeHolds(long long now, long long bound)
+{
+    return g_writing.load() > 0 && now < g_lastWriteBegan.load() + bound;
+}
+
+// Waits for the first signal and ends the process when it has not ended within the grace,
+// counted from the signal or the end of the last write, and no write holds it. Whether the GUI
+// thread took the signal does not matter: a closing stuck in a read ends here as well. Only
+// system calls and lock-free atomics from here on: the GUI thread may be stuck holding any lock
+// of the program or its libraries.
 void watch()
 {
     unsigned char byte = 0;
@@ -116,26 +126,26 @@ void watch()
     if (n != 1)
         return;
     const long long grace = g_graceSeconds.load() * kNanosecondsPerSecond;
-    // A write in progress is looked at again this often; its end gives the GUI thread a new grace.
+    const long long bound = g_writeBoundSeconds.load() * kNanosecondsPerSecond;
+    // A write in progress is looked at again this often; its end gives the program a new grace.
     constexpr long long kWriteLook = kNanosecondsPerSecond / 10;
     long long deadline = monotonicNow() + grace;
     for (;;) {
         sleepUntil(deadline);
-        if (g_signalTaken.load())
-            return;
-        if (g_writing.load() > 0) {
-            deadline = monotonicNow() + kWriteLook;
+        const long long now = monotonicNow();
+        if (writeHolds(now, bound)) {
+            deadline = now + kWriteLook;
             continue;
         }
         const long long done = g_lastWriteDone.load();
-        if (done != 0 && done + grace > monotonicNow()) {
+        if (done != 0 && done + grace > now) {
             deadline = done + grace;
             continue;
         }
         // A write that began since the look above would be cut off: either it sees the flag
         // and waits for the end, or the watch sees it here and waits for the write.
         g_ending.store(true);
-        if (g_writing.load() > 0) {
+        if (writeHolds(monotonicNow(), bound)) {
             g_ending.store(false);
             deadline = monotonicNow() + kWriteLook;
             continue;
@@ -165,6 +175,8 @@ void startWatch()
 
 FileWriteInProgress::FileWriteInProgress()
 {
+    // Its beginning before its count: the watch that sees the count sees this beginning.
+    g_lastWriteBegan.store(monotonicNow());
     g_writing.fetch_add(1);
     // The watch is ending the process: the write must not begin. (Should the watch have seen
     // this write in time, it takes the flag back and waits for it instead.)
@@ -183,6 +195,16 @@ FileWriteInProgress::~FileWriteInProgress()
 void setEndSignalGraceForTests(int seconds)
 {
     g_graceSeconds.store(seconds > 0 ? seconds : kEndSignalGraceSeconds);
+}
+
+void setEndSignalWriteBoundForTests(int seconds)
+{
+    g_writeBoundSeconds.store(seconds > 0 ? seconds : kEndSignalWriteBoundSeconds);
+}
+
+bool endSignalReceived()
+{
+    return g_received.load();
 }
 
 void setEndSignalHandler(EndSignalHandler handler)

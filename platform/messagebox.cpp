@@ -1,6 +1,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/MessageBoxDialog.h"
+#include "platform/endsignals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -87,6 +89,50 @@ quintptr& foreignOwner()
     return owner;
 }
 
+// The boxes waiting for an answer now, innermost last, each with the flag that it was closed
+// because nobody is left to answer it.
+struct OpenBox {
+    QPointer<QDialog> box;
+    bool* closedUnanswered;
+};
+QList<OpenBox>& openBoxes()
+{
+    static QList<OpenBox> boxes;
+    return boxes;
+}
+
+UnansweredBoxCall& unansweredCall()
+{
+    static UnansweredBoxCall call;
+    return call;
+}
+
+// The answer of a box nobody answers: the program's call decides, else its default button.
+int unansweredAnswer(const QString& prompt, int style)
+{
+    if (unansweredCall())
+        return unansweredCall()(prompt, style);
+    return f_DefaultAnswer(style);
+}
+
+// The buttons of a box of that style, in their order, by their answers.
+QList<int> answersOf(int style)
+{
+    switch (style & 0x7) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+int defaultIndexOf(int style)
+{
+    return (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+}
+
 class QtMessageService final : public MessageService {
 public:
     int show(const QString& prompt, int style, const QString& title) override
@@ -105,18 +151,21 @@ public:
         const QString retry = QStringLiteral("Wiederholen");
         const QString yes = QStringLiteral("&Ja");
         const QString no = QStringLiteral("&Nein");
+        const QString abort = QStringLiteral("Abbrechen");
+        const QString ignore = QStringLiteral("Ignorieren");
         QList<MessageBoxDialog::Button> buttons;
-        switch (style & 0x7) {
-        case vbOKCancel: buttons = {{ok, vbOK}, {cancel, vbCancel}}; break;
-        case vbAbortRetryIgnore:
-            buttons = {{QStringLiteral("Abbrechen"), vbAbort}, {retry, vbRetry}, {QStringLiteral("Ignorieren"), vbIgnore}};
-            break;
-        case vbYesNoCancel: buttons = {{yes, vbYes}, {no, vbNo}, {cancel, vbCancel}}; break;
-        case vbYesNo: buttons = {{yes, vbYes}, {no, vbNo}}; break;
-        case vbRetryCancel: buttons = {{retry, vbRetry}, {cancel, vbCancel}}; break;
-        default: buttons = {{ok, vbOK}}; break;
+        for (const int answer : answersOf(style)) {
+            switch (answer) {
+            case vbCancel: buttons.append({cancel, answer}); break;
+            case vbAbort: buttons.append({abort, answer}); break;
+            case vbRetry: buttons.append({retry, answer}); break;
+            case vbIgnore: buttons.append({ignore, answer}); break;
+            case vbYes: buttons.append({yes, answer}); break;
+            case vbNo: buttons.append({no, answer}); break;
+            default: buttons.append({ok, answer}); break;
+            }
         }
-        const int defIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+        const int defIndex = defaultIndexOf(style);
         // Escape answers Cancel where there is one, else the only button.
         int escIndex = -1;
         for (int i = 0; i < buttons.size(); ++i)
@@ -138,6 +187,8 @@ public:
             if (outside && box.windowHandle())
                 box.windowHandle()->setTransientParent(outside.get());
         }
+        bool closedUnanswered = false;
+        openBoxes().append({&box, &closedUnanswered});
         if (outside) {
             // Not modal to the window system: a window manager would hold the keyboard of the
             // other program's window for the box. The program has no other window to block.
@@ -149,8 +200,11 @@ public:
         } else {
             box.exec();
         }
+        openBoxes().removeIf([&box](const OpenBox& open) { return open.box == &box; });
         if (box.answer() != MessageBoxDialog::noAnswer)
             return box.answer();
+        if (closedUnanswered)
+            return unansweredAnswer(prompt, style);
         return buttons.size() == 1 ? buttons[0].answer : vbCancel;
     }
 };
@@ -176,10 +230,37 @@ MessageService* setMessageService(MessageService* service)
 
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
+    if (endSignalReceived())
+        return unansweredAnswer(prompt, style);
     return messageService().show(prompt, style, title.isEmpty() ? kAppTitle : title);
 }
 
 void setForeignBoxOwner(quintptr nativeWindow)
 {
     foreignOwner() = nativeWindow;
+}
+
+void setUnansweredBoxCall(UnansweredBoxCall call)
+{
+    unansweredCall() = std::move(call);
+}
+
+int f_DefaultAnswer(int style)
+{
+    const QList<int> answers = answersOf(style);
+    const int index = defaultIndexOf(style);
+    return index < answers.size() ? answers[index] : answers.first();
+}
+
+void s_CloseUnansweredBoxes()
+{
+    // Innermost first: each one closed uncovers the one below it.
+    const QList<OpenBox> boxes = openBoxes();
+    for (auto open = boxes.crbegin(); open != boxes.crend(); ++open) {
+        if (!open->box)
+            continue;
+        *open->closedUnanswered = true;
+        // Not as Escape would: the box gives no answer of its own.
+        open->box->done(QDialog::Rejected);
+    }
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 enum MsgBoxStyle : int {
     vbOKOnly = 0,
     vbOKCancel = 1,
@@ -53,8 +55,21 @@ MessageService& messageService();
 // Installs a service (not owned) and returns the one it replaces (nullptr = the default).
 MessageService* setMessageService(MessageService* service);
 
-// Shows a box; an empty title gives the program's default title.
+// Shows a box; an empty title gives the program's default title. After the system asked the
+// program to end (endSignalReceived, platform/endsignals.h) nobody will answer it: no box is
+// shown, and the answer is the unanswered-box call's.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// What a box nobody answers gives, after an end signal: installed by the program's start-up,
+// which ends the program while it starts and at its close takes the choice that loses nothing.
+// Without one, and where it returns, the box's default button answers.
+using UnansweredBoxCall = std::function<int(const QString& prompt, int style)>;
+void setUnansweredBoxCall(UnansweredBoxCall call);
+// The answer of the default button of a box of that style.
+int f_DefaultAnswer(int style);
+// Closes the boxes open now, as nobody is left to answer them (an end signal came while they
+// waited): each one's MsgBox returns what the unanswered-box call gives.
+void s_CloseUnansweredBoxes();
 
 // A box shown while the program has no window of its own (the second start's notice) sits on
 // this window of another program, by its native id: the window system keeps the box above that

@@ -17,7 +17,8 @@ namespace {
 // 3, "no method available"). Qt's own route reports success as soon as xdg-open has
 // started, so the program runs it itself and waits for its answer without blocking. A
 // browser that xdg-open starts in its foreground keeps it running: that is no failure, and
-// ending this program later ends only xdg-open, not the browser it started.
+// ending this program later ends only xdg-open, not the browser it started, and ends the wait
+// for its answer silently: nothing is told once the program ends.
 void runDesktopOpener(const QString& argument, const QUrl& url, const Opener::OpenFailed& failed)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
@@ -47,6 +48,14 @@ void runDesktopOpener(const QString& argument, const QUrl& url, const Opener::Op
     QObject::connect(process, &QProcess::errorOccurred, process, [answer](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             answer(false);
+    });
+    // The program ends: xdg-open ended with it is no failure to tell, and a box built then
+    // would come after the application is gone.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process, answered] {
+        *answered = true;
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
     });
     process->start();
 }

@@ -22,6 +22,7 @@
 #include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
 #include "mainwindow/ResultGrid.h"
+#include "mainwindow/articleactions.h"
 #include "mainwindow/frmInputNote.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
@@ -31,9 +32,11 @@
 #include "model/catfile.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/endsignals.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "transfer/frmMonitor.h"
@@ -69,10 +72,14 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <functional>
@@ -982,6 +989,40 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
+// A home on a network file system that stops answering: from the moment the child of the
+// hung-read test switches it on, every open of the settings file for reading waits for ever.
+std::atomic<bool> g_settingsHang{false};
+
+int openOrHang(const char* path, int flags, mode_t mode)
+{
+    if (g_settingsHang.load() && (flags & O_ACCMODE) == O_RDONLY && QByteArray(path).endsWith("/kobrinta.ini")) {
+        tell(QStringLiteral("HUNG"));
+        for (;;)
+            ::pause();
+    }
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+}
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
+    return openOrHang(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
+    return openOrHang(path, flags, mode);
+}
+
+namespace {
 
 // The child's part: the program started on the parent's data folder, the lamp marked and
 // noted, the files removed, then the scenario's place, "READY", and the event loop.
@@ -1008,6 +1049,28 @@ void runProgramAsChild(const QString& scenario)
         ASSERT_FALSE(module.isEmpty()) << error.toStdString();
         QDir().mkpath(dataFolder());
         writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+    }
+
+    if (scenario == QLatin1String("start-up box")) {
+        // A folder where the watch list belongs: the start tells it in a box, which nobody answers.
+        QDir().mkpath(file("watch.dat"));
+        setMessageService(nullptr);
+        whenShown<QWidget>([] { return QApplication::activeModalWidget(); }, [](QWidget*) { tell(QStringLiteral("READY")); },
+                           20000);
+        Main(QString());
+        tell(QStringLiteral("MAIN RETURNED"));
+        return;
+    }
+    // A desktop opener that takes its time (a browser started in its foreground): it tells that
+    // it runs by a file, then waits.
+    const QString openerRuns = dataHome() + QStringLiteral("/opener-runs");
+    if (scenario.startsWith(QLatin1String("opener"))) {
+        const QString bin = dataHome() + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        writeBytes(bin + QStringLiteral("/xdg-open"), QByteArray("#!/bin/sh\ntouch \"") + QFile::encodeName(openerRuns)
+                                                           + "\"\nexec sleep 600\n");
+        QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
     }
 
     ASSERT_EQ(Main(QString()), MainStatus::Running);
@@ -1040,9 +1103,39 @@ void runProgramAsChild(const QString& scenario)
             window->searchPanel->txtPriceMin->setText(QStringLiteral("zwölf"));
             window->mainButton(QStringLiteral("mask_save"))->trigger();
         } else if (scenario == QLatin1String("slow save")) {
-            // Another article marked: its save is under way when the system asks the program to end.
+            // Another article marked: its save is under way when the system asks the program to
+            // end, and still is when the forced end's grace would have run out.
+            setEndSignalGraceForTests(5);
             g_slowSync = true;
             markArticle(window, kMarkedLast);
+        } else if (scenario.startsWith(QLatin1String("settings pipe"))) {
+            // The settings file replaced by a FIFO: the closing cannot write it and asks.
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file("kobrinta.ini")).constData(), 0600), 0);
+            setMessageService(nullptr);
+            if (scenario == QLatin1String("settings pipe")) {
+                tell(QStringLiteral("READY"));
+            } else {
+                // Closed by its close box first: the box "Wiederholen"/"Abbrechen" waits when
+                // the system asks the program to end.
+                whenShown<QWidget>([] { return QApplication::activeModalWidget(); },
+                                   [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
+                window->close();
+            }
+        } else if (scenario == QLatin1String("hung read")) {
+            writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
+            g_settingsHang = true;
+            tell(QStringLiteral("READY"));
+        } else if (scenario.startsWith(QLatin1String("opener"))) {
+            // The article's page opened, as its menu does; the opener still runs at the end.
+            s_StartBrowser(QStringLiteral("https://www.ebay.de/itm/") + kMarkedLast);
+            whenShown<QWidget>([&]() -> QWidget* { return QFileInfo::exists(openerRuns) ? window.data() : nullptr; },
+                               [&](QWidget*) {
+                                   tell(QStringLiteral("READY"));
+                                   // The close box.
+                                   if (scenario == QLatin1String("opener closed"))
+                                       window->close();
+                               },
+                               20000);
         } else if (scenario == QLatin1String("endprogram")) {
             tell(QStringLiteral("READY"));
             s_EndProgram();
@@ -1200,6 +1293,89 @@ TEST_F(ProgramLife, AnEndSignalDuringASlowSaveWaitsForItAndThenClosesInOrder)
     EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.kobrinta-tmp-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
     expectEndedAndSaved("after the slow save");
+}
+
+// Log-out while a box of the start waits: nobody will answer it, so the start ends there,
+// writing nothing, and frees the lock.
+TEST_F(ProgramLife, AnEndSignalEndsAStartWhoseBoxNobodyAnswers)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QStringLiteral("start-up box"), {sig}, 0, 30000);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_FALSE(end.lines.contains(QStringLiteral("MAIN RETURNED")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.ini")));
+        EXPECT_TRUE(QFileInfo(file("watch.dat")).isDir());
+    }
+}
+
+// Log-out while the settings file cannot be written (a FIFO in its place), before the closing
+// or while its box "Wiederholen"/"Abbrechen" waits: nobody answers that box any more, so the
+// closing tries again as the box's default does, a few times, then ends in order with the
+// watch list saved and the FIFO left where it is.
+TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
+{
+    for (const char* scenario : {"settings pipe", "settings pipe, box waiting"}) {
+        SCOPED_TRACE(scenario);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QString::fromLatin1(scenario), {SIGTERM}, 0, 30000);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+        EXPECT_TRUE(f_ReadFile(file("watch.dat")).contains(kNote));
+        EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+    }
+}
+
+// Log-out with a home that stops answering: the closing that took the signal hangs in the
+// open of the settings file, and the process still ends within the grace, at once, as the
+// session manager expects.
+TEST_F(ProgramLife, AClosingHungInAReadAfterTheSignalStillEnds)
+{
+    const ChildEnd end = runTestChild(QStringLiteral("hung read"), {SIGTERM}, 0, 40000);
+    ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("HUNG")));
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 128 + SIGTERM);
+    EXPECT_FALSE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+}
+
+// The program ends, by its close box or by log-out, while the desktop opener it started for an
+// article's page still runs: the wait for it ends quietly, with no box and nothing lost.
+TEST_F(ProgramLife, EndingWhileTheDesktopOpenerRunsEndsQuietly)
+{
+    const struct {
+        const char* scenario;
+        QList<int> signalsToSend;
+    } cases[] = {
+        {"opener", {SIGTERM}},
+        {"opener closed", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        const ChildEnd end = runTestChild(QString::fromLatin1(c.scenario), c.signalsToSend);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        expectEndedAndSaved(c.scenario);
+    }
 }
 
 TEST_F(ProgramLife, InterruptKeepsItsDefaultAndTheForcedEndWritesNothingButFreesTheLock)

@@ -19,6 +19,7 @@ namespace {
 const char kChildWay[] = "KOB_END_SIGNAL_CHILD";
 const char kChildFifo[] = "KOB_END_SIGNAL_FIFO";
 const char kChildGrace[] = "KOB_END_SIGNAL_GRACE";
+const char kChildWriteBound[] = "KOB_END_SIGNAL_WRITE_BOUND";
 
 // The grace the child runs with: the program's own, or a short one that a write outlasts.
 int graceOf(const QString& text)
@@ -37,13 +38,32 @@ QByteArray childLines(const QByteArray& out)
     return lines;
 }
 
+// Waits in the open of a FIFO that no writer ever opens, as a start did with a FIFO in a data
+// file's place, and tells how it came back should it ever.
+void openFifo()
+{
+    const int fd = ::open(QFile::encodeName(qEnvironmentVariable(kChildFifo)).constData(), O_RDONLY);
+    std::printf("OPENED %d\n", fd);
+    std::fflush(stdout);
+}
+
+// A file being written for that long, as a sync does that goes on when the signal comes.
+void writeFor(int seconds)
+{
+    const FileWriteInProgress writing;
+    struct timespec left {seconds, 0};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 // Not a test of its own: the process of the test below that receives the signal. "stuck" waits
-// in the open of a FIFO that no writer ever opens, as a start did with a FIFO in a data file's
-// place; "closing" runs its event loop, takes the signal and closes slowly; "writing" is in
-// the middle of writing a file for three times the grace (a network home whose syncs take
-// seconds), then runs its event loop; "stuck after writing" writes as long, then gets stuck.
+// in the open of a FIFO; "closing" runs its event loop, takes the signal and closes slowly,
+// writing a file for twice the grace; "closing stuck" takes the signal and gets stuck in the
+// closing; "writing" is in the middle of writing a file for three times the grace (a network
+// home whose syncs take seconds), then runs its event loop; "stuck after writing" writes as
+// long, then gets stuck; "write never returns" is in a write that never comes back.
 TEST(EndSignalsChild, Run)
 {
     const QString way = qEnvironmentVariable(kChildWay);
@@ -51,11 +71,16 @@ TEST(EndSignalsChild, Run)
         GTEST_SKIP() << "runs only as the child of the end-signal test";
     const int grace = graceOf(qEnvironmentVariable(kChildGrace));
     setEndSignalGraceForTests(grace);
-    setEndSignalHandler([grace](int signalNumber) {
+    setEndSignalWriteBoundForTests(qEnvironmentVariableIntValue(kChildWriteBound));
+    setEndSignalHandler([grace, way](int signalNumber) {
         std::printf("TAKEN %d\n", signalNumber);
         std::fflush(stdout);
-        // A closing that takes longer than the grace time is still the program's own.
-        ::sleep(unsigned(2 * grace));
+        // A closing that writes for longer than the grace time is still the program's own;
+        // one that hangs is not.
+        if (way == QLatin1String("closing"))
+            writeFor(2 * grace);
+        else if (way == QLatin1String("closing stuck"))
+            openFifo();
         std::printf("CLOSED\n");
         std::fflush(stdout);
         ::_exit(0);
@@ -71,28 +96,30 @@ TEST(EndSignalsChild, Run)
         struct timespec left {3 * grace, 0};
         while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
         }
+    } else if (way == QLatin1String("write never returns")) {
+        tell("READY");
+        writeFor(100 * grace);
+        tell("WRITTEN");
     } else {
         tell("READY");
     }
-    if (way.startsWith(QLatin1String("stuck"))) {
+    if (way == QLatin1String("stuck") || way == QLatin1String("stuck after writing")) {
         if (way != QLatin1String("stuck"))
             tell("WRITTEN");
-        const int fd = ::open(QFile::encodeName(qEnvironmentVariable(kChildFifo)).constData(), O_RDONLY);
-        std::printf("OPENED %d\n", fd);
-        std::fflush(stdout);
+        openFifo();
         return;
     }
-    if (way != QLatin1String("closing"))
+    if (way.startsWith(QLatin1String("writing")))
         tell("WRITTEN");
     QCoreApplication::exec();
 }
 
 // The system asks the program to end (log-out, shutdown, closed terminal): it ends within a
-// grace, also when its GUI thread is stuck in a system call and never takes the signal; then it
-// ends at once, without running anything of its own. A GUI thread that takes the signal closes
-// in its own time, and one that is writing a file when the signal comes finishes the write,
-// however long that takes, and then closes as well. Only when it is stuck after the write does
-// the grace end it.
+// grace, also when its GUI thread is stuck in a system call, before or after it took the
+// signal; then it ends at once, without running anything of its own. A program that writes a
+// file when the signal comes, or while it closes, finishes the write however long that takes,
+// and the grace counts again from its end; only a write that has not come back within its bound
+// no longer holds the end.
 TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOfAWrite)
 {
     QTemporaryDir dir;
@@ -103,15 +130,19 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOf
         const char* way;
         int signalNumber;
         int grace;  // 0: the program's own
+        int writeBound;  // 0: the program's own
         int exitCode;
         QByteArray output;
     } cases[] = {
-        {"stuck", SIGTERM, 0, 128 + SIGTERM, "READY\n"},
-        {"stuck", SIGHUP, 2, 128 + SIGHUP, "READY\n"},
-        {"closing", SIGTERM, 2, 0, "READY\nTAKEN 15\nCLOSED\n"},
-        {"writing", SIGTERM, 2, 0, "READY\nWRITTEN\nTAKEN 15\nCLOSED\n"},
-        {"writing", SIGHUP, 2, 0, "READY\nWRITTEN\nTAKEN 1\nCLOSED\n"},
-        {"stuck after writing", SIGTERM, 2, 128 + SIGTERM, "READY\nWRITTEN\n"},
+        {"stuck", SIGTERM, 0, 0, 128 + SIGTERM, "READY\n"},
+        {"stuck", SIGHUP, 2, 0, 128 + SIGHUP, "READY\n"},
+        {"closing", SIGTERM, 2, 0, 0, "READY\nTAKEN 15\nCLOSED\n"},
+        {"closing stuck", SIGTERM, 2, 0, 128 + SIGTERM, "READY\nTAKEN 15\n"},
+        {"closing stuck", SIGHUP, 2, 0, 128 + SIGHUP, "READY\nTAKEN 1\n"},
+        {"writing", SIGTERM, 2, 0, 0, "READY\nWRITTEN\nTAKEN 15\nCLOSED\n"},
+        {"writing", SIGHUP, 2, 0, 0, "READY\nWRITTEN\nTAKEN 1\nCLOSED\n"},
+        {"stuck after writing", SIGTERM, 2, 0, 128 + SIGTERM, "READY\nWRITTEN\n"},
+        {"write never returns", SIGTERM, 2, 4, 128 + SIGTERM, "READY\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.way) + " " + std::to_string(c.signalNumber));
@@ -121,6 +152,8 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOf
         env.insert(QString::fromLatin1(kChildFifo), fifo);
         if (c.grace > 0)
             env.insert(QString::fromLatin1(kChildGrace), QString::number(c.grace));
+        if (c.writeBound > 0)
+            env.insert(QString::fromLatin1(kChildWriteBound), QString::number(c.writeBound));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EndSignalsChild.Run")});
