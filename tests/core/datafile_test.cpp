@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 
+#include "common/IniFile.h"
 #include "common/files.h"
 #include "platform/clock.h"
 #include "support/FileBytes.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -565,6 +568,123 @@ TEST_F(DataFileTest, AnUnreadSessionKeepsOnlyTheSettingsItChanged)
     EXPECT_EQ(readBytes(path), QByteArray("[internet]\r\ninet_timeout=77\r\n[grid]\r\ngrid_row_height=50\r\n"
                                           "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n"));
     EXPECT_TRUE(settings.besideFiles().isEmpty());
+}
+
+// What a session that could not read the settings set is what the next start takes in: per key
+// the value it set last (a value changed and set back is set back, a value set and emptied is
+// empty), the search texts it added in front of the history, compared as the history reader
+// compares them (without case), and the texts it removed gone, also from a history it wrote
+// earlier in the session or read from the file before the file became unreadable.
+TEST_F(DataFileTest, WhatAnUnreadSessionSetLastIsWhatTheNextStartTakesIn)
+{
+    QString path = at("kobrinta.ini");
+    // A full history: a text that doubles pushes the last one off.
+    QByteArray history = "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n";
+    for (int i = 3; i <= 100; ++i)
+        history += "query_" + QByteArray::number(i) + "=text " + QByteArray::number(i) + "\r\n";
+    const QByteArray file = "[searchcontrol]\r\ngrid_sorting=1;0\r\n[textsearch]\r\nsearchtext=alt\r\n" + history;
+    // What the windows and the program's writer start on without the file.
+    const QString start = QStringLiteral("[searchcontrol]\r\ngrid_sorting=1;0\r\n[textsearch]\r\nsearchtext=\r\n");
+    const auto search = [](const QString& text) { return QStringLiteral("[search]\r\n") + text; };
+    const auto set = [](DataFile& f, const char* section, const char* key, const char* value) {
+        EXPECT_TRUE(f.setValues(QString::fromLatin1(section), {{QString::fromLatin1(key), QString::fromLatin1(value)}}));
+    };
+    const struct {
+        const char* name;
+        bool readableAtStart;  // the file becomes unreadable during the session
+        std::function<void(DataFile&)> session;
+        const char* section;
+        const char* key;
+        const char* value;      // what the next start reads of the key ...
+        QStringList front;      // ... and the first texts of its history
+        qsizetype historySize;
+        const char* gone;       // a text the history no longer holds ("" none)
+        int cameBack;           // what the box counts
+    } cases[] = {
+        {"sorting changed and set back at the next unload", false,
+         [&](DataFile& f) {
+             set(f, "searchcontrol", "grid_sorting", "2;1");
+             set(f, "searchcontrol", "grid_sorting", "1;0");
+         },
+         "searchcontrol", "grid_sorting", "1;0", {QStringLiteral("lego")}, 100, "", 0},
+        {"find text set and cleared", false,
+         [&](DataFile& f) {
+             set(f, "textsearch", "searchtext", "lampe");
+             set(f, "textsearch", "searchtext", "");
+         },
+         "textsearch", "searchtext", "", {QStringLiteral("lego")}, 100, "", 1},
+        {"the file's find text emptied after the file became unreadable", true,
+         [&](DataFile& f) { set(f, "textsearch", "searchtext", ""); },
+         "textsearch", "searchtext", "", {QStringLiteral("lego")}, 100, "", 1},
+        {"an upper-case text beside its lower-case one", false,
+         [&](DataFile& f) { EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=LEGO\r\n")))); },
+         "textsearch", "searchtext", "alt", {QStringLiteral("LEGO"), QStringLiteral("puppe")}, 100, "", 1},
+        {"a text written at one write and deleted before the next", false,
+         [&](DataFile& f) {
+             EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=lampe\r\n"))));
+             EXPECT_TRUE(f.write(start));
+         },
+         "textsearch", "searchtext", "alt", {QStringLiteral("lego")}, 100, "lampe", 0},
+        {"a text of the file deleted after the file became unreadable", true,
+         [&](DataFile& f) {
+             IniFile image;
+             image.setText(QString::fromLatin1(file));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("puppe"));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("text 3"));
+             for (int i = 3; i <= 99; ++i)
+                 image.setValue(QStringLiteral("search"), QStringLiteral("query_%1").arg(i), QStringLiteral("text %1").arg(i + 1));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_100"), QString());
+             EXPECT_TRUE(f.write(image.text()));
+         },
+         "textsearch", "searchtext", "alt", {QStringLiteral("puppe"), QStringLiteral("text 3")}, 99, "lego", 1},
+        {"a text the history holds further back, and nothing else", false,
+         [&](DataFile& f) { EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=puppe\r\n")))); },
+         "textsearch", "searchtext", "alt", {QStringLiteral("puppe"), QStringLiteral("lego")}, 100, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_ForgetDataFiles();
+        boxes.boxes.clear();
+        for (const QString& kept : QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}))
+            QFile::remove(dir.filePath(kept));
+        writeBytes(path, file);
+        DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                          QStringLiteral("Einstellungen"));
+        {
+            std::optional<UnreadableFile> locked;
+            if (!c.readableAtStart)
+                locked.emplace(path);
+            IniFile started;
+            started.setText(settings.readAndTell());
+            if (c.readableAtStart) {
+                locked.emplace(path);
+                EXPECT_EQ(settings.value(QStringLiteral("textsearch"), QStringLiteral("searchtext")), QString());
+            } else {
+                started.setText(start);
+            }
+            settings.noteStartValues(started);
+            c.session(settings);
+        }
+        EXPECT_EQ(readBytes(path), file);
+        settings.forget();
+        IniFile next;
+        next.setText(settings.readAndTell());
+        EXPECT_EQ(next.value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), QString::fromLatin1(c.value));
+        QStringList texts;
+        for (int i = 1; !next.value(QStringLiteral("search"), QStringLiteral("query_%1").arg(i)).isEmpty(); ++i)
+            texts << next.value(QStringLiteral("search"), QStringLiteral("query_%1").arg(i));
+        EXPECT_EQ(texts.mid(0, c.front.size()), c.front);
+        EXPECT_EQ(texts.size(), c.historySize);
+        if (*c.gone) {
+            EXPECT_FALSE(texts.contains(QString::fromLatin1(c.gone), Qt::CaseInsensitive));
+        }
+        if (c.historySize == 100) {
+            EXPECT_EQ(texts.value(99), QStringLiteral("text 100"));
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        const QString told = boxes.boxes.isEmpty() ? QString() : boxes.boxes.last().prompt;
+        EXPECT_TRUE(told.contains(QStringLiteral("Kobrinta hat %1 Einstellung").arg(c.cameBack))) << told.toStdString();
+    }
 }
 
 } // namespace
