@@ -59,16 +59,22 @@ Notes& notes()
     return n;
 }
 
+std::function<void()>& teller()
+{
+    static std::function<void()> t;
+    return t;
+}
+
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// Shows what was collected, unless a start holds it until every file is read.
+// Has what was collected told, unless a start holds it until every file is read.
 void tellUnlessHeld()
 {
-    if (!notes().holding)
-        s_TellDataFileNotes();
+    if (!notes().holding && teller())
+        teller()();
 }
 
 } // namespace
@@ -420,17 +426,24 @@ void s_HoldDataFileNotes()
     notes().holding = true;
 }
 
-void s_TellDataFileNotes()
+QList<DataFileNote> s_TakeDataFileNotes()
 {
     Notes& n = notes();
     n.holding = false;
     const QStringList unread = std::exchange(n.unread, {});
     const QStringList takenBack = std::exchange(n.takenBack, {});
     const bool failed = std::exchange(n.takeBackFailed, false);
+    QList<DataFileNote> told;
     if (!unread.isEmpty())
-        MsgBox(unread.join(QStringLiteral("\r\n\r\n")), vbExclamation | vbOKOnly);
+        told.append({unread.join(QStringLiteral("\r\n\r\n")), vbExclamation | vbOKOnly});
     if (!takenBack.isEmpty())
-        MsgBox(takenBack.join(QStringLiteral("\r\n\r\n")), (failed ? vbExclamation : vbInformation) | vbOKOnly);
+        told.append({takenBack.join(QStringLiteral("\r\n\r\n")), (failed ? vbExclamation : vbInformation) | vbOKOnly});
+    return told;
+}
+
+void setDataFileNotesTeller(std::function<void()> tell)
+{
+    teller() = std::move(tell);
 }
 
 QString f_FileNotReadText(const QString& path, const QString& besidePath, bool earlier)

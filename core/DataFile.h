@@ -27,7 +27,8 @@
 // The folder is looked through for kept files once a start (forget), not at every reading.
 //
 // What is told at a start is collected and shown in one box after the files are read
-// (s_HoldDataFileNotes, s_TellDataFileNotes); at any other time it is shown at once.
+// (s_HoldDataFileNotes, then the program's teller); at any other time the teller is called at
+// once. The boxes are the program frame's to show: it takes the notes (s_TakeDataFileNotes).
 #include <QString>
 #include <QStringList>
 #include <QList>
@@ -141,10 +142,19 @@ extern DataFile g_INIData;      // kobrinta.ini
 
 // A start of the program has read none of its files yet.
 void s_ForgetDataFiles();
+// One box of what the data files tell: its text and its MsgBox style.
+struct DataFileNote {
+    QString text;
+    int style = 0;
+};
 // From now on what the data files tell is collected ...
 void s_HoldDataFileNotes();
-// ... and shown now: the files that cannot be read in one box, what was taken back in another.
-void s_TellDataFileNotes();
+// ... and given now, collected no longer: the files that cannot be read in one box, what was
+// taken back in another.
+QList<DataFileNote> s_TakeDataFileNotes();
+// Who tells the notes, called whenever there are some and no start holds them (the program
+// frame installs it; the notes stay until taken when there is none).
+void setDataFileNotesTeller(std::function<void()> tell);
 
 // "Die Datei ... konnte nicht gelesen werden.", with besidePath the file that keeps the changes
 // of this session instead; earlier: that file was written by an earlier session.

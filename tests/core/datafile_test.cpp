@@ -26,11 +26,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
         s_ForgetDataFiles();
+        // The notes shown as the program frame shows them, each in its box.
+        setDataFileNotesTeller(tell);
     }
     void TearDown() override
     {
+        setDataFileNotesTeller(nullptr);
         s_ForgetDataFiles();
         Clock::clearFixed();
+    }
+    static void tell()
+    {
+        for (const DataFileNote& note : s_TakeDataFileNotes())
+            MsgBox(note.text, note.style);
     }
     QString at(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     // The name a file beside the list gets now, in the folder.
@@ -342,7 +350,7 @@ TEST_F(DataFileTest, AStartTellsTheUnreadFilesInOneBox)
     settings.readAndTell();
     list.readAndTell();
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    s_TellDataFileNotes();
+    tell();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(ini, besideNow("kobrinta", "ini")) + QStringLiteral("\r\n\r\n")
                                          + f_FileNotReadText(watch, besideNow("watch", "dat")));
