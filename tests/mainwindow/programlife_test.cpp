@@ -1036,6 +1036,86 @@ TEST_F(ProgramLife, WhatASessionSetWithoutItsSettingsIsWhatTheNextStartShows)
     EXPECT_TRUE(m_ends.isEmpty());
 }
 
+// The search history of a session whose settings go beside the file comes back as the user left
+// it, also where nothing else came back: a text of the file deleted from it (the file became
+// unreadable before the close) stays deleted, and a text searched again while the file could not
+// be read goes to its front, though the search's measured clock difference does not come back.
+TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUserLeftIt)
+{
+    DemoCatalogue catalogue{Clock::now().toUTC()};
+    LoopbackServer server;
+    catalogue.setBaseUrl(server.url(QString()));
+    catalogue.installOn(server);
+    QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    SMWriterOptions options;
+    options.rebaseUrl = server.url(QString());
+    QString error;
+    const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+    ASSERT_FALSE(module.isEmpty()) << error.toStdString();
+    const struct {
+        const char* name;
+        bool readableAtStart;
+        std::function<void(frmMain*)> use;
+        QStringList history;  // what the next start shows
+    } cases[] = {
+        {"a text deleted with the Delete key", true,
+         [](frmMain* main) {
+             QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_Down);
+             ASSERT_EQ(main->searchPanel->ComboSearchText->currentText(), QStringLiteral("lego"));
+             QTest::keyClick(edit, Qt::Key_Delete);
+             EXPECT_EQ(main->searchHistory(), (QStringList{QStringLiteral("puppe"), QStringLiteral("lampe")}));
+         },
+         {QStringLiteral("puppe"), QStringLiteral("lampe")}},
+        {"a text of the file searched again", false, [](frmMain* main) { searchFor(main, QStringLiteral("lampe")); },
+         {QStringLiteral("lampe"), QStringLiteral("lego"), QStringLiteral("puppe")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+        const QString ini = file("kobrinta.ini");
+        writeBytes(ini, "[general]\r\npc_time_diff=0\r\n[search]\r\nquery_1=lego\r\nquery_2=puppe\r\nquery_3=lampe\r\n");
+        const QByteArray before = readBytes(ini);
+        m_boxes.boxes.clear();
+        {
+            std::optional<UnreadableFile> locked;
+            if (!c.readableAtStart)
+                locked.emplace(ini);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            main->show();
+            QCoreApplication::processEvents();
+            c.use(main);
+            if (!locked)
+                locked.emplace(ini);
+            m_boxes.boxes.clear();
+            main->close();
+            flushDeferredDeletes();
+        }
+        // The close tells a file it found unreadable only then.
+        EXPECT_EQ(m_boxes.boxes.size(), c.readableAtStart ? 1 : 0);
+        m_boxes.boxes.clear();
+        EXPECT_EQ(readBytes(ini), before);
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->searchHistory(), c.history);
+        // The clock difference the search measured is the program's, not a setting that came back.
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("pc_time_diff")), QStringLiteral("0"));
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        const QString told = m_boxes.boxes.isEmpty() ? QString() : m_boxes.boxes.last().prompt;
+        EXPECT_TRUE(told.contains(QStringLiteral("Kobrinta hat 1 Einstellung aus "))) << told.toStdString();
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        main->close();
+        flushDeferredDeletes();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
 // ----- The system ends the program: signals to a running copy --------------------------------
 
 namespace {
