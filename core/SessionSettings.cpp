@@ -165,8 +165,13 @@ void SessionSettings::setAll(const IniFile& image)
 
 void SessionSettings::written(const QString& text)
 {
+    // What the session set is the file's now; a value noted as its start that it never set is
+    // still what it holds (a window's place fitted to this screen, not the file's).
+    for (const IniFile::Entry& e : m_set.entries())
+        m_noted.setValue(e.section, e.key, QString());
+    if (!m_added.isEmpty() || !m_removed.isEmpty())
+        setTexts(m_noted, kHistorySection, {}, kMaxSearchHistory);
     m_start.setText(text);
-    m_noted = IniFile();
     m_set = IniFile();
     m_added.clear();
     m_removed.clear();

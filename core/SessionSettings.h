@@ -40,7 +40,8 @@ public:
     void setAll(const IniFile& image);
 
     // The whole text went into the file, which holds all the session set so far: from now on
-    // the session holds that text and has set nothing beyond it.
+    // the session holds that text, where no start noted for a key it never set says otherwise,
+    // and has set nothing beyond it.
     void written(const QString& text);
 
     // Whether the session set anything.

@@ -695,4 +695,36 @@ TEST_F(DataFileTest, WhatAnUnreadSessionSetLastIsWhatTheNextStartTakesIn)
     }
 }
 
+// A session that read the file and wrote into it (a window's place) before the file became
+// unreadable keeps beside it only what it set after that: the main window's place, fitted to
+// this screen at the start and never changed, is not the user's change, nor is the window's
+// place written into the file already.
+TEST_F(DataFileTest, WhatWentIntoTheFileIsNotKeptAgainNorIsAStartNeverChanged)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[screen]\r\nmain_width=20000\r\n[monitor]\r\nform_top=10\r\n");
+    IniFile started;
+    started.setText(settings.readAndTell());
+    // The place as the window took it on this smaller screen.
+    started.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
+    settings.noteStartValues(started);
+    EXPECT_TRUE(settings.setValues(QStringLiteral("monitor"), {{QStringLiteral("form_top"), QStringLiteral("20")}}));
+    const QByteArray written = readBytes(path);
+    {
+        UnreadableFile locked(path);
+        IniFile image;
+        image.setText(settings.readAndTell());
+        image.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
+        image.setValue(QStringLiteral("monitor"), QStringLiteral("form_top"), QStringLiteral("20"));
+        EXPECT_TRUE(settings.write(image.text()));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        image.setValue(QStringLiteral("monitor"), QStringLiteral("form_top"), QStringLiteral("30"));
+        EXPECT_TRUE(settings.write(image.text()));
+        EXPECT_EQ(readBytes(besideNow("kobrinta", "ini")), keptBytes(settings, "[monitor]\r\nform_top=30\r\n"));
+    }
+    EXPECT_EQ(readBytes(path), written);
+}
+
 } // namespace
