@@ -182,15 +182,6 @@ void IniFile::setText(const QString& text)
     m_changed = false;
 }
 
-qint32 IniFile::takeValuesFrom(const IniFile& other)
-{
-    qint32 taken = 0;
-    for (const Entry& e : other.entries())
-        if (e.value != value(e.section, e.key) && setValue(e.section, e.key, e.value))
-            ++taken;
-    return taken;
-}
-
 QList<IniFile::Entry> IniFile::entries() const
 {
     QList<Entry> found;

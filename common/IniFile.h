@@ -35,9 +35,6 @@ public:
     // text, for a caller that reads and writes the file itself.
     QString text() const;
     void setText(const QString& text);
-    // Sets every key the other image holds to its value there, section by section: the other
-    // image wins key by key; keys only this one holds stay. Answers how many keys were set.
-    qint32 takeValuesFrom(const IniFile& other);
 
     // Every key as the reader finds it (the first line of a name in the first section of a
     // name), in file order; keys before any section are nobody's and left out.

@@ -5,7 +5,6 @@
 #include "common/files.h"
 #include "core/globals.h"
 #include "core/savefailure.h"
-#include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/regularfile.h"
@@ -92,73 +91,6 @@ QString takenEntry(const QString& file, qint64 session)
     return f_GetFileName(file) + QLatin1Char('|') + QString::number(session);
 }
 
-// The search history in the settings: texts under numbered keys, the newest first.
-const QString kHistorySection = QStringLiteral("search");
-const QString kHistoryPrefix = QStringLiteral("query_");
-
-bool isHistoryKey(const QString& section, const QString& key)
-{
-    if (section.compare(kHistorySection, Qt::CaseInsensitive) != 0
-        || !key.startsWith(kHistoryPrefix, Qt::CaseInsensitive))
-        return false;
-    const QString number = key.mid(kHistoryPrefix.size());
-    return !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
-}
-
-// As the settings reader takes it: up to the first gap.
-QStringList historyOf(const IniFile& ini)
-{
-    QStringList texts;
-    for (int i = 1; i <= 9999; ++i) {
-        const QString text = ini.value(kHistorySection, kHistoryPrefix + QString::number(i));
-        if (text.isEmpty())
-            break;
-        texts << text;
-    }
-    return texts;
-}
-
-void setHistory(IniFile& ini, const QStringList& texts)
-{
-    for (int i = 1; i <= kMaxSearchHistory; ++i)
-        ini.setValue(kHistorySection, kHistoryPrefix + QString::number(i),
-                     i <= texts.size() ? texts[i - 1] : QString());
-    for (int i = kMaxSearchHistory + 1; i <= 9999 && ini.contains(kHistorySection, kHistoryPrefix + QString::number(i));
-         ++i)
-        ini.setValue(kHistorySection, kHistoryPrefix + QString::number(i), QString());
-}
-
-// Kept settings come in key by key, the later ones winning; kept search texts go in front of
-// the history, each once, as far as it holds them.
-qint32 takeInSettings(QString& text, const QStringList& kept)
-{
-    IniFile settings;
-    settings.setText(text);
-    qint32 taken = 0;
-    for (const QString& keptText : kept) {
-        IniFile keptSettings;
-        keptSettings.setText(keptText);
-        for (const IniFile::Entry& e : keptSettings.entries())
-            if (!isHistoryKey(e.section, e.key) && e.value != settings.value(e.section, e.key)
-                && settings.setValue(e.section, e.key, e.value))
-                ++taken;
-        const QStringList added = historyOf(keptSettings);
-        if (added.isEmpty())
-            continue;
-        QStringList history = historyOf(settings);
-        for (const QString& t : added)
-            if (!history.contains(t))
-                ++taken;
-        for (const QString& t : added)
-            history.removeAll(t);
-        history = added + history;
-        setHistory(settings, history.mid(0, kMaxSearchHistory));
-    }
-    if (taken > 0)
-        text = settings.text();
-    return taken;
-}
-
 struct Notes {
     bool holding = false;
     QStringList unread;    // one paragraph a file that cannot be read
@@ -172,16 +104,22 @@ Notes& notes()
     return n;
 }
 
+std::function<void()>& teller()
+{
+    static std::function<void()> t;
+    return t;
+}
+
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// Shows what was collected, unless a start holds it until every file is read.
+// Has what was collected told, unless a start holds it until every file is read.
 void tellUnlessHeld()
 {
-    if (!notes().holding)
-        s_TellDataFileNotes();
+    if (!notes().holding && teller())
+        teller()();
 }
 
 } // namespace
@@ -190,12 +128,12 @@ DataFile::DataFile(const QString* path, Kind kind, QString keyField, QString one
     : m_path(path), m_one(std::move(one)), m_many(std::move(many))
 {
     // What differs between the kinds is how kept texts come in, and that settings keep only
-    // what a session changed.
+    // what a session set.
     if (kind == Kind::Records)
         m_takeIn = [keyField](QString& text, const QStringList& kept) { return takeInRecords(keyField, text, kept); };
     else if (kind == Kind::Settings)
-        m_takeIn = takeInSettings;
-    m_keepsChangesOnly = kind == Kind::Settings;
+        m_takeIn = [](QString& text, const QStringList& kept) { return SessionSettings::takeInto(text, kept); };
+    m_settings = kind == Kind::Settings;
 }
 
 QString DataFile::readAndTell(const QString& consequence)
@@ -208,8 +146,8 @@ QString DataFile::readAndTell(const QString& consequence)
         m_beside.clear();
         m_besideOnDisk = false;
         text = takeBack(text);
-        if (first)
-            m_startText = text;
+        if (first && m_settings)
+            m_session.start(text);
         return text;
     }
     if (m_state != State::Unreadable) {
@@ -236,8 +174,8 @@ QString DataFile::readAndTell(const QString& consequence)
     QString keptText;
     if (m_besideOnDisk)
         readKept(m_beside, &keptText);
-    if (first)
-        m_startText = keptText;
+    if (first && m_settings)
+        m_session.start(keptText);
     return keptText;
 }
 
@@ -248,13 +186,22 @@ QString DataFile::writeTarget() const
 
 bool DataFile::write(const QString& text)
 {
+    if (m_settings) {
+        IniFile image;
+        image.setText(text);
+        m_session.setAll(image);
+    }
+    return writeNow(text);
+}
+
+bool DataFile::writeNow(const QString& text)
+{
     if (!m_takeIn)
         return f_WriteFile(path(), text);
-    if (m_keepsChangesOnly && (m_startUnread || unreadable())) {
-        // The session's values of the keys it never changed are not the file's: only its
-        // changes go, into what the file, or the file beside it, holds now.
-        const QString changes = changesOf(text);
-        if (changes.isEmpty())
+    if (m_settings && (m_startUnread || unreadable())) {
+        // The session's values of the keys it never set are not the file's: only what it set
+        // goes, into what the file, or the file beside it, holds now.
+        if (m_session.isEmpty())
             return true;
         bool failed = false;
         QString target;
@@ -264,12 +211,16 @@ bool DataFile::write(const QString& text)
             failed = !readKept(m_beside, &target);
         if (failed)
             return false;
-        m_takeIn(target, {changes});
+        SessionSettings::takeInto(target, {m_session.text()}, unreadable());
         return unreadable() ? writeBeside(target) : f_WriteFile(path(), target);
     }
-    if (!unreadable())
-        return f_WriteFile(path(), text);
-    return writeBeside(text);
+    if (unreadable())
+        return writeBeside(text);
+    if (!f_WriteFile(path(), text))
+        return false;
+    if (m_settings)
+        m_session.written(text);
+    return true;
 }
 
 bool DataFile::writeBeside(const QString& text)
@@ -306,11 +257,11 @@ bool DataFile::writeBeside(const QString& text)
             tellUnlessHeld();
         }
     }
-    if (m_session == 0) {
+    if (m_keptSession == 0) {
         besideFiles();
-        m_session = std::max(nextKeptSession(), m_newestSession + 1);
+        m_keptSession = std::max(nextKeptSession(), m_newestSession + 1);
     }
-    if (!f_WriteFile(m_beside, keptMark() + kSessionWord + QString::number(m_session) + QStringLiteral("\r\n") + text))
+    if (!f_WriteFile(m_beside, keptMark() + kSessionWord + QString::number(m_keptSession) + QStringLiteral("\r\n") + text))
         return false;
     // Written by this session, the file is now the newest kept one, whatever its name says.
     besideFiles();
@@ -322,39 +273,22 @@ bool DataFile::writeBeside(const QString& text)
 void DataFile::noteStartValues(const QString& section, const QList<std::pair<QString, QString>>& values)
 {
     for (const auto& [key, value] : values)
-        if (!m_started.contains(section, key))
-            m_started.setValue(section, key, value.isNull() ? QStringLiteral("") : value);
+        m_session.noteStart(section, key, value);
 }
 
 void DataFile::noteStartValues(const IniFile& image)
 {
-    for (const IniFile::Entry& e : image.entries())
-        noteStartValues(e.section, {{e.key, e.value}});
+    m_session.noteStart(image);
 }
 
-QString DataFile::changesOf(const QString& image) const
+void DataFile::noteSet(const IniFile& image)
 {
-    IniFile now;
-    now.setText(image);
-    IniFile start;
-    start.setText(m_startText);
-    const auto startValue = [&](const QString& section, const QString& key) {
-        return m_started.contains(section, key) ? m_started.value(section, key) : start.value(section, key);
-    };
-    IniFile changes;
-    for (const IniFile::Entry& e : now.entries())
-        if (!isHistoryKey(e.section, e.key) && e.value != startValue(e.section, e.key))
-            changes.setValue(e.section, e.key, e.value);
-    // The search texts the session added, in its order; the history's other changes (texts
-    // that moved, fell off its end) are the history's and follow from these.
-    const QStringList startHistory = historyOf(m_started) + historyOf(start);
-    QStringList added;
-    for (const QString& t : historyOf(now))
-        if (!startHistory.contains(t))
-            added << t;
-    if (!added.isEmpty())
-        setHistory(changes, added);
-    return changes.text();
+    m_session.setAll(image);
+}
+
+void DataFile::noteMeasured(const QString& section, const QString& key)
+{
+    m_session.noteMeasured(section, key);
 }
 
 QString DataFile::value(const QString& section, const QString& key)
@@ -371,7 +305,11 @@ bool DataFile::setValues(const QString& section, const QList<std::pair<QString, 
     for (const auto& [key, value] : values)
         if (!ini.setValue(section, key, value))
             return false;
-    return !ini.changed() || write(ini.text());
+    // Only these keys are the window's: the rest of the image is what the file holds.
+    if (m_settings)
+        for (const auto& [key, value] : values)
+            m_session.set(section, key, value);
+    return !ini.changed() || writeNow(ini.text());
 }
 
 QString DataFile::whatStandsInstead() const
@@ -479,12 +417,11 @@ void DataFile::forget()
     m_beside.clear();
     m_besideOnDisk = false;
     m_startUnread = false;
-    m_startText.clear();
-    m_started = IniFile();
+    m_session.clear();
     m_listed = false;
     m_kept.clear();
     m_newestSession = 0;
-    m_session = 0;
+    m_keptSession = 0;
 }
 
 QString DataFile::takeBack(const QString& text)
@@ -591,17 +528,24 @@ void s_HoldDataFileNotes()
     notes().holding = true;
 }
 
-void s_TellDataFileNotes()
+QList<DataFileNote> s_TakeDataFileNotes()
 {
     Notes& n = notes();
     n.holding = false;
     const QStringList unread = std::exchange(n.unread, {});
     const QStringList takenBack = std::exchange(n.takenBack, {});
     const bool failed = std::exchange(n.takeBackFailed, false);
+    QList<DataFileNote> told;
     if (!unread.isEmpty())
-        MsgBox(unread.join(QStringLiteral("\r\n\r\n")), vbExclamation | vbOKOnly);
+        told.append({unread.join(QStringLiteral("\r\n\r\n")), vbExclamation | vbOKOnly});
     if (!takenBack.isEmpty())
-        MsgBox(takenBack.join(QStringLiteral("\r\n\r\n")), (failed ? vbExclamation : vbInformation) | vbOKOnly);
+        told.append({takenBack.join(QStringLiteral("\r\n\r\n")), (failed ? vbExclamation : vbInformation) | vbOKOnly});
+    return told;
+}
+
+void setDataFileNotesTeller(std::function<void()> tell)
+{
+    teller() = std::move(tell);
 }
 
 QString f_FileNotReadText(const QString& path, const QString& besidePath, bool earlier)

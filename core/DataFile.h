@@ -17,26 +17,28 @@
 //   backup script's "watch_20260302103005.dat") is never shown, taken in or removed. The
 //   readers never see the line.
 // - The settings of a session that could not read the file at its start hold what it started
-//   on, not the file's values: only the keys it changed from the value it started on are kept
-//   (noteStartValues), and only those go into the file when it reads again, at a later start
-//   or during the session.
+//   on, not the file's values: only what the session set is kept (SessionSettings: per key the
+//   value set last, the search texts added and removed), and only that goes into the file when
+//   it reads again, at a later start or during the session.
 // - The start that reads the file again takes back what the kept files hold, in the order of
 //   their sessions, through the kind's merge step (records by key, the kept ones replacing the
-//   file's; settings key by key, the kept ones winning, search texts in front of the history),
-//   writes the file, tells how much came back, and only then removes the files it took in. One
-//   that can be neither removed nor emptied is noted beside the file (".taken") and never
-//   taken in again.
+//   file's; settings key by key, the kept ones winning, search texts in front of the history,
+//   removed ones out of it), writes the file, tells how much came back, and only then removes
+//   the files it took in. One that can be neither removed nor emptied is noted beside the file
+//   (".taken") and never taken in again.
 // - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
 // The folder is looked through for kept files once a start (forget), not at every reading.
 //
 // What is told at a start is collected and shown in one box after the files are read
-// (s_HoldDataFileNotes, s_TellDataFileNotes); at any other time it is shown at once.
+// (s_HoldDataFileNotes, then the program's teller); at any other time the teller is called at
+// once. The boxes are the program frame's to show: it takes the notes (s_TakeDataFileNotes).
 #include <QString>
 #include <QStringList>
 #include <QList>
 #include <QtGlobal>
 
 #include "common/IniFile.h"
+#include "core/SessionSettings.h"
 
 #include <functional>
 #include <utility>
@@ -66,10 +68,10 @@ public:
     // Where a write goes now: the file itself, or while it cannot be read the file beside it.
     QString writeTarget() const;
     // Replaces the file with the text (atomically); while it cannot be read, writes the text
-    // beside it instead, once there is something to keep. Settings of a session that could not
-    // read the file at its start, or that go beside it: only the keys changed from what the
-    // session started on, taken into what the file (or the kept file) holds now. False when
-    // the write failed.
+    // beside it instead, once there is something to keep. Settings: the text is the writer's
+    // whole image, and what of it the session set is noted (noteSet); a session that could not
+    // read the file at its start, or whose writes go beside it, writes only what it set, taken
+    // into what the file (or the kept file) holds now. False when the write failed.
     bool write(const QString& text);
     // Settings only: the values the session started on, as its writer would write them (the
     // program settings after reading them, a window's own keys after it placed itself). Only
@@ -77,6 +79,11 @@ public:
     // reading of the start gave.
     void noteStartValues(const QString& section, const QList<std::pair<QString, QString>>& values);
     void noteStartValues(const IniFile& image);
+    // Settings only: the writer's image as the user left it where nothing is written yet (the
+    // options confirmed): each key it gives another value than the session holds is set.
+    void noteSet(const IniFile& image);
+    // Settings only: a key the program measures itself, never the user's setting.
+    void noteMeasured(const QString& section, const QString& key);
     // Settings only, for the windows that keep their own keys: a value as the file holds it,
     // or while it cannot be read as the file beside it holds it ...
     QString value(const QString& section, const QString& key);
@@ -120,12 +127,12 @@ private:
     // the next starts pass them by; false when the note could not be written.
     bool noteTaken(const QStringList& entries) const;
     bool writeBeside(const QString& text);
-    // Settings: what of the image differs from what the session started on.
-    QString changesOf(const QString& image) const;
+    // write() without noting what the session set.
+    bool writeNow(const QString& text);
 
     const QString* m_path;
     TakeIn m_takeIn;  // null: nothing is kept beside the file
-    bool m_keepsChangesOnly = false;
+    bool m_settings = false;  // Kind::Settings
     QString m_one;
     QString m_many;
     State m_state = State::NotRead;
@@ -133,12 +140,11 @@ private:
     bool m_besideOnDisk = false; // that file is there (this session's or an earlier one's)
     bool m_takeBackFailureTold = false; // a failed take-back was told in this session
     bool m_startUnread = false;  // the first reading of this start failed
-    QString m_startText;         // what the first reading of this start gave
-    IniFile m_started;           // the values noted as what the session started on
+    SessionSettings m_session;   // settings only: what this session set
     mutable bool m_listed = false;  // the folder was looked through in this start
     mutable QStringList m_kept;     // the kept files found then, in the order of their sessions
     mutable qint64 m_newestSession = 0; // the latest session of the kept files found then
-    qint64 m_session = 0;           // this session's mark in its kept file; 0 before its first write
+    qint64 m_keptSession = 0;         // this session's mark in its kept file; 0 before its first write
 };
 
 extern DataFile g_WatchData;    // watch.dat
@@ -148,10 +154,19 @@ extern DataFile g_INIData;      // kobrinta.ini
 
 // A start of the program has read none of its files yet.
 void s_ForgetDataFiles();
+// One box of what the data files tell: its text and its MsgBox style.
+struct DataFileNote {
+    QString text;
+    int style = 0;
+};
 // From now on what the data files tell is collected ...
 void s_HoldDataFileNotes();
-// ... and shown now: the files that cannot be read in one box, what was taken back in another.
-void s_TellDataFileNotes();
+// ... and given now, collected no longer: the files that cannot be read in one box, what was
+// taken back in another.
+QList<DataFileNote> s_TakeDataFileNotes();
+// Who tells the notes, called whenever there are some and no start holds them (the program
+// frame installs it; the notes stay until taken when there is none).
+void setDataFileNotesTeller(std::function<void()> tell);
 
 // "Die Datei ... konnte nicht gelesen werden.", with besidePath the file that keeps the changes
 // of this session instead; earlier: that file was written by an earlier session.

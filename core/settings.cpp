@@ -247,7 +247,17 @@ bool f_ReadProgramSettings()
     Writer note(started);
     putProgramSettings(started, note);
     g_INIData.noteStartValues(started);
+    // The program measures the clock's difference to eBay's itself; the user never sets it.
+    g_INIData.noteMeasured(kGeneral, QStringLiteral("pc_time_diff"));
     return true;
+}
+
+void s_NoteProgramSettingsSet()
+{
+    IniFile image;
+    Writer write(image);
+    putProgramSettings(image, write);
+    g_INIData.noteSet(image);
 }
 
 namespace {

@@ -46,6 +46,9 @@ inline const QString kProxyPWKey = QStringLiteral("k7rw2vemqot5");
 constexpr int kMaxSearchHistory = 100;
 
 bool f_ReadProgramSettings();
+// The program settings as the user has just confirmed them: what of them differs from what the
+// session holds is what it set, so that a value set and then emptied again is kept emptied.
+void s_NoteProgramSettingsSet();
 // Writes every setting to "kobrinta.ini" and, when the search form is kept, the form to
 // "search.dat". Gives the files that could not be written (each keeps its previous content);
 // telling the user is the caller's part, who knows whether a second try makes sense.

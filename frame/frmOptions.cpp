@@ -409,6 +409,7 @@ bool frmOptions::f_SaveOptions()
         }
         seam->useGlobalViewOptions();
     }
+    s_NoteProgramSettingsSet();
     return true;
 }
 

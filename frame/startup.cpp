@@ -8,6 +8,7 @@
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "core/languagemodule.h"
+#include "frame/datafilenotes.h"
 #include "frame/datafolder.h"
 #include "frame/languagemoduledownload.h"
 #include "frame/lifecyclecalls.h"
@@ -139,6 +140,7 @@ void s_DefineGlobalPaths()
     g_SearchFile = g_DataPath + QStringLiteral("search.dat");
     // None of them has been read yet: an earlier failure to read one was of another start.
     s_ForgetDataFiles();
+    installDataFileNotesTeller();
 }
 
 void s_ReadLogSwitches(const QString& commandLine)

@@ -30,8 +30,6 @@ public:
     int rowCountAll() const { return int(m_rows.size()); }
     // The rows the views see (rowCount()).
     int shownRowCount() const { return m_shown; }
-    // The leading rows that hold an article.
-    int filledRowCount() const { return m_filled; }
     // Shows the prepared rows that were filled since, in one insertion: a search shows each
     // page as it has been read, never a row without an article.
     void s_ShowFilledRows();

@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 
+#include "common/IniFile.h"
 #include "common/files.h"
 #include "platform/clock.h"
 #include "support/FileBytes.h"
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -30,11 +33,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Clock::setFixedUtc(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5), Qt::UTC));
         s_ForgetDataFiles();
+        // The notes shown as the program frame shows them, each in its box.
+        setDataFileNotesTeller(tell);
     }
     void TearDown() override
     {
+        setDataFileNotesTeller(nullptr);
         s_ForgetDataFiles();
         Clock::clearFixed();
+    }
+    static void tell()
+    {
+        for (const DataFileNote& note : s_TakeDataFileNotes())
+            MsgBox(note.text, note.style);
     }
     QString at(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     // The name a file beside the list gets now, in the folder.
@@ -386,7 +397,7 @@ TEST_F(DataFileTest, AStartTellsTheUnreadFilesInOneBox)
     settings.readAndTell();
     list.readAndTell();
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    s_TellDataFileNotes();
+    tell();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].prompt, f_FileNotReadText(ini, besideNow("kobrinta", "ini")) + QStringLiteral("\r\n\r\n")
                                          + f_FileNotReadText(watch, besideNow("watch", "dat")));
@@ -811,6 +822,155 @@ TEST_F(DataFileTest, KeptSettingsComeInInTheOrderOfTheirSessions)
     EXPECT_EQ(settings.value(QStringLiteral("general"), QStringLiteral("remind_default")), QStringLiteral("60"));
     EXPECT_EQ(readBytes(path), QByteArray("[general]\r\nremind_default=60\r\n"));
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+}
+
+// What a session that could not read the settings set is what the next start takes in: per key
+// the value it set last (a value changed and set back is set back, a value set and emptied is
+// empty), the search texts it added in front of the history, compared as the history reader
+// compares them (without case), and the texts it removed gone, also from a history it wrote
+// earlier in the session or read from the file before the file became unreadable.
+TEST_F(DataFileTest, WhatAnUnreadSessionSetLastIsWhatTheNextStartTakesIn)
+{
+    QString path = at("kobrinta.ini");
+    // A full history: a text that doubles pushes the last one off.
+    QByteArray history = "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n";
+    for (int i = 3; i <= 100; ++i)
+        history += "query_" + QByteArray::number(i) + "=text " + QByteArray::number(i) + "\r\n";
+    const QByteArray file = "[searchcontrol]\r\ngrid_sorting=1;0\r\n[textsearch]\r\nsearchtext=alt\r\n" + history;
+    // What the windows and the program's writer start on without the file.
+    const QString start = QStringLiteral("[searchcontrol]\r\ngrid_sorting=1;0\r\n[textsearch]\r\nsearchtext=\r\n");
+    const auto search = [](const QString& text) { return QStringLiteral("[search]\r\n") + text; };
+    const auto set = [](DataFile& f, const char* section, const char* key, const char* value) {
+        EXPECT_TRUE(f.setValues(QString::fromLatin1(section), {{QString::fromLatin1(key), QString::fromLatin1(value)}}));
+    };
+    const struct {
+        const char* name;
+        bool readableAtStart;  // the file becomes unreadable during the session
+        std::function<void(DataFile&)> session;
+        const char* section;
+        const char* key;
+        const char* value;      // what the next start reads of the key ...
+        QStringList front;      // ... and the first texts of its history
+        qsizetype historySize;
+        const char* gone;       // a text the history no longer holds ("" none)
+        int cameBack;           // what the box counts
+    } cases[] = {
+        {"sorting changed and set back at the next unload", false,
+         [&](DataFile& f) {
+             set(f, "searchcontrol", "grid_sorting", "2;1");
+             set(f, "searchcontrol", "grid_sorting", "1;0");
+         },
+         "searchcontrol", "grid_sorting", "1;0", {QStringLiteral("lego")}, 100, "", 0},
+        {"find text set and cleared", false,
+         [&](DataFile& f) {
+             set(f, "textsearch", "searchtext", "lampe");
+             set(f, "textsearch", "searchtext", "");
+         },
+         "textsearch", "searchtext", "", {QStringLiteral("lego")}, 100, "", 1},
+        {"the file's find text emptied after the file became unreadable", true,
+         [&](DataFile& f) { set(f, "textsearch", "searchtext", ""); },
+         "textsearch", "searchtext", "", {QStringLiteral("lego")}, 100, "", 1},
+        {"an upper-case text beside its lower-case one", false,
+         [&](DataFile& f) { EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=LEGO\r\n")))); },
+         "textsearch", "searchtext", "alt", {QStringLiteral("LEGO"), QStringLiteral("puppe")}, 100, "", 1},
+        {"a text written at one write and deleted before the next", false,
+         [&](DataFile& f) {
+             EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=lampe\r\n"))));
+             EXPECT_TRUE(f.write(start));
+         },
+         "textsearch", "searchtext", "alt", {QStringLiteral("lego")}, 100, "lampe", 0},
+        {"a text of the file deleted after the file became unreadable", true,
+         [&](DataFile& f) {
+             IniFile image;
+             image.setText(QString::fromLatin1(file));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("puppe"));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("text 3"));
+             for (int i = 3; i <= 99; ++i)
+                 image.setValue(QStringLiteral("search"), QStringLiteral("query_%1").arg(i), QStringLiteral("text %1").arg(i + 1));
+             image.setValue(QStringLiteral("search"), QStringLiteral("query_100"), QString());
+             EXPECT_TRUE(f.write(image.text()));
+         },
+         "textsearch", "searchtext", "alt", {QStringLiteral("puppe"), QStringLiteral("text 3")}, 99, "lego", 1},
+        {"a text the history holds further back, and nothing else", false,
+         [&](DataFile& f) { EXPECT_TRUE(f.write(start + search(QStringLiteral("query_1=puppe\r\n")))); },
+         "textsearch", "searchtext", "alt", {QStringLiteral("puppe"), QStringLiteral("lego")}, 100, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_ForgetDataFiles();
+        boxes.boxes.clear();
+        for (const QString& kept : QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}))
+            QFile::remove(dir.filePath(kept));
+        writeBytes(path, file);
+        DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                          QStringLiteral("Einstellungen"));
+        {
+            std::optional<UnreadableFile> locked;
+            if (!c.readableAtStart)
+                locked.emplace(path);
+            IniFile started;
+            started.setText(settings.readAndTell());
+            if (c.readableAtStart) {
+                locked.emplace(path);
+                EXPECT_EQ(settings.value(QStringLiteral("textsearch"), QStringLiteral("searchtext")), QString());
+            } else {
+                started.setText(start);
+            }
+            settings.noteStartValues(started);
+            c.session(settings);
+        }
+        EXPECT_EQ(readBytes(path), file);
+        settings.forget();
+        IniFile next;
+        next.setText(settings.readAndTell());
+        EXPECT_EQ(next.value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)), QString::fromLatin1(c.value));
+        QStringList texts;
+        for (int i = 1; !next.value(QStringLiteral("search"), QStringLiteral("query_%1").arg(i)).isEmpty(); ++i)
+            texts << next.value(QStringLiteral("search"), QStringLiteral("query_%1").arg(i));
+        EXPECT_EQ(texts.mid(0, c.front.size()), c.front);
+        EXPECT_EQ(texts.size(), c.historySize);
+        if (*c.gone) {
+            EXPECT_FALSE(texts.contains(QString::fromLatin1(c.gone), Qt::CaseInsensitive));
+        }
+        if (c.historySize == 100) {
+            EXPECT_EQ(texts.value(99), QStringLiteral("text 100"));
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        const QString told = boxes.boxes.isEmpty() ? QString() : boxes.boxes.last().prompt;
+        EXPECT_TRUE(told.contains(QStringLiteral("Kobrinta hat %1 Einstellung").arg(c.cameBack))) << told.toStdString();
+    }
+}
+
+// A session that read the file and wrote into it (a window's place) before the file became
+// unreadable keeps beside it only what it set after that: the main window's place, fitted to
+// this screen at the start and never changed, is not the user's change, nor is the window's
+// place written into the file already.
+TEST_F(DataFileTest, WhatWentIntoTheFileIsNotKeptAgainNorIsAStartNeverChanged)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[screen]\r\nmain_width=20000\r\n[monitor]\r\nform_top=10\r\n");
+    IniFile started;
+    started.setText(settings.readAndTell());
+    // The place as the window took it on this smaller screen.
+    started.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
+    settings.noteStartValues(started);
+    EXPECT_TRUE(settings.setValues(QStringLiteral("monitor"), {{QStringLiteral("form_top"), QStringLiteral("20")}}));
+    const QByteArray written = readBytes(path);
+    {
+        UnreadableFile locked(path);
+        IniFile image;
+        image.setText(settings.readAndTell());
+        image.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
+        image.setValue(QStringLiteral("monitor"), QStringLiteral("form_top"), QStringLiteral("20"));
+        EXPECT_TRUE(settings.write(image.text()));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        image.setValue(QStringLiteral("monitor"), QStringLiteral("form_top"), QStringLiteral("30"));
+        EXPECT_TRUE(settings.write(image.text()));
+        EXPECT_EQ(writtenKept(settings, besideNow("kobrinta", "ini")), QByteArray("[monitor]\r\nform_top=30\r\n"));
+    }
+    EXPECT_EQ(readBytes(path), written);
 }
 
 } // namespace

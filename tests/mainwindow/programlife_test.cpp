@@ -8,6 +8,7 @@
 #include "common/clsSearchmask.h"
 #include "common/clsWatch.h"
 #include "common/cp1252.h"
+#include "common/datetime.h"
 #include "common/datevalue.h"
 #include "common/IniFile.h"
 #include "common/files.h"
@@ -29,6 +30,8 @@
 #include "mainwindow/frmTextSearch.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
+#include "model/SearchMaskTable.h"
+#include "model/textsearch.h"
 #include "model/catfile.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
@@ -53,6 +56,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -951,6 +956,251 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
     g_UseProxy = false;
     g_ProxyServer.clear();
     g_ProxyPort.clear();
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+namespace {
+
+// The options dialog opened from the toolbar, the proxy entered as given, "OK". While the proxy
+// is off its fields take no typing: it is switched on before them and off after them.
+void setProxyInOptions(frmMain* main, bool use, const QString& server, const QString& port)
+{
+    DialogDriver driver;
+    driver.add(QStringLiteral("frmOptions"), [&](QWidget* w) {
+        auto* useProxy = w->findChild<QCheckBox*>(QStringLiteral("chkUseProxy"));
+        const auto click = [useProxy] { QTest::mouseClick(useProxy, Qt::LeftButton, {}, QPoint(6, useProxy->height() / 2)); };
+        if (use && !useProxy->isChecked())
+            click();
+        auto* serverEdit = w->findChild<QLineEdit*>(QStringLiteral("txtProxyServer"));
+        auto* portEdit = w->findChild<QLineEdit*>(QStringLiteral("txtProxyPort"));
+        for (auto [edit, text] : {std::pair{serverEdit, server}, std::pair{portEdit, port}}) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, text);
+        }
+        if (!use && useProxy->isChecked())
+            click();
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    main->mainButton(QStringLiteral("settings"))->trigger();
+    EXPECT_TRUE(driver.done());
+}
+
+// "Suchen in der Liste" opened, its text field made to hold the text, "Schließen".
+void typeFindText(frmMain* main, const QString& text)
+{
+    listAndSelect(main);
+    main->listButton(QStringLiteral("textsearch"))->trigger();
+    ASSERT_NE(frmTextSearch::instance(), nullptr);
+    auto* edit = frmTextSearch::instance()->findChild<QLineEdit*>(QStringLiteral("txtSearchText"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(frmTextSearch::instance()->findChild<QPushButton*>(QStringLiteral("cmdClose")), Qt::LeftButton);
+    flushDeferredDeletes();
+}
+
+// The saved-search manager opened, its name column's header clicked as often as given, then
+// "Abbrechen".
+void clickManagerNameHeader(frmMain* main, int clicks)
+{
+    DialogDriver driver;
+    driver.add(QStringLiteral("frmSearchControl"), [clicks](QWidget* w) {
+        QHeaderView* header = w->findChild<QTableView*>(QStringLiteral("iGrid"))->horizontalHeader();
+        const QPoint name(header->sectionViewportPosition(SearchMaskTable::ColName) + 5, header->height() / 2);
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, name);
+        w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    main->mainButton(QStringLiteral("mask_load"))->trigger();
+    EXPECT_TRUE(driver.done());
+}
+
+// A search for the text, typed into the search field and started with the search button.
+void searchFor(frmMain* main, const QString& text)
+{
+    QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::mouseClick(main->searchPanel->imgSearch, Qt::LeftButton);
+    QElapsedTimer waited;
+    waited.start();
+    while (g_WaitLevel > 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(g_WaitLevel, 0);
+}
+
+} // namespace
+
+// A session that could not read the settings file keeps what the user set in it last: a proxy
+// entered and then emptied again in the options, a find-in-list text typed and cleared again,
+// are what the next start shows over the file's values; the saved-search manager's sorting
+// changed and set back at its next opening keeps the file's value; the search texts it ran go in
+// front of the history, "LEGO" in the place of the file's "lego", not beside it. The clock
+// difference the program measures is not the user's: the box does not count it.
+TEST_F(ProgramLife, WhatASessionSetWithoutItsSettingsIsWhatTheNextStartShows)
+{
+    DemoCatalogue catalogue{Clock::now().toUTC()};
+    LoopbackServer server;
+    catalogue.setBaseUrl(server.url(QString()));
+    catalogue.installOn(server);
+    QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    SMWriterOptions options;
+    options.rebaseUrl = server.url(QString());
+    QString error;
+    const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+    ASSERT_FALSE(module.isEmpty()) << error.toStdString();
+    QDir().mkpath(dataFolder());
+    writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+    const QString ini = file("kobrinta.ini");
+    writeBytes(ini, "[internet]\r\nuse_proxy=True\r\nproxy_server=proxy.example\r\nproxy_port=3128\r\n"
+                    "[general]\r\npc_time_diff=0\r\n[textsearch]\r\nsearchtext=alt\r\n"
+                    "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\nquery_3=lampe\r\n");
+    // A readable session opens the manager once: the file holds its sorting as it opens.
+    {
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        clickManagerNameHeader(main, 0);
+        main->close();
+        flushDeferredDeletes();
+    }
+    const QString sorting = f_ReadINIValue(ini, QStringLiteral("searchcontrol"), QStringLiteral("grid_sorting"));
+    ASSERT_FALSE(sorting.isEmpty());
+    const QByteArray before = readBytes(ini);
+    m_boxes.boxes.clear();
+    {
+        UnreadableFile locked(ini);
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        main->show();
+        QCoreApplication::processEvents();
+        setProxyInOptions(main, true, QStringLiteral("proxy.neu"), QStringLiteral("8080"));
+        EXPECT_EQ(g_ProxyServer, QStringLiteral("proxy.neu"));
+        setProxyInOptions(main, false, QString(), QStringLiteral("8080"));
+        EXPECT_EQ(g_ProxyServer, QString());
+        typeFindText(main, QStringLiteral("lampe"));
+        typeFindText(main, QString());
+        clickManagerNameHeader(main, 1);
+        clickManagerNameHeader(main, 1);
+        searchFor(main, QStringLiteral("puppe"));
+        searchFor(main, QStringLiteral("LEGO"));
+        EXPECT_EQ(main->searchHistory(), (QStringList{QStringLiteral("LEGO"), QStringLiteral("puppe")}));
+        // As an answer's time stamp sets it.
+        g_PCTimeDiff = 0.25;
+        m_boxes.boxes.clear();
+        main->close();
+        flushDeferredDeletes();
+        EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    }
+    EXPECT_EQ(readBytes(ini), before);
+
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(g_UseProxy);
+    EXPECT_EQ(g_ProxyServer, QString());
+    EXPECT_EQ(g_ProxyPort, QStringLiteral("8080"));
+    EXPECT_EQ(f_ReadTextSearchSettings().searchText, QString());
+    EXPECT_EQ(g_INIData.value(QStringLiteral("searchcontrol"), QStringLiteral("grid_sorting")), sorting);
+    EXPECT_EQ(main->searchHistory(), (QStringList{QStringLiteral("LEGO"), QStringLiteral("puppe"), QStringLiteral("lampe")}));
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_4")), QString());
+    EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("pc_time_diff")), QStringLiteral("0"));
+    // What came back: the proxy's use, server and port, the find text, "LEGO".
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Kobrinta hat 5 Einstellungen aus ")))
+        << m_boxes.boxes[0].prompt.toStdString();
+    EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+    main->close();
+    flushDeferredDeletes();
+    g_UseProxy = false;
+    g_ProxyServer.clear();
+    g_ProxyPort.clear();
+    g_PCTimeDiff = 0;
+    EXPECT_TRUE(m_ends.isEmpty());
+}
+
+// The search history of a session whose settings go beside the file comes back as the user left
+// it, also where nothing else came back: a text of the file deleted from it (the file became
+// unreadable before the close) stays deleted, and a text searched again while the file could not
+// be read goes to its front, though the search's measured clock difference does not come back.
+TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUserLeftIt)
+{
+    DemoCatalogue catalogue{Clock::now().toUTC()};
+    LoopbackServer server;
+    catalogue.setBaseUrl(server.url(QString()));
+    catalogue.installOn(server);
+    QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    SMWriterOptions options;
+    options.rebaseUrl = server.url(QString());
+    QString error;
+    const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+    ASSERT_FALSE(module.isEmpty()) << error.toStdString();
+    const struct {
+        const char* name;
+        bool readableAtStart;
+        std::function<void(frmMain*)> use;
+        QStringList history;  // what the next start shows
+    } cases[] = {
+        {"a text deleted with the Delete key", true,
+         [](frmMain* main) {
+             QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_Down);
+             ASSERT_EQ(main->searchPanel->ComboSearchText->currentText(), QStringLiteral("lego"));
+             QTest::keyClick(edit, Qt::Key_Delete);
+             EXPECT_EQ(main->searchHistory(), (QStringList{QStringLiteral("puppe"), QStringLiteral("lampe")}));
+         },
+         {QStringLiteral("puppe"), QStringLiteral("lampe")}},
+        {"a text of the file searched again", false, [](frmMain* main) { searchFor(main, QStringLiteral("lampe")); },
+         {QStringLiteral("lampe"), QStringLiteral("lego"), QStringLiteral("puppe")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+        const QString ini = file("kobrinta.ini");
+        writeBytes(ini, "[general]\r\npc_time_diff=0\r\n[search]\r\nquery_1=lego\r\nquery_2=puppe\r\nquery_3=lampe\r\n");
+        const QByteArray before = readBytes(ini);
+        m_boxes.boxes.clear();
+        {
+            std::optional<UnreadableFile> locked;
+            if (!c.readableAtStart)
+                locked.emplace(ini);
+            frmMain* main = start();
+            ASSERT_NE(main, nullptr);
+            main->show();
+            QCoreApplication::processEvents();
+            c.use(main);
+            if (!locked)
+                locked.emplace(ini);
+            m_boxes.boxes.clear();
+            main->close();
+            flushDeferredDeletes();
+        }
+        // The close tells a file it found unreadable only then.
+        EXPECT_EQ(m_boxes.boxes.size(), c.readableAtStart ? 1 : 0);
+        m_boxes.boxes.clear();
+        EXPECT_EQ(readBytes(ini), before);
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->searchHistory(), c.history);
+        // The clock difference the search measured is the program's, not a setting that came back.
+        EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("general"), QStringLiteral("pc_time_diff")), QStringLiteral("0"));
+        EXPECT_EQ(m_boxes.boxes.size(), 1);
+        const QString told = m_boxes.boxes.isEmpty() ? QString() : m_boxes.boxes.last().prompt;
+        EXPECT_TRUE(told.contains(QStringLiteral("Kobrinta hat 1 Einstellung aus "))) << told.toStdString();
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
+        main->close();
+        flushDeferredDeletes();
+    }
     EXPECT_TRUE(m_ends.isEmpty());
 }
 

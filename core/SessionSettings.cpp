@@ -1,0 +1,249 @@
+#include "core/SessionSettings.h"
+
+#include "common/text.h"
+#include "core/settings.h"
+
+#include <algorithm>
+
+namespace {
+
+// The search history in the settings: texts under numbered keys, the newest first.
+const QString kHistorySection = QStringLiteral("search");
+const QString kTextPrefix = QStringLiteral("query_");
+// The texts a session removed from the history, numbered alike; only kept files hold them.
+const QString kRemovedSection = QStringLiteral("search_removed");
+
+bool isHistoryKey(const QString& section, const QString& key)
+{
+    if (section.compare(kHistorySection, Qt::CaseInsensitive) != 0
+        || !key.startsWith(kTextPrefix, Qt::CaseInsensitive))
+        return false;
+    const QString number = key.mid(kTextPrefix.size());
+    return !number.isEmpty() && std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+bool isRemovedSection(const QString& section)
+{
+    return section.compare(kRemovedSection, Qt::CaseInsensitive) == 0;
+}
+
+// As the settings reader takes them: up to the first gap.
+QStringList textsOf(const IniFile& ini, const QString& section)
+{
+    QStringList texts;
+    for (int i = 1; i <= 9999; ++i) {
+        const QString text = ini.value(section, kTextPrefix + QString::number(i));
+        if (text.isEmpty())
+            break;
+        texts << text;
+    }
+    return texts;
+}
+
+// The texts under the numbered keys, every key after them up to clearUpTo removed, and any
+// numbered key that follows on from there.
+void setTexts(IniFile& ini, const QString& section, const QStringList& texts, int clearUpTo)
+{
+    const int last = std::max(clearUpTo, int(texts.size()));
+    for (int i = 1; i <= last; ++i)
+        ini.setValue(section, kTextPrefix + QString::number(i), i <= texts.size() ? texts[i - 1] : QString());
+    for (int i = last + 1; i <= 9999 && ini.contains(section, kTextPrefix + QString::number(i)); ++i)
+        ini.setValue(section, kTextPrefix + QString::number(i), QString());
+}
+
+void setHistory(IniFile& ini, const QStringList& texts)
+{
+    setTexts(ini, kHistorySection, texts.mid(0, kMaxSearchHistory), kMaxSearchHistory);
+}
+
+// The history reader takes a text once, whatever its case.
+bool alike(const QString& a, const QString& b)
+{
+    return f_StrEqual(a, b, true);
+}
+
+bool containsAlike(const QStringList& texts, const QString& text)
+{
+    return std::any_of(texts.cbegin(), texts.cend(), [&text](const QString& t) { return alike(t, text); });
+}
+
+qsizetype removeAlike(QStringList& texts, const QString& text)
+{
+    return texts.removeIf([&text](const QString& t) { return alike(t, text); });
+}
+
+} // namespace
+
+void SessionSettings::start(const QString& text)
+{
+    m_start.setText(text);
+}
+
+void SessionSettings::noteStart(const QString& section, const QString& key, const QString& value)
+{
+    if (!m_noted.contains(section, key))
+        m_noted.setValue(section, key, value.isNull() ? QStringLiteral("") : value);
+}
+
+void SessionSettings::noteStart(const IniFile& image)
+{
+    for (const IniFile::Entry& e : image.entries())
+        noteStart(e.section, e.key, e.value);
+}
+
+void SessionSettings::noteMeasured(const QString& section, const QString& key)
+{
+    if (!measured(section, key))
+        m_measured.append({section, key});
+}
+
+bool SessionSettings::measured(const QString& section, const QString& key) const
+{
+    return std::any_of(m_measured.cbegin(), m_measured.cend(), [&](const std::pair<QString, QString>& m) {
+        return m.first.compare(section, Qt::CaseInsensitive) == 0 && m.second.compare(key, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString SessionSettings::current(const QString& section, const QString& key) const
+{
+    if (m_set.contains(section, key))
+        return m_set.value(section, key);
+    if (m_noted.contains(section, key))
+        return m_noted.value(section, key);
+    return m_start.value(section, key);
+}
+
+QStringList SessionSettings::currentHistory() const
+{
+    QStringList history = textsOf(m_noted, kHistorySection);
+    if (history.isEmpty())
+        history = textsOf(m_start, kHistorySection);
+    for (const QString& t : m_removed)
+        removeAlike(history, t);
+    for (const QString& t : m_added)
+        removeAlike(history, t);
+    return (m_added + history).mid(0, kMaxSearchHistory);
+}
+
+void SessionSettings::set(const QString& section, const QString& key, const QString& value)
+{
+    if (isHistoryKey(section, key) || isRemovedSection(section) || measured(section, key))
+        return;
+    // A removed key reads as an empty one.
+    const QString v = value.isNull() ? QStringLiteral("") : value;
+    if (v != current(section, key))
+        m_set.setValue(section, key, v);
+}
+
+void SessionSettings::setAll(const IniFile& image)
+{
+    for (const IniFile::Entry& e : image.entries())
+        set(e.section, e.key, e.value);
+
+    const QStringList now = textsOf(image, kHistorySection);
+    const QStringList was = currentHistory();
+    QStringList added;
+    for (const QString& t : now)
+        if (!containsAlike(was, t))
+            added << t;
+    // A full history drops its oldest texts for new ones: those went, nobody removed them.
+    qsizetype lastStaying = -1;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        if (containsAlike(now, was[i]))
+            lastStaying = i;
+    for (qsizetype i = 0; i < was.size(); ++i) {
+        if (containsAlike(now, was[i]) || (now.size() >= kMaxSearchHistory && i > lastStaying))
+            continue;
+        removeAlike(m_added, was[i]);
+        removeAlike(m_removed, was[i]);
+        m_removed << was[i];
+    }
+    for (const QString& t : added)
+        removeAlike(m_removed, t);
+    m_added = added + m_added;
+}
+
+void SessionSettings::written(const QString& text)
+{
+    // What the session set is the file's now; a value noted as its start that it never set is
+    // still what it holds (a window's place fitted to this screen, not the file's).
+    for (const IniFile::Entry& e : m_set.entries())
+        m_noted.setValue(e.section, e.key, QString());
+    if (!m_added.isEmpty() || !m_removed.isEmpty())
+        setTexts(m_noted, kHistorySection, {}, kMaxSearchHistory);
+    m_start.setText(text);
+    m_set = IniFile();
+    m_added.clear();
+    m_removed.clear();
+}
+
+bool SessionSettings::isEmpty() const
+{
+    return m_set.entries().isEmpty() && m_added.isEmpty() && m_removed.isEmpty();
+}
+
+QString SessionSettings::text() const
+{
+    IniFile out = m_set;
+    if (!m_added.isEmpty())
+        setHistory(out, m_added);
+    if (!m_removed.isEmpty())
+        setTexts(out, kRemovedSection, m_removed, 0);
+    return out.text();
+}
+
+qint32 SessionSettings::takeInto(QString& text, const QStringList& kept, bool keepRemovals)
+{
+    IniFile settings;
+    settings.setText(text);
+    qint32 taken = 0;
+    for (const QString& keptText : kept) {
+        IniFile keptSettings;
+        keptSettings.setText(keptText);
+        for (const IniFile::Entry& e : keptSettings.entries()) {
+            if (isHistoryKey(e.section, e.key) || isRemovedSection(e.section))
+                continue;
+            // An emptied value is written too, so that a kept file keeps it; it counts only
+            // where the reader finds another value.
+            const bool differs = e.value != settings.value(e.section, e.key);
+            if ((differs || !settings.contains(e.section, e.key)) && settings.setValue(e.section, e.key, e.value) && differs)
+                ++taken;
+        }
+
+        const QStringList added = textsOf(keptSettings, kHistorySection);
+        const QStringList removed = textsOf(keptSettings, kRemovedSection);
+        const QStringList before = textsOf(settings, kHistorySection);
+        QStringList history = before;
+        for (const QString& t : removed)
+            if (!containsAlike(added, t) && removeAlike(history, t) > 0)
+                ++taken;
+        for (const QString& t : added)
+            removeAlike(history, t);
+        history = added + history;
+        // A kept text counts where it is not already the text at its place.
+        for (qsizetype i = 0; i < added.size(); ++i)
+            if (i >= before.size() || before[i] != added[i])
+                ++taken;
+        if (history.mid(0, kMaxSearchHistory) != before.mid(0, kMaxSearchHistory))
+            setHistory(settings, history);
+
+        if (keepRemovals) {
+            QStringList all = textsOf(settings, kRemovedSection);
+            for (const QString& t : added)
+                removeAlike(all, t);
+            for (const QString& t : removed) {
+                removeAlike(all, t);
+                all << t;
+            }
+            setTexts(settings, kRemovedSection, all, 0);
+        }
+    }
+    if (settings.changed())
+        text = settings.text();
+    return taken;
+}
+
+void SessionSettings::clear()
+{
+    *this = SessionSettings();
+}
