@@ -31,6 +31,7 @@
 #include "model/catfile.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "frame/datafolder.h"
 #include "platform/instancelock.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
@@ -226,7 +227,7 @@ bool runEventLoop(const std::function<void()>& first, int limitMs = 20000)
 
 bool lockIsFree()
 {
-    SingleInstanceLock probe;
+    SingleInstanceLock probe(f_InstanceLockNames());
     const bool free = probe.tryAcquire(dataFolder());
     probe.release();
     return free;

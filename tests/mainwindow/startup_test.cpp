@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "platform/clock.h"
+#include "frame/datafolder.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -308,7 +309,7 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
     // The running copy may be in the middle of replacing a file.
     writeBytes(dataFolder() + QStringLiteral("kobrinta.ini.kobrinta-tmp-AbCdEf"), "[general]\r\n");
-    SingleInstanceLock running;
+    SingleInstanceLock running(f_InstanceLockNames());
     ASSERT_TRUE(running.tryAcquire(dataFolder()));
     const QStringList before = snapshotUserFiles();
 
@@ -364,7 +365,7 @@ TEST_F(StartupTest, ACopyOnAnotherMachineIsNamedInTheRefusalUntilItsLockFileWasL
     EXPECT_EQ(Main(QString()), MainStatus::Running);
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
     EXPECT_TRUE(programInstanceLock().held());
-    EXPECT_EQ(SingleInstanceLock::holder(dataFolder()).pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(programInstanceLock().holder(dataFolder()).pid, QCoreApplication::applicationPid());
 }
 
 namespace {
@@ -442,7 +443,7 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     // The instance lock goes with the process, so that the next start is not refused.
     const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
     EXPECT_FALSE(QFileInfo::exists(lock));
-    SingleInstanceLock next;
+    SingleInstanceLock next(f_InstanceLockNames());
     EXPECT_TRUE(next.tryAcquire(dataFolder()));
     next.release();
     const auto withoutLog = [&](QStringList files) {

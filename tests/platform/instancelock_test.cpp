@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <csignal>
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+// The names the tests give the lock's files.
+const SingleInstanceLock::Names kNames{QStringLiteral("kobtest.lock"), QStringLiteral("kobtest-")};
 
 const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
 const char kHolderWithoutKernelLock[] = "KOB_LOCK_HOLDER_WITHOUT_KERNEL_LOCK";
@@ -124,6 +128,8 @@ const char* name(SingleInstanceLock::Result r)
         return "HeldOnOtherHost";
     case SingleInstanceLock::Result::CannotCreate:
         return "CannotCreate";
+    case SingleInstanceLock::Result::CannotWrite:
+        return "CannotWrite";
     }
     return "?";
 }
@@ -152,11 +158,11 @@ protected:
         m_folder = m_dir.path() + QLatin1Char('/');
     }
     void TearDown() override { useKernelLock(KernelLock::Works); }
-    QString lockPath() const { return m_folder + SingleInstanceLock::fileName(); }
+    QString lockPath() const { return m_folder + kNames.lockFile; }
     // The locks of this machine left in this process's runtime folder: none once freed.
     static QStringList machineLocks()
     {
-        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({QStringLiteral("kobrinta-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({kNames.machineLockPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
     }
     // The lock file's time set back by that many seconds, as a copy that stopped touching it
     // leaves it.
@@ -170,7 +176,7 @@ protected:
     QStringList leftovers() const
     {
         QStringList names = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        names.removeAll(SingleInstanceLock::fileName());
+        names.removeAll(kNames.lockFile);
         return names;
     }
 
@@ -203,7 +209,7 @@ TEST(InstanceLockChild, Hold)
         GTEST_SKIP() << "runs only as the holder of the lock tests";
     if (qEnvironmentVariableIsSet(kHolderWithoutKernelLock))
         useKernelLock(KernelLock::Fails);
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
     std::printf("LOCK %s\n", name(lock.acquire(folder)));
     std::fflush(stdout);
     for (;;)
@@ -254,7 +260,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
         SCOPED_TRACE(c.what);
         c.leave();
 
-        SingleInstanceLock lock;
+        SingleInstanceLock lock(kNames);
         EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         EXPECT_TRUE(lock.held());
         // The file now names this process.
@@ -272,7 +278,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ALiveHolderKeepsItUntilItIsKilled)
     Holder running(m_folder, GetParam());
     ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
-    SingleInstanceLock second;
+    SingleInstanceLock second(kNames);
     EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
     EXPECT_FALSE(second.held());
     EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
@@ -289,7 +295,7 @@ TEST_F(InstanceLock, AStartingCopyOfAnEarlierBuildAndThisOneSeeEachOther)
         QLockFile earlier(lockPath());
         earlier.setStaleLockTime(0);
         ASSERT_TRUE(earlier.tryLock(0));
-        SingleInstanceLock lock;
+        SingleInstanceLock lock(kNames);
         EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
     }
     // While this build runs, an earlier one refuses to start; once it was killed, the file
@@ -307,7 +313,9 @@ TEST_P(InstanceLockOnEveryFileSystem, OfStartsAtTheSameMomentExactlyOneWins)
 {
     constexpr int kStarts = 8;
     for (int round = 0; round < 20; ++round) {
-        std::vector<SingleInstanceLock> locks(kStarts);
+        std::deque<SingleInstanceLock> locks;
+        for (int i = 0; i < kStarts; ++i)
+            locks.emplace_back(kNames);
         std::vector<SingleInstanceLock::Result> results(kStarts);
         std::atomic<bool> go{false};
         std::vector<std::thread> starts;
@@ -341,7 +349,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyThatEndsWhileAnotherStartsNeverLeaves
     std::vector<std::thread> copies;
     for (int i = 0; i < kCopies; ++i)
         copies.emplace_back([&] {
-            SingleInstanceLock lock;
+            SingleInstanceLock lock(kNames);
             for (int n = 0; n < 1500; ++n) {
                 if (lock.acquire(m_folder) != SingleInstanceLock::Result::Acquired)
                     continue;
@@ -362,7 +370,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyThatEndsWhileAnotherStartsNeverLeaves
 TEST_P(InstanceLockOnEveryFileSystem, SomethingThatIsNoLockFileCannotBeUsed)
 {
     QDir().mkpath(lockPath());
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
     EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::CannotCreate);
     QDir().rmdir(lockPath());
 
@@ -401,13 +409,13 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
         ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
         useKernelLock(c.starter);
-        SingleInstanceLock second;
+        SingleInstanceLock second(kNames);
         EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
         EXPECT_FALSE(second.held());
         // The refusal and the file name the running copy.
         EXPECT_EQ(second.refusingHolder().pid, running.pid());
         EXPECT_TRUE(second.refusingHolder().thisMachine);
-        EXPECT_EQ(SingleInstanceLock::holder(m_folder).pid, running.pid());
+        EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).pid, running.pid());
         EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
 
         running.killHard();
@@ -441,7 +449,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
         for (const qint64 age : {qint64(0), qint64(11) * 3600}) {
             SCOPED_TRACE(age);
             ageLockFile(age);
-            SingleInstanceLock start;
+            SingleInstanceLock start(kNames);
             EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldOnOtherHost);
             EXPECT_FALSE(start.held());
             EXPECT_EQ(start.refusingHolder().host, host);
@@ -451,10 +459,10 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
             EXPECT_EQ(machineLocks(), QStringList());
         }
         ageLockFile(2 * 24 * 3600);
-        SingleInstanceLock start;
+        SingleInstanceLock start(kNames);
         EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-        EXPECT_TRUE(SingleInstanceLock::holder(m_folder).thisMachine);
+        EXPECT_TRUE(SingleInstanceLock(kNames).holder(m_folder).thisMachine);
         start.release();
         EXPECT_FALSE(QFileInfo::exists(lockPath()));
     }
@@ -464,7 +472,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
 // days is fresh again once touched.
 TEST_P(InstanceLockOnEveryFileSystem, TheHolderKeepsItsLockFileFresh)
 {
-    SingleInstanceLock running;
+    SingleInstanceLock running(kNames);
     ASSERT_EQ(running.acquire(m_folder), SingleInstanceLock::Result::Acquired);
     ageLockFile(2 * 24 * 3600);
     running.refresh();
@@ -511,12 +519,12 @@ TEST_P(InstanceLockOnEveryFileSystem, AReadOnlyFifoAsLockFileDoesNotHangTheStart
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(lockPath()).constData(), 0400), 0);
     OrdinaryRights ordinary;
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
     SingleInstanceLock::Result result = SingleInstanceLock::Result::Acquired;
     SingleInstanceLock::Holder named;
     EXPECT_FALSE(rangDuring([&] {
         result = lock.acquire(m_folder);
-        named = SingleInstanceLock::holder(m_folder);
+        named = SingleInstanceLock(kNames).holder(m_folder);
     }));
     EXPECT_EQ(result, SingleInstanceLock::Result::CannotCreate);
     EXPECT_EQ(named.pid, 0);
