@@ -1,6 +1,5 @@
 #include "frame/datafolder.h"
 
-#include "platform/instancelock.h"
 #include "platform/messagebox.h"
 
 #include <QDir>
@@ -54,6 +53,11 @@ QString quoted(const QString& text)
 
 } // namespace
 
+SingleInstanceLock::Names f_InstanceLockNames()
+{
+    return {QStringLiteral("kobrinta.lock"), QStringLiteral("kobrinta-")};
+}
+
 QString f_DataFolderFault(const QString& dataPath)
 {
     const QFileInfo folder(withoutSlash(dataPath));
@@ -86,7 +90,7 @@ QString f_InstanceLockFault(const QString& dataPath)
     const QString folderFault = f_DataFolderFault(dataPath);
     if (!folderFault.isEmpty())
         return folderFault;
-    const QString name = SingleInstanceLock::fileName();
+    const QString name = f_InstanceLockNames().lockFile;
     const QFileInfo lock(QDir(dataPath).filePath(name));
     if (lock.isDir())
         return QStringLiteral("Dort liegt ein Ordner namens %1, wo Kobrinta seine Sperrdatei anlegt, die einen "
@@ -102,6 +106,27 @@ QString f_InstanceLockFault(const QString& dataPath)
         .arg(quoted(name));
 }
 
+QString f_LockFileWriteFault(int error)
+{
+    const QString start = QStringLiteral("Kobrinta kann sich nicht in seine Sperrdatei %1 eintragen, die einen "
+                                         "zweiten Start verhindert: ")
+                              .arg(quoted(f_InstanceLockNames().lockFile));
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        return start + QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei, oder dein Speicherplatz ist "
+                                      "ausgeschöpft.");
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return start + QStringLiteral("Kobrinta darf in diesen Ordner nicht schreiben.");
+    return start + QStringLiteral("Das System meldet den Fehler %1.").arg(error);
+}
+
+QString f_LockNotRenewedText(const QString& dataPath, const QString& fault)
+{
+    return QStringLiteral("Kobrinta kann seine Sperrdatei im Datenordner nicht erneuern:") + kCRLF2
+           + QDir::toNativeSeparators(dataPath) + kCRLF2 + fault + kCRLF2
+           + QStringLiteral("Solange das so bleibt, bemerkt ein weiterer Start von Kobrinta mit diesem Datenordner "
+                            "womöglich nicht, dass Kobrinta hier schon läuft.");
+}
+
 QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host)
 {
     return QStringLiteral("Kobrinta ist bereits auf dem Rechner %1 gestartet, der denselben Datenordner benutzt:")
@@ -110,7 +135,7 @@ QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host)
            + QStringLiteral("Läuft Kobrinta auf %1 nicht mehr (etwa weil der Rechner ausgeschaltet wurde, ohne "
                             "Kobrinta zu beenden), lösche in diesem Ordner die Datei %2 und starte Kobrinta noch "
                             "einmal.")
-                 .arg(quoted(host), quoted(SingleInstanceLock::fileName()));
+                 .arg(quoted(host), quoted(f_InstanceLockNames().lockFile));
 }
 
 QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault)

@@ -2,7 +2,13 @@
 // Whether the data folder can serve the program, and the one box that tells the user why
 // not. Without a usable folder the program could keep neither its language module nor its
 // settings nor its lock, so start-up ends after the box instead of failing step by step.
+#include "platform/instancelock.h"
+
 #include <QString>
+
+// The names of the program's lock files: "kobrinta.lock" in the data folder, and the lock of
+// this machine in the runtime folder.
+SingleInstanceLock::Names f_InstanceLockNames();
 
 // What keeps the program from using its data folder, as a German sentence; "" when nothing
 // does. Tells a file where the folder belongs, a folder that could not be created (a file
@@ -13,6 +19,14 @@ QString f_DataFolderFault(const QString& dataPath);
 // Why the instance lock cannot be made in the data folder, for a lock that reported so: the
 // folder's own fault, or what stands where the lock file belongs.
 QString f_InstanceLockFault(const QString& dataPath);
+
+// Why this start's name cannot be written into its lock file, for a lock that reported so
+// (the errno it gave): a full disk or quota, or the system's error number.
+QString f_LockFileWriteFault(int error);
+
+// The box's text when the running copy cannot renew its lock file: the folder, the fault, and
+// that a start elsewhere may not see this copy meanwhile.
+QString f_LockNotRenewedText(const QString& dataPath, const QString& fault);
 
 // The box's text for a start refused because a copy on another machine that shares the data
 // folder runs (its lock file is fresh): that machine's name, the folder, and what to do when

@@ -68,17 +68,31 @@ void call(const Hook& hook, Args&&... args)
 bool g_startupDone = false;
 bool g_endSignalSeen = false;
 
+std::chrono::milliseconds g_lockRefreshInterval = std::chrono::minutes(1);
+QPointer<QTimer> g_lockRefreshTimer;
+
 // A copy on another machine that shares the data folder sees this one running by the lock
-// file's time, as long as it keeps changing.
+// file's time, as long as it keeps changing; a lock file deleted meanwhile is made again. A
+// refresh that fails is told once, until one works again.
 void keepLockFresh()
 {
-    static QPointer<QTimer> timer;
-    if (timer)
+    if (g_lockRefreshTimer)
         return;
-    timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(std::chrono::minutes(1));
-    QObject::connect(timer, &QTimer::timeout, [] { programInstanceLock().refresh(); });
-    timer->start();
+    g_lockRefreshTimer = new QTimer(QCoreApplication::instance());
+    g_lockRefreshTimer->setInterval(g_lockRefreshInterval);
+    QObject::connect(g_lockRefreshTimer, &QTimer::timeout, [] {
+        static bool told = false;
+        SingleInstanceLock& lock = programInstanceLock();
+        if (lock.refresh()) {
+            told = false;
+            return;
+        }
+        if (told)
+            return;
+        told = true;
+        MsgBox(f_LockNotRenewedText(g_DataPath, f_LockFileWriteFault(lock.writeError())), vbExclamation | vbOKOnly);
+    });
+    g_lockRefreshTimer->start();
 }
 
 // A box after an end signal: while the program starts, nothing of the session needs keeping
@@ -110,8 +124,15 @@ void setMainWindowHooks(MainWindowHooks hooks)
 
 SingleInstanceLock& programInstanceLock()
 {
-    static SingleInstanceLock lock;
+    static SingleInstanceLock lock(f_InstanceLockNames());
     return lock;
+}
+
+void setLockRefreshInterval(std::chrono::milliseconds interval)
+{
+    g_lockRefreshInterval = interval;
+    if (g_lockRefreshTimer)
+        g_lockRefreshTimer->setInterval(interval);
 }
 
 QString commandLineOf(const QStringList& arguments)
@@ -251,6 +272,9 @@ MainStatus Main(const QString& commandLine)
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::CannotCreate:
             folderFault = f_InstanceLockFault(g_DataPath);
+            break;
+        case SingleInstanceLock::Result::CannotWrite:
+            folderFault = f_LockFileWriteFault(programInstanceLock().writeError());
             break;
         }
     }

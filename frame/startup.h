@@ -2,6 +2,7 @@
 // Start-up and the two ways the program ends.
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 class SingleInstanceLock;
@@ -86,3 +87,5 @@ void s_ChooseSponsorBanner();
 QString commandLineOf(const QStringList& arguments);
 // The lock that makes this process the running copy.
 SingleInstanceLock& programInstanceLock();
+// How often the running copy renews its lock file: a minute; a test shortens it.
+void setLockRefreshInterval(std::chrono::milliseconds interval);

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <ctime>
 #include <mutex>
@@ -25,36 +27,51 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// When the process started, in clock ticks after the boot (the 22nd field of its stat
+// file); "" when it cannot be read. With the boot id it tells a process from a later one that
+// got the same id.
+QByteArray startTimeOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    const QByteArray text = stat.read(4096);
+    // The program's name in parentheses may hold blanks and parentheses of its own.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+const QByteArray& ownStartTime()
+{
+    static const QByteArray time = startTimeOf(qint64(::getpid()));
+    return time;
+}
+
 // The holder as QLockFile writes it (process id, program name, host name, machine id, boot
 // id), so that a copy of an earlier build, which trusts these lines, sees a running copy while
-// this one lives and a dead one after it was killed.
+// this one lives and a dead one after it was killed; then this process's start time, a line
+// QLockFile does not read.
 QByteArray holderText()
 {
     const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
     return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n'
            + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
-           + QSysInfo::bootUniqueId() + '\n';
+           + QSysInfo::bootUniqueId() + '\n' + ownStartTime() + '\n';
 }
 
-// False when the file could not take it (a full disk, a file opened for reading only).
-bool writeHolder(int fd)
-{
-    const QByteArray text = holderText();
-    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.constData(), size_t(text.size()), 0) == text.size();
-}
+// Never through a symbolic link: no copy of ours makes one. Never waiting: without O_NONBLOCK
+// the open of a FIFO waits for a writer for ever; with it the open returns and the
+// regular-file check that follows refuses what it opened.
+constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-// Never through a symbolic link: no copy of ours makes one, and a link to nowhere would create
-// its target somewhere else. Never waiting: without O_NONBLOCK the open of a FIFO waits for a
-// writer for ever; with it the open returns and the regular-file check that follows refuses
-// what it opened. A lock file the user may read but not write (left by a start under another
-// account) still carries a lock.
-int openLockFile(const QByteArray& path, mode_t mode)
+// The machine's lock, which the user's own starts alone make: opened for writing, made when
+// missing.
+int openMachineLockFile(const QByteArray& path)
 {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | kFlags, mode);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    return ::open(path.constData(), O_RDONLY | kFlags);
+    return ::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600);
 }
 
 SingleInstanceLock::KernelLockCall g_kernelLockCall = nullptr;
@@ -93,6 +110,7 @@ bool heldHere(const struct stat& st)
 struct Named {
     SingleInstanceLock::Holder holder;
     QByteArray bootId;
+    QByteArray startTime;  // "" in files of earlier builds
 };
 
 Named parse(const QByteArray& text)
@@ -112,13 +130,14 @@ Named parse(const QByteArray& text)
     named.holder.host = QString::fromUtf8(lines[2]);
     const QByteArray machineId = lines.size() > 4 ? lines[3] : QByteArray();
     named.bootId = lines.size() > 5 ? lines[4] : QByteArray();
-    // The machine id tells two machines apart that carry the same name (two "localhost"s);
-    // a file without one goes by the host name.
+    named.startTime = lines.size() > 6 ? lines[5] : QByteArray();
+    // Another host name is another machine, whatever its machine id: machines made from one
+    // system image share that id. The machine id tells apart two machines that carry the
+    // same name (two "localhost"s).
     const QByteArray ownMachineId = QSysInfo::machineUniqueId();
-    if (!machineId.isEmpty() && !ownMachineId.isEmpty())
-        named.holder.thisMachine = machineId == ownMachineId;
-    else
-        named.holder.thisMachine = named.holder.host.isEmpty() || named.holder.host == QSysInfo::machineHostName();
+    const bool sameHost = named.holder.host.isEmpty() || named.holder.host == QSysInfo::machineHostName();
+    const bool sameId = machineId.isEmpty() || ownMachineId.isEmpty() || machineId == ownMachineId;
+    named.holder.thisMachine = sameHost && sameId;
     return named;
 }
 
@@ -144,6 +163,12 @@ bool runsHere(const Named& named, const struct stat& st)
         return heldHere(st);
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         return false;
+    // A process that started at another time got the id after the holder ended.
+    if (!named.startTime.isEmpty()) {
+        const QByteArray started = startTimeOf(pid);
+        if (!started.isEmpty() && started != named.startTime)
+            return false;
+    }
     QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
     // A program replaced by an update while it runs is still the one that runs.
     program.remove(QStringLiteral(" (deleted)"));
@@ -163,7 +188,7 @@ bool fresh(const struct stat& st)
 // Its name comes from the data folder's canonical path, so that every way of reaching one
 // folder meets one lock.
 
-QByteArray machineLockPath(const QString& dataPath)
+QByteArray machineLockPath(const QString& dataPath, const QString& prefix)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
@@ -171,7 +196,7 @@ QByteArray machineLockPath(const QString& dataPath)
     const QFileInfo data(dataPath);
     const QString canonical = data.canonicalFilePath().isEmpty() ? data.absoluteFilePath() : data.canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256).toHex();
-    return QFile::encodeName(folder) + "/kobrinta-" + hash.left(16) + ".lock";
+    return QFile::encodeName(folder + QLatin1Char('/') + prefix) + hash.left(16) + ".lock";
 }
 
 enum class MachineLock { Held, Busy, None };
@@ -183,7 +208,7 @@ MachineLock lockMachine(const QByteArray& path, int* held)
     // A copy that ends removes the file while it holds the lock; a start that opened it just
     // before then holds the lock of a nameless file and starts over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = openLockFile(path, 0600);
+        const int fd = openMachineLockFile(path);
         if (fd < 0)
             return MachineLock::None;
         struct stat locked {};
@@ -216,82 +241,202 @@ void unlockMachine(const QByteArray& path, int fd)
     ::close(fd);
 }
 
+// --- claiming the data folder's lock file --------------------------------------------------
+
+// A name beside path for a start's own file, unused so far.
+QByteArray temporaryName(const QByteArray& path)
+{
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = path + ".tmp-";
+    for (int i = 0; i < 8; ++i)
+        name += kDigits[QRandomGenerator::system()->bounded(int(sizeof kDigits - 1))];
+    return name;
+}
+
+// Swaps the two names' files in one step; false with errno when the file system cannot
+// (EINVAL, ENOSYS: a network file system) or either is missing.
+bool exchange(const QByteArray& a, const QByteArray& b)
+{
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+}
+
+enum class Claim { Won, Lost, Failed };
+
+// Puts the start's own file (ownName) under path, where nothing is: a link fails when another
+// start put its file there first.
+Claim claimFree(const QByteArray& ownName, const QByteArray& path)
+{
+    if (::link(ownName.constData(), path.constData()) == 0)
+        return Claim::Won;
+    return errno == EEXIST ? Claim::Lost : Claim::Failed;
+}
+
+// Puts the start's own file under path in place of the file `judged` that this start found
+// there and judged to be nobody's. Of two starts that judged the same file, one wins: the one
+// whose exchange brought back that very file. The other gets the winner's file back in place.
+Claim claimJudged(const QByteArray& ownName, const QByteArray& path, const struct stat& judged)
+{
+    struct stat back {};
+    if (exchange(ownName, path)) {
+        if (::lstat(ownName.constData(), &back) == 0 && sameFile(back, judged))
+            return Claim::Won;
+        exchange(ownName, path);
+        return Claim::Lost;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno == ENOENT ? Claim::Lost : Claim::Failed;
+    // Without the exchange: the judged file is moved aside under a name of this start's own,
+    // which only one start can do to it; a file moved aside that is not the judged one goes
+    // back unless another took the name meanwhile.
+    const QByteArray aside = temporaryName(path);
+    if (::rename(path.constData(), aside.constData()) != 0)
+        return errno == ENOENT ? Claim::Lost : Claim::Failed;
+    if (::lstat(aside.constData(), &back) == 0 && sameFile(back, judged)) {
+        ::unlink(aside.constData());
+        return claimFree(ownName, path);
+    }
+    if (::link(aside.constData(), path.constData()) != 0) {
+        ::unlink(aside.constData());
+        return Claim::Lost;
+    }
+    ::unlink(aside.constData());
+    return Claim::Lost;
+}
+
+// Puts the start's own file under path whatever is there: the running copy's file again.
+bool putInPlace(const QByteArray& ownName, const QByteArray& path)
+{
+    return ::rename(ownName.constData(), path.constData()) == 0;
+}
+
 } // namespace
 
-SingleInstanceLock::SingleInstanceLock() = default;
+SingleInstanceLock::SingleInstanceLock(Names names)
+    : m_names(std::move(names))
+{
+}
 
 SingleInstanceLock::~SingleInstanceLock()
 {
     release();
 }
 
-QString SingleInstanceLock::fileName()
-{
-    return QStringLiteral("kobrinta.lock");
-}
-
 SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& dataPath)
 {
     release();
     m_refusedBy = Holder();
-    const QByteArray machinePath = machineLockPath(dataPath);
+    m_writeError = 0;
+    const QByteArray machinePath = machineLockPath(dataPath, m_names.machineLockPrefix);
     if (lockMachine(machinePath, &m_machineFd) == MachineLock::Busy) {
         m_refusedBy = holder(dataPath);
         return Result::HeldElsewhere;
     }
     if (m_machineFd >= 0)
         m_machinePath = machinePath;
-    const Result result = acquireInDataFolder(QFile::encodeName(dataPath + fileName()));
+    const Result result = acquireInDataFolder(QFile::encodeName(dataPath + m_names.lockFile));
     if (result != Result::Acquired)
         release();
     return result;
 }
 
+int SingleInstanceLock::writeOwnFile(const QByteArray& path, QByteArray* name)
+{
+    m_writtenPartly = false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *name = temporaryName(path);
+        fd = ::open(name->constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            m_writeError = errno;
+            return -1;
+        }
+    }
+    if (fd < 0) {
+        m_writeError = EEXIST;
+        return -1;
+    }
+    const QByteArray text = holderText();
+    const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    if (written != text.size()) {
+        m_writeError = written < 0 ? errno : ENOSPC;
+        m_writtenPartly = true;
+        ::close(fd);
+        ::unlink(name->constData());
+        return -1;
+    }
+    // Locked before it carries the name, so that no start finds it unlocked. A file system
+    // without the kernel's locks refuses; the name in the file has to do there.
+    kernelLock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+void SingleInstanceLock::holdFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        noteHeld(st);
+    m_fd = fd;
+}
+
 SingleInstanceLock::Result SingleInstanceLock::acquireInDataFolder(const QByteArray& path)
 {
-    // As in the runtime folder, a start that locked a file whose name went meanwhile starts over.
+    // Each round looks at what carries the name and tries to put this start's file there in
+    // one step; a round that another start's step overtook looks again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = openLockFile(path, 0666);
-        if (fd < 0)
+        const int found = ::open(path.constData(), O_RDONLY | kOpenFlags);
+        struct stat judged {};
+        if (found < 0) {
+            if (errno != ENOENT)
+                return Result::CannotCreate;
+        } else {
+            if (::fstat(found, &judged) != 0 || !S_ISREG(judged.st_mode)) {
+                ::close(found);
+                return Result::CannotCreate;
+            }
+            // Any failure but EWOULDBLOCK (ENOLCK, ENOSYS, EOPNOTSUPP, ...) means a file system
+            // without the kernel's locks, such as a network home whose lock service does not
+            // answer: the lock of this machine and what the file names have to do.
+            if (kernelLock(found, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                m_refusedBy = readNamed(found).holder;
+                ::close(found);
+                return m_refusedBy.pid != 0 && !m_refusedBy.thisMachine ? Result::HeldOnOtherHost
+                                                                         : Result::HeldElsewhere;
+            }
+            // Also with the kernel's lock in hand: a copy that could not have it holds the lock
+            // by its file alone, be it here or on another machine.
+            const Named named = readNamed(found);
+            ::close(found);
+            const bool otherMachine = named.holder.pid != 0 && !named.holder.thisMachine;
+            if (runsHere(named, judged) || (otherMachine && fresh(judged))) {
+                m_refusedBy = named.holder;
+                return otherMachine ? Result::HeldOnOtherHost : Result::HeldElsewhere;
+            }
+        }
+
+        QByteArray ownName;
+        const int fd = writeOwnFile(path, &ownName);
+        if (fd < 0) {
+            // A file that cannot be made for want of room is one this start cannot write; any
+            // other reason is the folder's.
+            const bool noRoom = m_writeError == ENOSPC || m_writeError == EDQUOT || m_writeError == EFBIG
+                                || m_writeError == EIO;
+            return m_writtenPartly || noRoom ? Result::CannotWrite : Result::CannotCreate;
+        }
+        const Claim claim = found < 0 ? claimFree(ownName, path) : claimJudged(ownName, path, judged);
+        const int claimError = errno;
+        // Under the name now, or this start's only: the start's own name goes either way (after
+        // a lost exchange it carries this start's file again).
+        ::unlink(ownName.constData());
+        if (claim == Claim::Won) {
+            holdFile(fd);
+            m_path = path;
+            return Result::Acquired;
+        }
+        ::close(fd);
+        if (claim == Claim::Failed) {
+            m_writeError = claimError;
             return Result::CannotCreate;
-        struct stat locked {};
-        if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
-            ::close(fd);
-            return Result::CannotCreate;
         }
-        // Any failure but EWOULDBLOCK (ENOLCK, ENOSYS, EOPNOTSUPP, ...) means a file system
-        // without the kernel's locks, such as a network home whose lock service does not
-        // answer: the lock of this machine and what the file names have to do.
-        if (kernelLock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            m_refusedBy = readNamed(fd).holder;
-            ::close(fd);
-            return m_refusedBy.pid != 0 && !m_refusedBy.thisMachine ? Result::HeldOnOtherHost : Result::HeldElsewhere;
-        }
-        struct stat named {};
-        if (::lstat(path.constData(), &named) != 0 || !sameFile(named, locked)) {
-            ::close(fd);
-            continue;
-        }
-        // Also with the kernel's lock in hand: a copy that could not have it holds the lock by
-        // its file alone, be it here or on another machine.
-        const Named holder = readNamed(fd);
-        const bool otherMachine = holder.holder.pid != 0 && !holder.holder.thisMachine;
-        if (runsHere(holder, locked) || (otherMachine && fresh(locked))) {
-            m_refusedBy = holder.holder;
-            ::close(fd);
-            return otherMachine ? Result::HeldOnOtherHost : Result::HeldElsewhere;
-        }
-        writeHolder(fd);
-        // A holder that ended may have removed the name meanwhile; the file this start wrote
-        // must be the one under the name.
-        if (::lstat(path.constData(), &named) != 0 || !sameFile(named, locked)) {
-            ::close(fd);
-            continue;
-        }
-        noteHeld(locked);
-        m_fd = fd;
-        m_path = path;
-        return Result::Acquired;
     }
     return Result::HeldElsewhere;
 }
@@ -327,16 +472,43 @@ bool SingleInstanceLock::held() const
     return m_fd >= 0;
 }
 
-void SingleInstanceLock::refresh()
+bool SingleInstanceLock::refresh()
 {
-    if (m_fd >= 0)
-        ::futimens(m_fd, nullptr);
+    if (m_fd < 0)
+        return true;
+    m_writeError = 0;
+    struct stat held {};
+    struct stat named {};
+    const bool namesThis = ::fstat(m_fd, &held) == 0 && ::lstat(m_path.constData(), &named) == 0
+                           && sameFile(named, held) && readNamed(m_fd).holder.pid == qint64(::getpid());
+    if (namesThis) {
+        if (::futimens(m_fd, nullptr) == 0)
+            return true;
+        m_writeError = errno;
+        return false;
+    }
+    // The file went (deleted by hand) or another file carries the name: without it a start
+    // elsewhere would not see this copy. A file of this copy's own takes the name again.
+    QByteArray ownName;
+    const int fd = writeOwnFile(m_path, &ownName);
+    if (fd < 0)
+        return false;
+    if (!putInPlace(ownName, m_path)) {
+        m_writeError = errno;
+        ::unlink(ownName.constData());
+        ::close(fd);
+        return false;
+    }
+    noteFreed(held);
+    ::close(m_fd);
+    holdFile(fd);
+    return true;
 }
 
-SingleInstanceLock::Holder SingleInstanceLock::holder(const QString& dataPath)
+SingleInstanceLock::Holder SingleInstanceLock::holder(const QString& dataPath) const
 {
-    const QByteArray path = QFile::encodeName(dataPath + fileName());
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const QByteArray path = QFile::encodeName(dataPath + m_names.lockFile);
+    const int fd = ::open(path.constData(), O_RDONLY | kOpenFlags);
     if (fd < 0)
         return Holder();
     struct stat st {};

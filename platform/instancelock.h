@@ -3,18 +3,25 @@
 //
 // On this machine a kernel lock (flock) decides, on a file in the user's runtime folder
 // ($XDG_RUNTIME_DIR, a local file system where that lock always works) named after the data
-// folder. The lock file "kobrinta.lock" in the data folder names the holder the way QLockFile
-// does (process id, program, host, machine id, boot id), so that earlier builds and this one
-// see each other, and carries a kernel lock of its own where the data folder's file system
-// gives one. A start refuses while:
+// folder. The lock file in the data folder names the holder the way QLockFile does (process
+// id, program, host, machine id, boot id) and adds the holder's start time, so that earlier
+// builds and this one see each other and a process id given anew is no holder; it carries a
+// kernel lock of its own where the data folder's file system gives one. The caller gives both
+// files' names. The file is claimed in one step that two starts cannot both win: a fully
+// written file of the start's own is linked under the name, or exchanged with the one there.
+// A start refuses while:
 //   - another process holds either kernel lock;
 //   - the data folder's lock file names a live holder on this machine (a running process of
-//     this boot that is the program it names), however it holds the lock;
+//     this boot that is the program it names and, where the file tells, started when it
+//     says), however it holds the lock; a file naming another host is another machine's,
+//     whatever machine id it carries (machines made from one system image share theirs);
 //   - the data folder's lock file names another machine and is fresh: a running copy touches
 //     its lock file every minute or so (refresh), and a copy on another machine that shares
 //     the home is respected until its file has not been touched for kForeignLockStaleHours.
 // Anything else in the file (nothing, garbage, a dead process, an earlier boot, a file another
-// machine left long ago) is taken over. The file goes at a normal end.
+// machine left long ago) is taken over. A start that cannot write its name into a file of its
+// own does not hold the lock. The running copy makes its file again at its refresh when the
+// file went or names someone else. The file goes at a normal end.
 //
 // Nothing here opens a file in a way that can wait: a FIFO or device where a lock file
 // belongs is refused at once.
@@ -29,6 +36,15 @@ public:
         HeldOnOtherHost,   // a copy on another machine holds it (refusingHolder() names it)
         CannotCreate,      // the lock file cannot be made there: the folder is missing or not
                            // writable, or something that is no lock file stands in its place
+        CannotWrite,       // this start's name cannot be written (a full disk, a quota):
+                           // writeError() tells why
+    };
+
+    // The names the lock gives its files: the lock file in the data folder, and the start of
+    // the name of the machine's lock in the runtime folder.
+    struct Names {
+        QString lockFile;
+        QString machineLockPrefix;
     };
 
     // The holder a lock file names, as QLockFile writes it.
@@ -43,7 +59,7 @@ public:
     // ended without its normal end (a machine switched off while the copy ran).
     static constexpr int kForeignLockStaleHours = 12;
 
-    SingleInstanceLock();
+    explicit SingleInstanceLock(Names names);
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
@@ -55,18 +71,22 @@ public:
     // process) and frees both locks.
     void release();
     bool held() const;
-    // Touches the held lock file, so that a copy on another machine sees this one running.
-    // Does nothing while nothing is held.
-    void refresh();
+    // Touches the held lock file, so that a copy on another machine sees this one running;
+    // when the file went or names someone else, makes it again naming this process. False
+    // when that failed (writeError() tells why). Does nothing while nothing is held.
+    bool refresh();
     // The holder that made the last acquire refuse.
     Holder refusingHolder() const { return m_refusedBy; }
+    // The errno of the last failed write of this process's name (acquire's CannotWrite, a
+    // failed refresh); 0 when there was none.
+    int writeError() const { return m_writeError; }
 
     // The holder that the data folder's lock file names now; pid 0 when there is none (no file,
     // garbage, something that is no file).
-    static Holder holder(const QString& dataPath);
+    Holder holder(const QString& dataPath) const;
 
     // The lock file's name in the data folder.
-    static QString fileName();
+    QString fileName() const { return m_names.lockFile; }
 
     // The kernel's lock call on the data folder's lock file, flock by default. A test puts
     // another in its place to run the lock as on a file system without locks; nullptr restores
@@ -77,7 +97,14 @@ public:
 
 private:
     Result acquireInDataFolder(const QByteArray& path);
+    // A new file naming this process beside path, written and kernel-locked; -1 with
+    // m_writeError set when it could not be made.
+    int writeOwnFile(const QByteArray& path, QByteArray* name);
+    void holdFile(int fd);
 
+    Names m_names;
+    int m_writeError = 0;
+    bool m_writtenPartly = false;  // the last own file was made but did not take the name
     int m_fd = -1;          // the data folder's lock file
     QByteArray m_path;      // its path as the system spells it
     int m_machineFd = -1;   // the lock file in the runtime folder

@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "model/ResultModel.h"
+#include "frame/datafolder.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -142,7 +143,7 @@ protected:
         flushDeferredDeletes();
         QCoreApplication::processEvents();
         EXPECT_EQ(mainWindow(), nullptr);
-        SingleInstanceLock probe;
+        SingleInstanceLock probe(f_InstanceLockNames());
         EXPECT_TRUE(probe.tryAcquire(dataHome() + QStringLiteral("/kobrinta4/")));
         probe.release();
         EXPECT_FALSE(readBytes(dataFile("kobrinta.ini")).isEmpty());

@@ -19,6 +19,7 @@
 #include "core/DataFile.h"
 #include "core/savefailure.h"
 #include "core/settings.h"
+#include "frame/datafolder.h"
 #include "frame/frmErrorLog.h"
 #include "frame/lifecyclecalls.h"
 #include "frame/startup.h"
@@ -238,7 +239,7 @@ bool runEventLoop(const std::function<void()>& first, int limitMs = 20000)
 
 bool lockIsFree()
 {
-    SingleInstanceLock probe;
+    SingleInstanceLock probe(f_InstanceLockNames());
     const bool free = probe.tryAcquire(dataFolder());
     probe.release();
     return free;

@@ -8,12 +8,14 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "platform/clock.h"
+#include "frame/datafolder.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "search/frmCategory.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/FreshProgram.h"
 #include "support/OrdinaryRights.h"
 #include "support/RecordingMessageService.h"
@@ -28,15 +30,19 @@
 #include <QComboBox>
 #include <QTest>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -308,7 +314,7 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
     writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
     // The running copy may be in the middle of replacing a file.
     writeBytes(dataFolder() + QStringLiteral("kobrinta.ini.kobrinta-tmp-AbCdEf"), "[general]\r\n");
-    SingleInstanceLock running;
+    SingleInstanceLock running(f_InstanceLockNames());
     ASSERT_TRUE(running.tryAcquire(dataFolder()));
     const QStringList before = snapshotUserFiles();
 
@@ -364,7 +370,7 @@ TEST_F(StartupTest, ACopyOnAnotherMachineIsNamedInTheRefusalUntilItsLockFileWasL
     EXPECT_EQ(Main(QString()), MainStatus::Running);
     EXPECT_TRUE(m_boxes.boxes.isEmpty());
     EXPECT_TRUE(programInstanceLock().held());
-    EXPECT_EQ(SingleInstanceLock::holder(dataFolder()).pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(programInstanceLock().holder(dataFolder()).pid, QCoreApplication::applicationPid());
 }
 
 namespace {
@@ -442,7 +448,7 @@ TEST_F(StartupTest, EndProgramReleasesInOrderAndWritesNoFile)
     // The instance lock goes with the process, so that the next start is not refused.
     const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
     EXPECT_FALSE(QFileInfo::exists(lock));
-    SingleInstanceLock next;
+    SingleInstanceLock next(f_InstanceLockNames());
     EXPECT_TRUE(next.tryAcquire(dataFolder()));
     next.release();
     const auto withoutLog = [&](QStringList files) {
@@ -746,3 +752,166 @@ TEST_F(StartupTest, ProgramStartsRunsItsEventLoopAndClosesCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// The data folder on a network home whose lock service does not answer: the kernel's lock
+// call fails there, and only the lock file's content tells who runs.
+int lockServiceGone(int, int)
+{
+    errno = ENOLCK;
+    return -1;
+}
+
+enum class KernelLock { Works, Fails };
+
+void PrintTo(KernelLock kernel, std::ostream* out)
+{
+    *out << (kernel == KernelLock::Works ? "the kernel lock works" : "the kernel lock fails");
+}
+
+class StartupLockTest : public StartupTest, public ::testing::WithParamInterface<KernelLock> {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        SingleInstanceLock::setKernelLockCall(GetParam() == KernelLock::Fails ? lockServiceGone : nullptr);
+    }
+    void TearDown() override
+    {
+        StartupTest::TearDown();
+        SingleInstanceLock::setKernelLockCall(nullptr);
+        setLockRefreshInterval(std::chrono::minutes(1));
+    }
+    static QString lockFile() { return dataFolder() + QStringLiteral("kobrinta.lock"); }
+    static bool namesThisProcess()
+    {
+        return readBytes(lockFile()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    }
+    static void age(qint64 seconds)
+    {
+        const time_t then = ::time(nullptr) - time_t(seconds);
+        const struct utimbuf times {then, then};
+        ASSERT_EQ(::utime(QFile::encodeName(lockFile()).constData(), &times), 0);
+    }
+    // A start in a session whose runtime folder is another, which cannot see this session's
+    // lock of the machine: all it has is the data folder's lock file.
+    static SingleInstanceLock::Result startInAnotherSession()
+    {
+        QTemporaryDir runtime;
+        const QByteArray own = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        SingleInstanceLock other(f_InstanceLockNames());
+        const SingleInstanceLock::Result result = other.acquire(dataFolder());
+        qputenv("XDG_RUNTIME_DIR", own);
+        return result;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, StartupLockTest, ::testing::Values(KernelLock::Works, KernelLock::Fails),
+                         [](const ::testing::TestParamInfo<KernelLock>& info) {
+                             return std::string(info.param == KernelLock::Works ? "KernelLockWorks" : "KernelLockFails");
+                         });
+
+} // namespace
+
+// The running program keeps its lock file by its own timer: it touches the file, and makes it
+// again, naming itself, when it was deleted by hand or another file took its place; a start in
+// another session is refused again. A file it cannot make again is told once.
+TEST_P(StartupLockTest, TheRunningProgramKeepsItsLockFileAndMakesItAgain)
+{
+    // The interval is a minute; within 80 s each change is mended.
+    setLockRefreshInterval(std::chrono::milliseconds(200));
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    ASSERT_TRUE(namesThisProcess());
+    const struct {
+        const char* what;
+        std::function<void()> meddle;
+    } cases[] = {
+        {"untouched for two days", [this] { age(2 * 24 * 3600); }},
+        {"deleted", [] { ASSERT_TRUE(QFile::remove(lockFile())); }},
+        {"replaced by another machine's old file",
+         [this] {
+             ASSERT_TRUE(QFile::remove(lockFile()));
+             writeBytes(lockFile(), "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n\n");
+             age(2 * 24 * 3600);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.meddle();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] {
+                return namesThisProcess()
+                    && QFileInfo(lockFile()).lastModified() > QDateTime::currentDateTime().addSecs(-3600);
+            },
+            80000));
+        EXPECT_EQ(startInAnotherSession(), SingleInstanceLock::Result::HeldElsewhere);
+        EXPECT_TRUE(programInstanceLock().held());
+    }
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+
+    // A disk that takes no file: the renewal fails, and the user hears of it once.
+    ASSERT_TRUE(QFile::remove(lockFile()));
+    underFileSizeLimit(0, [this] {
+        return QTest::qWaitFor([this] { return !m_boxes.boxes.isEmpty(); }, 80000);
+    });
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+              (QStringLiteral("Kobrinta kann seine Sperrdatei im Datenordner nicht erneuern:\r\n\r\n") + dataFolder()
+               + QStringLiteral("\r\n\r\nKobrinta kann sich nicht in seine Sperrdatei \"kobrinta.lock\" eintragen, die "
+                                "einen zweiten Start verhindert: Auf dem Datenträger ist kein Platz mehr frei, oder dein "
+                                "Speicherplatz ist ausgeschöpft.\r\n\r\nSolange das so bleibt, bemerkt ein weiterer "
+                                "Start von Kobrinta mit diesem Datenordner womöglich nicht, dass Kobrinta hier schon "
+                                "läuft."))
+                  .toStdString());
+    EXPECT_EQ(m_boxes.boxes[0].style, vbExclamation | vbOKOnly);
+    // Once the disk takes it again, the file is back.
+    EXPECT_TRUE(QTest::qWaitFor([] { return namesThisProcess(); }, 80000));
+    EXPECT_EQ(m_boxes.boxes.size(), 1);
+}
+
+// Machines made from one system image share the machine id, yet carry names of their own:
+// a fresh lock file of such a machine refuses the start, and the box names that machine.
+TEST_P(StartupLockTest, ALockFileOfAnotherHostWithThisMachinesIdRefusesTheStart)
+{
+    QDir().mkpath(dataFolder());
+    const QByteArray clone = "4711\nkobrinta\nzweitrechner\n" + QSysInfo::machineUniqueId()
+                             + "\n1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n12345\n";
+    writeBytes(lockFile(), clone);
+
+    EXPECT_EQ(Main(QString()), MainStatus::AlreadyRunning);
+
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_TRUE(m_boxes.boxes[0].prompt.startsWith(
+        QStringLiteral("Kobrinta ist bereits auf dem Rechner \"zweitrechner\" gestartet, der denselben Datenordner "
+                       "benutzt:")))
+        << m_boxes.boxes[0].prompt.toStdString();
+    EXPECT_FALSE(programInstanceLock().held());
+    EXPECT_EQ(readBytes(lockFile()), clone);
+    EXPECT_EQ(mainWindow(), nullptr);
+}
+
+// A start that cannot write its name into the lock file (a full disk, a quota) does not run:
+// it would hold a file that names nobody, which every other start takes over. The box says
+// that the data folder cannot be used, and why.
+TEST_P(StartupLockTest, AStartThatCannotWriteItsNameIntoTheLockFileDoesNotRun)
+{
+    QDir().mkpath(dataFolder());
+    const MainStatus status = underFileSizeLimit(0, [] { return Main(QString()); });
+
+    EXPECT_EQ(status, MainStatus::DataFolderUnusable);
+    ASSERT_EQ(m_boxes.boxes.size(), 1);
+    EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+              (QStringLiteral("Kobrinta kann seinen Datenordner nicht benutzen:\r\n\r\n") + dataFolder()
+               + QStringLiteral("\r\n\r\nKobrinta kann sich nicht in seine Sperrdatei \"kobrinta.lock\" eintragen, die "
+                                "einen zweiten Start verhindert: Auf dem Datenträger ist kein Platz mehr frei, oder dein "
+                                "Speicherplatz ist ausgeschöpft.\r\n\r\nOhne einen benutzbaren Datenordner kann "
+                                "Kobrinta weder Einstellungen noch Sprachmodul noch Merkliste speichern und wird "
+                                "deshalb beendet."))
+                  .toStdString());
+    EXPECT_FALSE(programInstanceLock().held());
+    EXPECT_FALSE(QFileInfo::exists(lockFile()));
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}

@@ -1,8 +1,10 @@
 #include "platform/instancelock.h"
 
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -18,7 +20,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <csignal>
 #include <ctime>
@@ -31,8 +35,14 @@
 
 namespace {
 
+// The names the tests give the lock's files.
+const SingleInstanceLock::Names kNames{QStringLiteral("kobtest.lock"), QStringLiteral("kobtest-")};
+
 const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
 const char kHolderWithoutKernelLock[] = "KOB_LOCK_HOLDER_WITHOUT_KERNEL_LOCK";
+// The moment (milliseconds since the epoch) at which the holder tries, so that several start
+// at once.
+const char kHolderStartsAt[] = "KOB_LOCK_HOLDER_STARTS_AT";
 
 // The runtime folder of this machine's lock: each test process has its own; a holder given
 // another one stands for a copy whose lock of this machine this start cannot see (a session
@@ -64,9 +74,11 @@ void useKernelLock(KernelLock kernel)
 class Holder {
 public:
     explicit Holder(const QString& folder, KernelLock kernel = KernelLock::Works,
-                    RuntimeFolder runtime = RuntimeFolder::Shared)
+                    RuntimeFolder runtime = RuntimeFolder::Shared, qint64 startsAt = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (startsAt != 0)
+            env.insert(QString::fromLatin1(kHolderStartsAt), QString::number(startsAt));
         env.insert(QString::fromLatin1(kHolderFolder), folder);
         if (kernel == KernelLock::Fails)
             env.insert(QString::fromLatin1(kHolderWithoutKernelLock), QStringLiteral("1"));
@@ -124,6 +136,8 @@ const char* name(SingleInstanceLock::Result r)
         return "HeldOnOtherHost";
     case SingleInstanceLock::Result::CannotCreate:
         return "CannotCreate";
+    case SingleInstanceLock::Result::CannotWrite:
+        return "CannotWrite";
     }
     return "?";
 }
@@ -152,11 +166,11 @@ protected:
         m_folder = m_dir.path() + QLatin1Char('/');
     }
     void TearDown() override { useKernelLock(KernelLock::Works); }
-    QString lockPath() const { return m_folder + SingleInstanceLock::fileName(); }
+    QString lockPath() const { return m_folder + kNames.lockFile; }
     // The locks of this machine left in this process's runtime folder: none once freed.
     static QStringList machineLocks()
     {
-        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({QStringLiteral("kobrinta-*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).entryList({kNames.machineLockPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
     }
     // The lock file's time set back by that many seconds, as a copy that stopped touching it
     // leaves it.
@@ -170,12 +184,15 @@ protected:
     QStringList leftovers() const
     {
         QStringList names = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        names.removeAll(SingleInstanceLock::fileName());
+        names.removeAll(kNames.lockFile);
         return names;
     }
 
     QTemporaryDir m_dir;
     QString m_folder;
+    // Another data folder and a copy that holds it, for the tests that need one.
+    QTemporaryDir m_otherDir;
+    std::unique_ptr<Holder> m_other;
 };
 
 // Every behaviour of the lock, on both file systems.
@@ -203,7 +220,12 @@ TEST(InstanceLockChild, Hold)
         GTEST_SKIP() << "runs only as the holder of the lock tests";
     if (qEnvironmentVariableIsSet(kHolderWithoutKernelLock))
         useKernelLock(KernelLock::Fails);
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
+    const qint64 startsAt = qEnvironmentVariable(kHolderStartsAt).toLongLong();
+    if (startsAt > QDateTime::currentMSecsSinceEpoch() + 20)
+        QThread::msleep(static_cast<unsigned long>(startsAt - QDateTime::currentMSecsSinceEpoch() - 20));
+    while (QDateTime::currentMSecsSinceEpoch() < startsAt)
+        std::this_thread::yield();
     std::printf("LOCK %s\n", name(lock.acquire(folder)));
     std::fflush(stdout);
     for (;;)
@@ -242,6 +264,22 @@ TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
         {"this process, which holds no lock",
          content(holder(QCoreApplication::applicationPid(), QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8(),
                         QSysInfo::bootUniqueId()))},
+        {"a dead process's file that another account left read-only",
+         [this, holder] {
+             writeBytes(lockPath(), holder(deadPid(), "kobrinta", QSysInfo::bootUniqueId()));
+             ASSERT_TRUE(QFile::setPermissions(lockPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup
+                                                              | QFileDevice::ReadOther));
+         }},
+        {"a process id that another copy of the program, holding another data folder, got after the holder ended",
+         [this] {
+             m_other = std::make_unique<Holder>(m_otherDir.path() + QLatin1Char('/'), GetParam());
+             ASSERT_EQ(m_other->result(), QStringLiteral("Acquired"));
+             QByteArray file = readBytes(m_otherDir.path() + QLatin1Char('/') + kNames.lockFile);
+             QList<QByteArray> lines = file.split('\n');
+             ASSERT_GE(lines.size(), 6);
+             lines[5] = QByteArray::number(lines[5].toLongLong() + 1);
+             writeBytes(lockPath(), lines.join('\n'));
+         }},
         {"a copy killed while it held the lock",
          [this] {
              Holder killed(m_folder, GetParam());
@@ -252,9 +290,11 @@ TEST_P(InstanceLockOnEveryFileSystem, ALockFileThatNoProcessHoldsIsTakenOver)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        QFile::remove(lockPath());
+        OrdinaryRights ordinary;
         c.leave();
 
-        SingleInstanceLock lock;
+        SingleInstanceLock lock(kNames);
         EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         EXPECT_TRUE(lock.held());
         // The file now names this process.
@@ -272,7 +312,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ALiveHolderKeepsItUntilItIsKilled)
     Holder running(m_folder, GetParam());
     ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
-    SingleInstanceLock second;
+    SingleInstanceLock second(kNames);
     EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
     EXPECT_FALSE(second.held());
     EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
@@ -289,7 +329,7 @@ TEST_F(InstanceLock, AStartingCopyOfAnEarlierBuildAndThisOneSeeEachOther)
         QLockFile earlier(lockPath());
         earlier.setStaleLockTime(0);
         ASSERT_TRUE(earlier.tryLock(0));
-        SingleInstanceLock lock;
+        SingleInstanceLock lock(kNames);
         EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
     }
     // While this build runs, an earlier one refuses to start; once it was killed, the file
@@ -307,7 +347,9 @@ TEST_P(InstanceLockOnEveryFileSystem, OfStartsAtTheSameMomentExactlyOneWins)
 {
     constexpr int kStarts = 8;
     for (int round = 0; round < 20; ++round) {
-        std::vector<SingleInstanceLock> locks(kStarts);
+        std::deque<SingleInstanceLock> locks;
+        for (int i = 0; i < kStarts; ++i)
+            locks.emplace_back(kNames);
         std::vector<SingleInstanceLock::Result> results(kStarts);
         std::atomic<bool> go{false};
         std::vector<std::thread> starts;
@@ -341,7 +383,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyThatEndsWhileAnotherStartsNeverLeaves
     std::vector<std::thread> copies;
     for (int i = 0; i < kCopies; ++i)
         copies.emplace_back([&] {
-            SingleInstanceLock lock;
+            SingleInstanceLock lock(kNames);
             for (int n = 0; n < 1500; ++n) {
                 if (lock.acquire(m_folder) != SingleInstanceLock::Result::Acquired)
                     continue;
@@ -362,7 +404,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyThatEndsWhileAnotherStartsNeverLeaves
 TEST_P(InstanceLockOnEveryFileSystem, SomethingThatIsNoLockFileCannotBeUsed)
 {
     QDir().mkpath(lockPath());
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
     EXPECT_EQ(lock.acquire(m_folder), SingleInstanceLock::Result::CannotCreate);
     QDir().rmdir(lockPath());
 
@@ -401,13 +443,13 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
         ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
         useKernelLock(c.starter);
-        SingleInstanceLock second;
+        SingleInstanceLock second(kNames);
         EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
         EXPECT_FALSE(second.held());
         // The refusal and the file name the running copy.
         EXPECT_EQ(second.refusingHolder().pid, running.pid());
         EXPECT_TRUE(second.refusingHolder().thisMachine);
-        EXPECT_EQ(SingleInstanceLock::holder(m_folder).pid, running.pid());
+        EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).pid, running.pid());
         EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(running.pid()) + '\n'));
 
         running.killHard();
@@ -420,9 +462,9 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
 
 // A copy on another machine that shares the home has its own runtime folder and may hold no
 // kernel lock here; all a start sees of it is its lock file, which the running copy keeps
-// touching. While the file is fresh the start is refused, naming that machine; once nobody
-// touched it for two days (the machine was switched off under the running copy) the start
-// takes it over.
+// touching. While the file is fresh (11 hours untouched is fresh) the start is refused, naming
+// that machine; once nobody touched it for 13 hours (the machine was switched off under the
+// running copy) the start takes it over.
 TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilItsFileWasLeftForLong)
 {
     const struct {
@@ -433,6 +475,11 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
         // Two machines of one name told apart by their machine ids.
         {"a copy on a machine of this one's name",
          "4711\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + "\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n\n"},
+        // A machine made from this one's system image: it carries this machine's id, yet its
+        // own name, and it has booted on its own.
+        {"a copy on a machine made from this one's image",
+         "4711\nkobrinta\nzweitrechner-aus-abbild\n" + QSysInfo::machineUniqueId()
+             + "\n1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n12345\n"},
     };
     for (const auto& m : machines) {
         SCOPED_TRACE(m.what);
@@ -441,7 +488,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
         for (const qint64 age : {qint64(0), qint64(11) * 3600}) {
             SCOPED_TRACE(age);
             ageLockFile(age);
-            SingleInstanceLock start;
+            SingleInstanceLock start(kNames);
             EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldOnOtherHost);
             EXPECT_FALSE(start.held());
             EXPECT_EQ(start.refusingHolder().host, host);
@@ -450,11 +497,11 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
             EXPECT_EQ(readBytes(lockPath()), m.file);
             EXPECT_EQ(machineLocks(), QStringList());
         }
-        ageLockFile(2 * 24 * 3600);
-        SingleInstanceLock start;
+        ageLockFile(13 * 3600);
+        SingleInstanceLock start(kNames);
         EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-        EXPECT_TRUE(SingleInstanceLock::holder(m_folder).thisMachine);
+        EXPECT_TRUE(SingleInstanceLock(kNames).holder(m_folder).thisMachine);
         start.release();
         EXPECT_FALSE(QFileInfo::exists(lockPath()));
     }
@@ -464,7 +511,7 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyOnAnotherMachineRefusesTheStartUntilI
 // days is fresh again once touched.
 TEST_P(InstanceLockOnEveryFileSystem, TheHolderKeepsItsLockFileFresh)
 {
-    SingleInstanceLock running;
+    SingleInstanceLock running(kNames);
     ASSERT_EQ(running.acquire(m_folder), SingleInstanceLock::Result::Acquired);
     ageLockFile(2 * 24 * 3600);
     running.refresh();
@@ -475,6 +522,107 @@ TEST_P(InstanceLockOnEveryFileSystem, TheHolderKeepsItsLockFileFresh)
     running.release();
     running.refresh();
     EXPECT_FALSE(QFileInfo::exists(lockPath()));
+}
+
+// Whoever deleted the running copy's lock file or put another in its place: at its next
+// refresh the running copy names itself there again, and a start that cannot see its lock of
+// this machine (another runtime folder, another machine) is refused once more.
+TEST_P(InstanceLockOnEveryFileSystem, TheHolderMakesItsLockFileAgainWhenItWentOrNamesAnother)
+{
+    const struct {
+        const char* what;
+        std::function<void()> meddle;
+    } cases[] = {
+        {"deleted", [this] { ASSERT_TRUE(QFile::remove(lockPath())); }},
+        {"replaced by another machine's old file",
+         [this] {
+             ASSERT_TRUE(QFile::remove(lockPath()));
+             writeBytes(lockPath(), otherMachine());
+             ageLockFile(2 * 24 * 3600);
+         }},
+        {"overwritten with a dead process's name",
+         [this] {
+             QFile file(lockPath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstanceLock running(kNames);
+        ASSERT_EQ(running.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        c.meddle();
+
+        EXPECT_TRUE(running.refresh());
+        EXPECT_TRUE(running.held());
+        EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        EXPECT_GT(QFileInfo(lockPath()).lastModified(), QDateTime::currentDateTime().addSecs(-3600));
+        EXPECT_EQ(leftovers(), QStringList());
+        {
+            Holder elsewhere(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder);
+            EXPECT_EQ(elsewhere.result(), QStringLiteral("HeldElsewhere"));
+        }
+        running.release();
+        EXPECT_FALSE(QFileInfo::exists(lockPath()));
+    }
+}
+
+// Starts at one moment, each with a runtime folder of its own (sessions with and without
+// $XDG_RUNTIME_DIR, or several machines), where only the data folder's file can decide:
+// exactly one runs.
+TEST_P(InstanceLockOnEveryFileSystem, OfStartsInSeveralRuntimeFoldersAtTheSameMomentExactlyOneWins)
+{
+    constexpr int kStarts = 6;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 startsAt = QDateTime::currentMSecsSinceEpoch() + 1000;
+        std::vector<std::unique_ptr<Holder>> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.push_back(std::make_unique<Holder>(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder, startsAt));
+        int won = 0;
+        for (const auto& start : starts) {
+            const QString result = start->result();
+            EXPECT_TRUE(result == QStringLiteral("Acquired") || result == QStringLiteral("HeldElsewhere")) << result.toStdString();
+            won += result == QStringLiteral("Acquired");
+        }
+        EXPECT_EQ(won, 1);
+        starts.clear();
+        QFile::remove(lockPath());
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// A start that cannot write its name into a lock file of its own (a full disk, a quota) does
+// not run as holder: it would hold an empty file, which any other start takes over.
+TEST_P(InstanceLockOnEveryFileSystem, AStartThatCannotWriteItsNameDoesNotHoldTheLock)
+{
+    const struct {
+        const char* what;
+        QByteArray before;  // the lock file there before; none when null
+    } cases[] = {
+        {"no lock file yet", QByteArray()},
+        {"a dead process's lock file", QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8() + '\n'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.before.isNull())
+            writeBytes(lockPath(), c.before);
+        SingleInstanceLock start(kNames);
+        const SingleInstanceLock::Result result = underFileSizeLimit(0, [&] { return start.acquire(m_folder); });
+        EXPECT_EQ(result, SingleInstanceLock::Result::CannotWrite);
+        EXPECT_EQ(start.writeError(), EFBIG);
+        EXPECT_FALSE(start.held());
+        EXPECT_EQ(QFileInfo::exists(lockPath()), !c.before.isNull());
+        if (!c.before.isNull()) {
+            EXPECT_EQ(readBytes(lockPath()), c.before);
+        }
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_EQ(machineLocks(), QStringList());
+
+        // Once the disk takes the file again, the start holds the lock.
+        EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        start.release();
+    }
 }
 
 namespace {
@@ -511,12 +659,12 @@ TEST_P(InstanceLockOnEveryFileSystem, AReadOnlyFifoAsLockFileDoesNotHangTheStart
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(lockPath()).constData(), 0400), 0);
     OrdinaryRights ordinary;
-    SingleInstanceLock lock;
+    SingleInstanceLock lock(kNames);
     SingleInstanceLock::Result result = SingleInstanceLock::Result::Acquired;
     SingleInstanceLock::Holder named;
     EXPECT_FALSE(rangDuring([&] {
         result = lock.acquire(m_folder);
-        named = SingleInstanceLock::holder(m_folder);
+        named = SingleInstanceLock(kNames).holder(m_folder);
     }));
     EXPECT_EQ(result, SingleInstanceLock::Result::CannotCreate);
     EXPECT_EQ(named.pid, 0);
