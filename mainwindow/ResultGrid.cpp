@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/ResultGridDelegate.h"
+#include "mainwindow/ResultGridHeader.h"
 #include "model/gridcommands.h"
 #include "model/gridlayout.h"
 #include "model/gridselection.h"
@@ -26,6 +27,7 @@
 ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
     setObjectName(QStringLiteral("iGrid"));
+    setHorizontalHeader(new ResultGridHeader(this));
     setModel(m_model);
     setItemDelegate(new ResultGridDelegate(this));
     setUpLook();

@@ -7,6 +7,7 @@
 #include "common/datetime.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/ResultGridDelegate.h"
+#include "mainwindow/ResultGridHeader.h"
 #include "model/gridlayout.h"
 #include "model/lookuptables.h"
 #include "model/resultcells.h"
@@ -626,6 +627,47 @@ TEST_F(ResultGridTest, TheWidthsOfHiddenColumnsStayTheSameOverRestarts)
                 continue;
             third->setGridColVisible(c.column, true);
             EXPECT_EQ(third->columnWidth(c.column - 1), c.width) << f_ResultColumn(c.column).key;
+        }
+    }
+}
+
+TEST_F(ResultGridTest, AHeaderTitleTooWideForItsColumnEndsInAnEllipsis)
+{
+    auto* header = dynamic_cast<ResultGridHeader*>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    grid->resize(1200, 200);
+    grid->show();
+    QApplication::processEvents();
+    const QFontMetrics fm(header->font());
+    struct Case {
+        int column;
+        bool sorted;
+    };
+    // Titles alone and beside the sort mark.
+    const Case cases[] = {{g_ColArticleName, false}, {g_ColCurrency, false}, {g_ColEnds, true}, {g_ColCondition, true}};
+    for (const Case& c : cases) {
+        const QString title = grid->model()->headerData(c.column - 1, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        grid->setGridColVisible(c.column, true);
+        if (c.sorted)
+            grid->sortByColumn(c.column - 1, Qt::AscendingOrder);
+        // Wide enough for the whole title: shown whole.
+        grid->setColumnWidth(c.column - 1, fm.horizontalAdvance(title) + 60);
+        EXPECT_EQ(header->shownText(c.column - 1), title);
+        // Narrower: a shorter text ending in the ellipsis, within the room the label has.
+        for (const int asked : {fm.horizontalAdvance(title) / 2 + 8, fm.horizontalAdvance(title) * 3 / 4}) {
+            grid->setColumnWidth(c.column - 1, asked);
+            const int width = header->sectionSize(c.column - 1);
+            QStyleOptionHeader probe;
+            probe.initFrom(header);
+            probe.rect = QRect(0, 0, width, header->height());
+            probe.text = title;
+            probe.sortIndicator = c.sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+            const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &probe, header).width();
+            const QString shown = header->shownText(c.column - 1);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString() << " at width " << width << " in "
+                                                        << header->sectionSize(c.column - 1);
+            EXPECT_LE(fm.horizontalAdvance(shown), room) << shown.toStdString() << " at width " << width;
         }
     }
 }
