@@ -8,6 +8,7 @@
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/ResultGridDelegate.h"
 #include "mainwindow/ResultGridHeader.h"
+#include "mainwindow/imagelist.h"
 #include "model/gridlayout.h"
 #include "model/lookuptables.h"
 #include "model/resultcells.h"
@@ -498,6 +499,8 @@ TEST_F(ResultGridTest, PricesNumbersCurrenciesAndTimesShowWholeInTheFontDrawn)
     g_ConvertToEUR = true;
     const DateValue now = datevalue::fromDateTime(Clock::now());
     ResultModel* m = grid->resultModel();
+    // The program's pictures, as the main window gives them: free shipping shows its truck.
+    m->setIconProvider([](const QString& key) { return ilIcon(key); });
     const struct {
         const char* articleNo;
         double price;
