@@ -279,13 +279,51 @@ void s_SafeSetFocus(QWidget* control)
 {
     if (!control || !control->isEnabled() || !control->isVisible())
         return;
-    control->setFocus(Qt::OtherFocusReason);
+    // A window keeps the focus where it is inside it (the search text), as the desktop does
+    // when it gives a window the keyboard back; only a window without such a control takes it.
+    QWidget* inner = control->isWindow() ? control->focusWidget() : nullptr;
+    if (inner && inner != control && inner->isEnabled() && inner->isVisible())
+        inner->setFocus(Qt::OtherFocusReason);
+    else
+        control->setFocus(Qt::OtherFocusReason);
     // A window given the focus (an owner when its dialog closes) takes the keyboard too; the
     // window manager would otherwise pick a window of its own choosing. It takes it from the
     // dialog, not from a window of the program the user turned to meanwhile (a reminder read
     // while the dialog was closed from the task bar): that one keeps it.
     if (control->isWindow() && !keepsTheKeyboardFrom(windowWithDesktopFocus(), control))
         s_GiveKeyboardBack(control);
+}
+
+namespace {
+constexpr char kFocusWhileDisabledProperty[] = "kobFocusWhileDisabled";
+} // namespace
+
+void s_DisableOwner(QWidget* owner)
+{
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (!window)
+        return;
+    // Disabled already (a window it owns is open): the control is remembered from then.
+    if (window->isEnabled()) {
+        QWidget* control = window->focusWidget();
+        window->setProperty(kFocusWhileDisabledProperty,
+                            control && control != window ? QVariant::fromValue(QPointer<QWidget>(control)) : QVariant());
+    }
+    window->setEnabled(false);
+}
+
+void s_EnableOwner(QWidget* owner)
+{
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (!window)
+        return;
+    window->setEnabled(true);
+    const QPointer<QWidget> control = window->property(kFocusWhileDisabledProperty).value<QPointer<QWidget>>();
+    window->setProperty(kFocusWhileDisabledProperty, QVariant());
+    const QWidget* now = window->focusWidget();
+    // Unless the user's window gave the focus to another control meanwhile.
+    if (control && control->window() == window && control->isEnabled() && control->isVisible() && (!now || now == window))
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {

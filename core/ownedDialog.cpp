@@ -50,7 +50,7 @@ qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::funct
         raise();
     activateWindow();
     if (ownerWin && disableOwner)
-        ownerWin->setEnabled(false);
+        s_DisableOwner(ownerWin);
 
     QPointer<OwnedDialog> self(this);
     while (self) {
@@ -68,7 +68,7 @@ qint16 OwnedDialog::runOwned(QWidget* owner, bool disableOwner, const std::funct
     const qint16 result = self ? m_result : qint16(Cancelled);
 
     if (ownerWin) {
-        ownerWin->setEnabled(true);
+        s_EnableOwner(ownerWin);
         s_SafeSetFocus(ownerWin);
     }
     if (self)

@@ -185,7 +185,7 @@ void frmAbout::Form_Load()
 void frmAbout::Form_Unload()
 {
     if (m_main)
-        m_main->setEnabled(true);
+        s_EnableOwner(m_main);
     m_main = nullptr;
 }
 
@@ -219,7 +219,7 @@ frmAbout* frmAbout::s_ShowAbout(QWidget* mainWindow)
 {
     QWidget* owner = mainWindow ? mainWindow->window() : nullptr;
     if (owner)
-        owner->setEnabled(false);
+        s_DisableOwner(owner);
     frmAbout* box = nullptr;
     try {
         box = new frmAbout;
@@ -240,7 +240,7 @@ frmAbout* frmAbout::s_ShowAbout(QWidget* mainWindow)
         // with nothing on screen to enable it again.
         delete box;
         if (owner)
-            owner->setEnabled(true);
+            s_EnableOwner(owner);
         RuntimeError error;
         error.description = QString::fromLocal8Bit(e.what());
         s_HandleRuntimeError(QStringLiteral("frmAbout"), QString(), error);

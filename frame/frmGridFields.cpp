@@ -173,7 +173,7 @@ void frmGridFields::ShowGridColSelectionWindow(QWidget* OwnerForm)
         delete dialog.data();
     } catch (const std::exception& e) {
         if (OwnerForm)
-            OwnerForm->window()->setEnabled(true);
+            s_EnableOwner(OwnerForm);
         RuntimeError error;
         error.description = QString::fromLocal8Bit(e.what());
         s_HandleRuntimeError(QStringLiteral("ShowGridColSelectionWindow"), QString(), error);

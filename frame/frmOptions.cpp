@@ -472,7 +472,7 @@ bool frmOptions::f_Settings(QWidget* owner)
         delete dialog.data();
     } catch (const std::exception& e) {
         if (owner)
-            owner->window()->setEnabled(true);
+            s_EnableOwner(owner);
         reportRuntimeError("f_Settings", e);
     }
     return stored;

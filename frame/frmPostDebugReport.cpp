@@ -170,13 +170,13 @@ void frmPostDebugReport::s_ShowPostReport(QWidget* OwnerForm)
     d->show();
     d->repaint();
     if (owner)
-        owner->setEnabled(false);
+        s_DisableOwner(owner);
     s_SafeSetFocus(d->cmdSend);
 
     s_WaitForOwnedDialog(QPointer<OwnedDialog>(d.data()), false);
 
     if (owner) {
-        owner->setEnabled(true);
+        s_EnableOwner(owner);
         s_SafeSetFocus(owner);
     }
     g_dialog = nullptr;

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "mainwindow/ResultGridDelegate.h"
+#include "mainwindow/ResultGridHeader.h"
 #include "model/gridcommands.h"
 #include "model/gridlayout.h"
 #include "model/gridselection.h"
@@ -26,6 +27,7 @@
 ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
     setObjectName(QStringLiteral("iGrid"));
+    setHorizontalHeader(new ResultGridHeader(this));
     setModel(m_model);
     setItemDelegate(new ResultGridDelegate(this));
     setUpLook();
@@ -226,7 +228,7 @@ int ResultGrid::fittedColumnWidth(int column, const QFont& gridFont) const
         return 0;
     const ResultColumn& c = f_ResultColumn(column);
     if (f_IsPictureColumn(column))
-        return c.width;
+        return std::max(c.width, horizontalHeader()->minimumSectionSize());
     QFont cellFont = gridFont;
     // The discount of a discount article is drawn bold.
     cellFont.setBold(column == g_ColDiscount);
@@ -235,7 +237,10 @@ int ResultGrid::fittedColumnWidth(int column, const QFont& gridFont) const
     // Free shipping shows its picture beside "0,00".
     if (column == g_ColShippingCost)
         width = std::max(width, f_CellWidthFor({QStringLiteral("0,00")}, cellFont, this, iconSize().width() + 8));
-    return width;
+    // The header gives no column less than its least section size, which follows the header
+    // font's widest glyph (35 px in Noto Sans); a width below it would be stored for a hidden
+    // column and turn into that size once the column is shown at the next start.
+    return std::max(width, horizontalHeader()->minimumSectionSize());
 }
 
 bool ResultGrid::columnSizedByHand(int column) const

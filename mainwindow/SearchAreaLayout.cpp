@@ -16,8 +16,11 @@ void SearchAreaLayout::addItem(QLayoutItem* item)
 
 bool SearchAreaLayout::linksBelow(int width) const
 {
+    // The links go beside the form only where the form keeps all the width it wants there: else
+    // widening the window would move them beside it and take that room from the form, the search
+    // text growing narrower as the window grows wider.
     const QWidget* form = m_parts.form;
-    return form && qMin(form->sizeHint().width(), width - kLinksRoom) < form->minimumSizeHint().width();
+    return form && width - kLinksRoom < form->sizeHint().width();
 }
 
 int SearchAreaLayout::heightForWidth(int width) const

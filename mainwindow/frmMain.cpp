@@ -70,6 +70,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -320,6 +321,7 @@ void frmMain::Form_Load()
     column->addWidget(TB);
     column->addWidget(picGrid, 1);
     setCentralWidget(central);
+    fitLeastHeightToScreen(column);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
     // button is enabled. Shift, Ctrl or Alt held with either changes nothing.
@@ -426,14 +428,64 @@ void frmMain::buildGrid()
     auto* fill = new QVBoxLayout(picGrid);
     fill->setContentsMargins(0, 0, 0, 0);
     iGrid = new ResultGrid(picGrid);
-    // On a low screen (a large scale factor) the list gives way before the search form: the
-    // window's least height leaves it its header and about a row.
-    iGrid->setMinimumHeight(iGrid->horizontalHeader()->sizeHint().height() + 2 * iGrid->fontMetrics().height());
     fill->addWidget(iGrid);
     iGrid->resultModel()->setIconProvider([](const QString& key) { return ilIcon(key); });
     // The main window's Timer_Countdown drives the remaining time; the grid's own timer
     // stays off so the busy state has one timer to switch.
     iGrid->setCountdownTimerActive(false);
+}
+
+void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
+{
+    // The list keeps its header and about two rows at the window's least height. On a low
+    // screen (a large scale factor, a tall font) it gives way first, down to its header, so
+    // far that the least window with the window manager's frame fits the free area: the title
+    // bar and the status bar stay on the screen. Where that is not enough (1024 x 600 at
+    // 200 %), the search area gives way next: it scrolls.
+    const int header = iGrid->horizontalHeader()->sizeHint().height();
+    const int least = header + 2 * iGrid->fontMetrics().height();
+    iGrid->setMinimumHeight(least);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QMargins frame = f_WindowFrameMargins(this);
+    const int room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    // The layouts keep their sizes until the event loop runs; asked now, they count afresh.
+    const auto leastHeight = [this, column] {
+        for (QLayout* l : {picGrid->layout(), static_cast<QLayout*>(column)})
+            if (l)
+                l->invalidate();
+        picGrid->updateGeometry();
+        if (QWidget* central = centralWidget())
+            central->updateGeometry();
+        if (layout())
+            layout()->invalidate();
+        return minimumSizeHint().height();
+    };
+    int over = leastHeight() - room;
+    if (over <= 0)
+        return;
+    iGrid->setMinimumHeight(qMax(header, least - over));
+    over = leastHeight() - room;
+    if (over <= 0 || !column || column->indexOf(picSteuerung) < 0)
+        return;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrollSearchArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    // The layout hands back the item that held the search area.
+    delete column->replaceWidget(picSteuerung, scroll);
+    const int areaLeast = picSteuerung->minimumSizeHint().height();
+    scroll->setWidget(picSteuerung);
+    // Shown whole wherever the window is tall enough; only the least height is less. The form
+    // keeps the whole width: it scrolls without bars, by the wheel and as the keyboard moves
+    // through its controls (a scroll bar beside it would take width the screen has not).
+    scroll->setMinimumHeight(qMax(header, areaLeast - over));
+    scroll->setMaximumHeight(areaLeast);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(picSteuerung->minimumWidth());
+    leastHeight();
 }
 
 void frmMain::connectGrid()

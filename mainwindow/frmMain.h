@@ -29,6 +29,7 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
+class QVBoxLayout;
 class QTimer;
 class QToolBar;
 class ResultGrid;
@@ -211,6 +212,7 @@ private:
     void buildListToolbar();
     void buildSearchPanel();
     void buildGrid();
+    void fitLeastHeightToScreen(QVBoxLayout* column);
     void connectGrid();
     void connectSearchPanel();
     void finishClosing();

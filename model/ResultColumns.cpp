@@ -92,7 +92,7 @@ QString f_ResultColumnTitle(int col)
 
 QStringList f_ResultColumnSamples(int col)
 {
-    const QString amount = QStringLiteral("9.999,99");
+    const QString amount = QStringLiteral("99.999,99");
     const QString dateTime = QStringLiteral("30.12.2026 23:59:59");
     switch (col) {
     case g_ColDiscount: return {QStringLiteral("-100%")};
@@ -109,9 +109,9 @@ QStringList f_ResultColumnSamples(int col)
     case g_ColBuyItNowPrice:
     case g_ColPrice:
     case g_ColShippingCost: return {amount};
-    // A price up to 9.999,99 with its shipping.
+    // A price up to 99.999,99 with its shipping.
     case g_ColPriceTotal:
-    case g_ColBinTotal: return {QStringLiteral("19.999,99")};
+    case g_ColBinTotal: return {QStringLiteral("199.999,99")};
     case g_ColBidCount: return {QStringLiteral("999")};
     case g_ColStart:
     case g_ColEnds: return {dateTime};
@@ -119,7 +119,8 @@ QStringList f_ResultColumnSamples(int col)
     case g_ColEndCounter: return {QStringLiteral("30T 23:59:59"), QStringLiteral("Beendet")};
     case g_ColCondition: return {QStringLiteral("Nicht angegeben"), QStringLiteral("Gebraucht")};
     case g_ColPLZ: return {QStringLiteral("99999")};
-    case g_ColFeedbackScore: return {QStringLiteral("99.999")};
+    // The largest sellers' ratings run into the millions.
+    case g_ColFeedbackScore: return {QStringLiteral("9.999.999")};
     case g_ColPosFeedbackPercent: return {QStringLiteral("100,0%")};
     case g_ColDuration: return {QStringLiteral("10 Tage")};
     case g_ColExchangeRate: return {QStringLiteral("1,234567")};

@@ -111,7 +111,7 @@ void frmCategory::pick(SearchPanel* panel)
     // by a modal picker: a blocked window ignores its close box, and closing the main window
     // must always end the program. A window stays usable though its owner is disabled.
     if (QWidget* owner = parentWidget())
-        owner->setEnabled(false);
+        s_DisableOwner(owner);
     setEnabled(true);
     show();
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -169,7 +169,7 @@ void frmCategory::cmdAbbrechen_Click()
 {
     hide();
     if (QWidget* main = parentWidget()) {
-        main->setEnabled(true);
+        s_EnableOwner(main);
         main->activateWindow();
         s_SafeSetFocus(main);
     }

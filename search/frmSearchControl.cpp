@@ -439,7 +439,7 @@ SearchControlOutcome frmSearchControl::s_SearchmaskControlForm(QWidget* owner, b
         }
     } catch (const std::exception& e) {
         if (owner)
-            owner->window()->setEnabled(true);
+            s_EnableOwner(owner);
         reportFailure("s_SearchmaskControlForm", e);
     }
     // Deletions, renames and a mask filed on opening reach the file whatever way the dialog

@@ -224,7 +224,7 @@ QString frmSearchTextWizard::f_SearchTextWizard(QWidget* owner, const QString& s
             result = dialog->f_ReadANDORNOTSearchFields();
     } catch (const std::exception& e) {
         if (owner)
-            owner->window()->setEnabled(true);
+            s_EnableOwner(owner);
         RuntimeError error;
         error.description = QString::fromLocal8Bit(e.what());
         s_HandleRuntimeError(QStringLiteral("f_SearchTextWizard"), QString(), error);

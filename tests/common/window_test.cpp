@@ -60,6 +60,60 @@ TEST(SafeSetFocus, OnlyEnabledVisibleControlsGetFocus)
     EXPECT_TRUE(target->hasFocus());
 }
 
+namespace {
+struct OwnerCase {
+    const char* name;
+    // What happens while the owner is disabled: nothing, or the user's control is hidden or
+    // disabled (a search started from the owned window disables the form).
+    enum { Nothing, ControlHidden, ControlDisabled } meanwhile;
+    // Which control has the focus once the owner is enabled and given the focus: 0 the one the
+    // user had, -1 neither control (the window itself).
+    int expected;
+};
+
+const OwnerCase kOwnerCases[] = {
+    {"the control that had the focus gets it back", OwnerCase::Nothing, 0},
+    {"a control hidden meanwhile is not given the focus", OwnerCase::ControlHidden, -1},
+    {"a control disabled meanwhile is not given the focus", OwnerCase::ControlDisabled, -1},
+};
+
+class OwnerFocus : public ::testing::TestWithParam<OwnerCase> {};
+} // namespace
+
+TEST_P(OwnerFocus, EnablingTheOwnerAgainGivesTheFocusBackWhereItWas)
+{
+    const OwnerCase& c = GetParam();
+    QWidget owner;
+    auto* column = new QVBoxLayout(&owner);
+    QLineEdit* edits[] = {new QLineEdit, new QLineEdit};
+    for (QLineEdit* e : edits)
+        column->addWidget(e);
+    owner.show();
+    owner.activateWindow();
+    QApplication::setActiveWindow(&owner);
+    edits[0]->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edits[0]->hasFocus());
+
+    // A window the owner owns opens and takes the input.
+    s_DisableOwner(edits[0]);
+    EXPECT_FALSE(owner.isEnabled());
+    if (c.meanwhile == OwnerCase::ControlHidden)
+        edits[0]->hide();
+    if (c.meanwhile == OwnerCase::ControlDisabled)
+        edits[0]->setEnabled(false);
+    // It closes.
+    s_EnableOwner(&owner);
+    s_SafeSetFocus(&owner);
+    QApplication::processEvents();
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(edits[0]->hasFocus(), c.expected == 0) << c.name;
+    EXPECT_FALSE(edits[1]->hasFocus()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnerFocus, ::testing::ValuesIn(kOwnerCases),
+                         [](const ::testing::TestParamInfo<OwnerCase>& info) { return std::to_string(info.index); });
+
 TEST(KeepInside, MovesButNeverResizes)
 {
     const QRect area(0, 0, 800, 600);

@@ -4,6 +4,10 @@
 // nothing from the other program either.
 #include "common/window.h"
 #include "desktop/DesktopProgram.h"
+#include "search/SearchPanel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <memory>
 
@@ -63,3 +67,78 @@ TEST_P(KeyboardBack, AWindowClosingWhileAnotherProgramHasTheKeyboardLeavesItTher
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyboardBack, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+namespace {
+
+// A window the user opens from the main window and closes again with its own button.
+struct Opened {
+    const char* window;
+    const char* closeButton;
+    // The control the user clicks to open it.
+    QWidget* (*opener)(frmMain*);
+};
+
+const Opened kOpened[] = {
+    {"frmOptions", "cmdCancel",
+     [](frmMain* m) { return m->TBmain->widgetForAction(m->mainButton(QStringLiteral("settings"))); }},
+    {"frmSearchControl", "cmdCancel",
+     [](frmMain* m) { return m->TBmain->widgetForAction(m->mainButton(QStringLiteral("mask_load"))); }},
+    {"frmCategory", "cmdAbbrechen", [](frmMain* m) { return static_cast<QWidget*>(m->searchPanel->picCat); }},
+};
+
+class KeysWhereTheUserWas : public DesktopProgram, public ::testing::WithParamInterface<Opened> {};
+
+} // namespace
+
+TEST_P(KeysWhereTheUserWas, AfterTheWindowClosesTheKeysReachTheControlThatHadThem)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const Opened& c = GetParam();
+    QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+    // The user was typing in the search text.
+    ASSERT_TRUE(clickOn(edit));
+    ASSERT_TRUE(pumpUntil([&] { return edit->hasFocus(); }, kDesktopWaitMs));
+    edit->clear();
+
+    // Opened by a click, closed by a click on its button once it shows.
+    bool shown = false;
+    const QString name = QString::fromLatin1(c.window);
+    const char* closeButton = c.closeButton;
+    whenShown<QWidget>(
+        [name] {
+            QWidget* w = openWindow(name);
+            return w && w->isVisible() && w->isEnabled() ? w : nullptr;
+        },
+        [&shown, closeButton](QWidget* w) {
+            shown = true;
+            XDesktop desk;
+            const std::uint32_t win = XDesktop::windowOf(w);
+            QPointer<QWidget> guard(w);
+            pumpUntil([&] { return !guard || (desk.shownNormally(win) && guard->windowHandle()->isExposed()); },
+                      kDesktopWaitMs);
+            if (guard)
+                DesktopProgram::clickOn(control<QAbstractButton>(guard, closeButton));
+        },
+        kDesktopWaitMs);
+    ASSERT_TRUE(clickOn(c.opener(main)));
+    const std::uint32_t win = XDesktop::windowOf(main);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            QWidget* w = openWindow(name);
+            return shown && (!w || !w->isVisible()) && main->isEnabled() && x.activeWindow() == win
+                   && main->isActiveWindow();
+        },
+        kDesktopWaitMs))
+        << "shown " << shown << ", main window enabled " << main->isEnabled() << ", active " << x.activeWindow();
+
+    // The user types on without a click.
+    ASSERT_TRUE(XDesktop::typeText(QStringLiteral("lampe")));
+    EXPECT_TRUE(pumpUntil([&] { return edit->text() == QLatin1String("lampe"); }, kDesktopWaitMs))
+        << "typed text in the search box: \"" << edit->text().toStdString() << "\", focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    main->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KeysWhereTheUserWas, ::testing::ValuesIn(kOpened),
+                         [](const ::testing::TestParamInfo<Opened>& info) { return std::string(info.param.window); });

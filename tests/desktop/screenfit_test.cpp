@@ -129,7 +129,17 @@ TEST_F(ScreenFit, TheLinksLieWholeAboveTheListToolbarAfterOneResize)
         else
             main.showNormal();
         ASSERT_TRUE(pumpUntil([&main, &c] { return main.width() == c.to; }, kWaitMs)) << main.width();
-        pumpFor(300);
+        // The layout follows the new width once the resize is handled.
+        const auto linksAbove = [&main] {
+            const QRect bar(main.TB->mapTo(&main, QPoint(0, 0)), main.TB->size());
+            for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.imgSponsor)}) {
+                const QRect r(link->mapTo(&main, QPoint(0, 0)), link->size());
+                if (!link->isVisible() || !main.rect().contains(r) || r.bottom() >= bar.top())
+                    return false;
+            }
+            return true;
+        };
+        pumpUntil(linksAbove, kWaitMs);
         const QRect toolbar(main.TB->mapTo(&main, QPoint(0, 0)), main.TB->size());
         for (QWidget* link : {static_cast<QWidget*>(main.lblebayrightnowFrame), static_cast<QWidget*>(main.imgSponsor)}) {
             const QRect r(link->mapTo(&main, QPoint(0, 0)), link->size());
@@ -159,7 +169,7 @@ TEST_F(ScreenFit, TheDebugReportOverAMaximisedOwnerFitsWithItsTextsWhole)
     driver.add("frmPostDebugReport", [&](QWidget* w) {
         seen = true;
         EXPECT_TRUE(framed(x, w));
-        pumpFor(300);
+        pumpUntil([&] { return freeArea().contains(w->frameGeometry()); }, kWaitMs);
         EXPECT_TRUE(freeArea().contains(w->frameGeometry()))
             << placeText(w->frameGeometry()) << " in " << placeText(freeArea());
         for (const char* name : {"lbl0", "lbl1", "lbl2", "lblDanke"}) {
@@ -190,7 +200,7 @@ TEST_F(ScreenFit, TheComponentTesterLiesWithinTheScreenWithItsButtonsInView)
     komptest::frmMain w(tester, folder.filePath("komptest.log"));
     w.show();
     ASSERT_TRUE(framed(x, &w));
-    pumpFor(300);
+    pumpUntil([&] { return freeArea().contains(w.frameGeometry()); }, kWaitMs);
     EXPECT_TRUE(freeArea().contains(w.frameGeometry())) << placeText(w.frameGeometry()) << " in " << placeText(freeArea());
     QAbstractButton* cancel = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     ASSERT_NE(cancel, nullptr);

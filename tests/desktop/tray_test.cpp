@@ -70,10 +70,10 @@ protected:
         QSystemTrayIcon* tray = main->trayIcon();
         ASSERT_TRUE(pumpUntil([&] { return !tray->isVisible() && x.shownNormally(win); }, kDesktopWaitMs))
             << "viewable " << x.viewable(win) << ", WM_STATE " << x.wmState(win) << ", icon shown " << tray->isVisible();
-        // Whatever the rest of the gesture does to the focus has happened by now.
-        pumpFor(300);
-        EXPECT_EQ(x.activeWindow(), win) << "input focus " << x.inputFocus();
-        EXPECT_TRUE(main->isActiveWindow());
+        // The window has the keyboard, as the window system and Qt know it; the keys typed next
+        // show whether the rest of the gesture took it away again.
+        EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == win && main->isActiveWindow(); }, kDesktopWaitMs))
+            << "input focus " << x.inputFocus() << ", Qt's active window " << main->isActiveWindow();
         QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
         edit->clear();
         ASSERT_TRUE(XDesktop::typeText(QString::fromLatin1(typed)));

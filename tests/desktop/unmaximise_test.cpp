@@ -28,8 +28,17 @@ TEST_F(Unmaximise, TheFirstUnmaximiseLeavesTheFrameWithinTheFreeArea)
     const std::uint32_t w = XDesktop::windowOf(main);
     if (!main->isMaximized())
         main->showMaximized();
-    ASSERT_TRUE(pumpUntil([&] { return maximised(w) && !x.frameExtents(w).isNull(); }, kDesktopWaitMs));
-    pumpFor(500);
+    // The window manager has laid the maximised window out over the free area's width.
+    const qreal ratio = main->screen()->devicePixelRatio();
+    const QRect free = main->screen()->availableGeometry();
+    const QRect area(QPointF(QPointF(free.topLeft()) * ratio).toPoint(), QSizeF(QSizeF(free.size()) * ratio).toSize());
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const QMargins frame = x.frameExtents(w);
+            return maximised(w) && !frame.isNull()
+                   && x.screenRect(w).width() + frame.left() + frame.right() >= area.width() - 2 * ratio;
+        },
+        kDesktopWaitMs));
 
     // A double click on the title bar, where it shows on the screen.
     const QRect client = x.screenRect(w);
@@ -37,13 +46,12 @@ TEST_F(Unmaximise, TheFirstUnmaximiseLeavesTheFrameWithinTheFreeArea)
     const QPoint title(client.left() + client.width() / 4, qMax(client.top() - frame.top() / 2, 2));
     ASSERT_TRUE(XDesktop::click(title, 1, 2, 80));
     ASSERT_TRUE(pumpUntil([&] { return !maximised(w); }, kDesktopWaitMs)) << "not put back";
-    pumpFor(1000);
 
-    // The window system's pixels: the program's times the scale.
-    const qreal ratio = main->screen()->devicePixelRatio();
-    const QRect free = main->screen()->availableGeometry();
-    const QRect area(QPointF(QPointF(free.topLeft()) * ratio).toPoint(), QSizeF(QSizeF(free.size()) * ratio).toSize());
-    const QRect outer = x.screenRect(w).marginsAdded(x.frameExtents(w));
-    EXPECT_TRUE(area.contains(outer)) << "frame " << text(outer) << " in " << text(area);
+    // The window system's pixels (the program's times the scale): the program may place the
+    // window put back once more after the window manager did, so the frame is waited for
+    // within the free area, with a limit.
+    const auto outer = [&] { return x.screenRect(w).marginsAdded(x.frameExtents(w)); };
+    EXPECT_TRUE(pumpUntil([&] { return area.contains(outer()) && x.shownNormally(w); }, kDesktopWaitMs))
+        << "frame " << text(outer()) << " in " << text(area);
     EXPECT_TRUE(x.shownNormally(w));
 }

@@ -226,8 +226,7 @@ protected:
         // Beside the program's window, not over it: the mouse must reach the program.
         Sway::msg({QStringLiteral("[app_id=\"foot\"] resize set 400 60")});
         Sway::msg({QStringLiteral("[app_id=\"foot\"] move position 0 700")});
-        pumpFor(300);
-        return Sway::focusedAppId() == QLatin1String("foot");
+        return pumpUntil([] { return Sway::focusedAppId() == QLatin1String("foot"); }, kWaitMs);
     }
     // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
     // meanwhile: a program that the keys reach must answer the compositor.

@@ -884,6 +884,8 @@ TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
     for (QComboBox* combo : combos)
         EXPECT_EQ(combo->mask(), inside(combo)) << combo->objectName().toStdString();
     // The cut follows the size: a wider window gives the search text more room, cut the same.
+    main.resize(1, 700);
+    QApplication::processEvents();
     const int before = form->ComboSearchText->width();
     main.resize(1000, 700);
     QApplication::processEvents();
@@ -892,6 +894,31 @@ TEST_F(FrmMainTest, TextBoxesAndCombosOfTheFormShowWithoutTheirFrame)
     // With the border asked back, the whole box shows again.
     ComboBorderless(form->ComboGebote, true, 0);
     EXPECT_TRUE(form->ComboGebote->mask().isEmpty());
+}
+
+TEST_F(FrmMainTest, AWiderWindowNeverGivesTheSearchTextLessRoom)
+{
+    // Widened step by step from its smallest, wherever the links beside the form move: the form
+    // and its search text never lose width, in whatever font the machine draws.
+    frmMain main;
+    main.resize(1, 700);
+    main.show();
+    QApplication::processEvents();
+    SearchPanel* form = main.searchPanel;
+    int formBefore = form->width();
+    int textBefore = form->ComboSearchText->width();
+    for (int width = main.width() + 10; width <= 1700; width += 10) {
+        main.resize(width, 700);
+        QApplication::processEvents();
+        SCOPED_TRACE("window " + std::to_string(main.width()));
+        EXPECT_GE(form->width(), formBefore);
+        EXPECT_GE(form->ComboSearchText->width(), textBefore);
+        formBefore = form->width();
+        textBefore = form->ComboSearchText->width();
+    }
+    // At the widest the form has all it wants and the links lie beside it, within the window.
+    EXPECT_EQ(form->width(), form->sizeHint().width());
+    EXPECT_LE(form->geometry().right(), main.lblebayrightnowFrame->geometry().left());
 }
 
 TEST_F(FrmMainTest, ReminderTimerChecksTheWatchListAndTheGridRows)

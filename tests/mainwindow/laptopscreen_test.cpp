@@ -52,12 +52,14 @@
 namespace {
 
 // 1366 x 768 device pixels, whatever the scale makes of them (at 1.5 the program sees
-// 911 x 512, at 2 683 x 384).
+// 911 x 512, at 2 683 x 384), or a small netbook's 1024 x 600 (at 2 512 x 300).
 bool onLaptopScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSizeF device = QSizeF(screen->geometry().size()) * screen->devicePixelRatio();
-    return qAbs(device.width() - 1366) < screen->devicePixelRatio() && qAbs(device.height() - 768) < screen->devicePixelRatio();
+    const qreal ratio = screen->devicePixelRatio();
+    const auto is = [&](int w, int h) { return qAbs(device.width() - w) < ratio && qAbs(device.height() - h) < ratio; };
+    return is(1366, 768) || is(1024, 600);
 }
 
 QRect freeArea()
@@ -282,8 +284,8 @@ TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPla
     expectInReach(&main, "main window");
     const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
     EXPECT_TRUE(freeArea().contains(bar)) << "status bar at " << bar.y();
-    if (!unscaled())
-        return;  // the places are pixels of an unscaled desktop
+    if (!unscaled() || freeArea().width() < 1200)
+        return;  // the places are pixels of an unscaled desktop wider than the place
     EXPECT_EQ(main.width(), 1100) << "only the height was too large";
 
     // A place that fits stays where it was.

@@ -7,6 +7,9 @@
 #include "common/datetime.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/ResultGridDelegate.h"
+#include "mainwindow/ResultGridHeader.h"
+#include "mainwindow/imagelist.h"
+#include "model/gridlayout.h"
 #include "model/lookuptables.h"
 #include "model/resultcells.h"
 #include "platform/clock.h"
@@ -496,7 +499,8 @@ TEST_F(ResultGridTest, PricesNumbersCurrenciesAndTimesShowWholeInTheFontDrawn)
     g_ConvertToEUR = true;
     const DateValue now = datevalue::fromDateTime(Clock::now());
     ResultModel* m = grid->resultModel();
-    m->setRowCount(3);
+    // The program's pictures, as the main window gives them: free shipping shows its truck.
+    m->setIconProvider([](const QString& key) { return ilIcon(key); });
     const struct {
         const char* articleNo;
         double price;
@@ -507,8 +511,10 @@ TEST_F(ResultGridTest, PricesNumbersCurrenciesAndTimesShowWholeInTheFontDrawn)
         {"334455015978", 3461.50, modeltest::kEUR, 0.0, 3.0},
         {"334455015979", 9999.99, modeltest::kUSD, 9999.99, 30.0 + 23.0 / 24 + 59.0 / 1440},
         {"334455015980", 9999.99, modeltest::kEUR, 12.5, -1.0},
+        {"334455015981", 99999.99, modeltest::kEUR, 99999.99, 1.0},
     };
-    for (int r = 0; r < 3; ++r) {
+    m->setRowCount(int(std::size(rows)));
+    for (int r = 0; r < int(std::size(rows)); ++r) {
         tArticle a;
         a.ArticleNo = QString::fromLatin1(rows[r].articleNo);
         a.Price = a.BuyItNowPrice = rows[r].price;
@@ -519,19 +525,22 @@ TEST_F(ResultGridTest, PricesNumbersCurrenciesAndTimesShowWholeInTheFontDrawn)
         a.StartTime = now - 1;
         a.EndTime = now + rows[r].daysLeft;
         a.ConditionCode = 0;
+        a.FeedbackScore = r == 3 ? 1234567 : 99;
         m->s_DisplayArticleDataInGrid(r + 1, a);
     }
     // The columns whose values a buyer compares digit by digit.
     const int columns[] = {g_ColArticleNo, g_ColCurrency,  g_ColBuyItNowPrice, g_ColPrice,  g_ColPriceTotal,
-                           g_ColBinTotal,  g_ColShippingCost, g_ColEndCounter,  g_ColEnds, g_ColCondition};
+                           g_ColBinTotal,  g_ColShippingCost, g_ColEndCounter,  g_ColEnds, g_ColCondition,
+                           g_ColFeedbackScore};
     EXPECT_EQ(m->cellText(1, g_ColPrice), QStringLiteral("3.461,50"));
     EXPECT_EQ(m->cellText(1, g_ColEndCounter), QStringLiteral("3T 00:00:00"));
     EXPECT_EQ(m->cellText(2, g_ColCurrency), QStringLiteral("EUR (US $)"));
-    for (const int size : {8, 12}) {
+    // Every size the user can choose, the smallest included.
+    for (int size = 6; size <= 20; ++size) {
         SCOPED_TRACE(size);
         g_GridFontSize = size;
         grid->s_ApplyGridFontSize();
-        for (int r = 1; r <= 3; ++r)
+        for (int r = 1; r <= int(std::size(rows)); ++r)
             for (const int c : columns) {
                 const QString text = m->cellText(r, c);
                 EXPECT_EQ(drawnText(*grid, r, c), text)
@@ -582,5 +591,86 @@ TEST_F(ResultGridTest, AWidthTheUserSetStaysWhenTheFontChanges)
         earlier.s_ApplyGridFontSize();
         EXPECT_EQ(earlier.columnWidth(g_ColPrice - 1), priceAt8);
         EXPECT_EQ(earlier.columnWidth(g_ColBidCount - 1), 90);
+    }
+}
+
+TEST_F(ResultGridTest, TheWidthsOfHiddenColumnsStayTheSameOverRestarts)
+{
+    // The header's least section size follows its font's widest glyph, which some families
+    // (Noto Sans) make wider than a picture column's design width. The header font is the
+    // program's, at a size that shows the effect in whatever family the machine has.
+    g_GridFontSize = 8;
+    for (const int headerPoints : {8, 12, 16}) {
+        SCOPED_TRACE(headerPoints);
+        const auto startedGrid = [headerPoints](const QString& stored) {
+            auto g = std::make_unique<ResultGrid>();
+            QFont f = g->horizontalHeader()->font();
+            f.setPointSize(headerPoints);
+            g->horizontalHeader()->setFont(f);
+            if (!stored.isEmpty()) {
+                EXPECT_TRUE(g->applyGridLayoutText(stored));
+            } else {
+                // The first start: nothing stored; some columns shown, picture columns and
+                // others hidden before their widths are fitted.
+                for (int col = 1; col <= kResultColumnCount; ++col)
+                    g->setGridColVisible(col, col % 3 == 0);
+            }
+            g->s_ApplyGridFontSize();
+            return g;
+        };
+        auto first = startedGrid(QString());
+        const QString written = first->gridLayoutText();
+        auto second = startedGrid(written);
+        EXPECT_EQ(second->gridLayoutText().toStdString(), written.toStdString());
+        auto third = startedGrid(second->gridLayoutText());
+        EXPECT_EQ(third->gridLayoutText().toStdString(), written.toStdString());
+        // A hidden column shown again has the width stored for it.
+        for (const GridColumnLayout& c : f_ParseGridLayout(written)) {
+            if (c.visible)
+                continue;
+            third->setGridColVisible(c.column, true);
+            EXPECT_EQ(third->columnWidth(c.column - 1), c.width) << f_ResultColumn(c.column).key;
+        }
+    }
+}
+
+TEST_F(ResultGridTest, AHeaderTitleTooWideForItsColumnEndsInAnEllipsis)
+{
+    auto* header = dynamic_cast<ResultGridHeader*>(grid->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    grid->resize(1200, 200);
+    grid->show();
+    QApplication::processEvents();
+    const QFontMetrics fm(header->font());
+    struct Case {
+        int column;
+        bool sorted;
+    };
+    // Titles alone and beside the sort mark.
+    const Case cases[] = {{g_ColArticleName, false}, {g_ColCurrency, false}, {g_ColEnds, true}, {g_ColCondition, true}};
+    for (const Case& c : cases) {
+        const QString title = grid->model()->headerData(c.column - 1, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        grid->setGridColVisible(c.column, true);
+        if (c.sorted)
+            grid->sortByColumn(c.column - 1, Qt::AscendingOrder);
+        // Wide enough for the whole title: shown whole.
+        grid->setColumnWidth(c.column - 1, fm.horizontalAdvance(title) + 60);
+        EXPECT_EQ(header->shownText(c.column - 1), title);
+        // Narrower: a shorter text ending in the ellipsis, within the room the label has.
+        for (const int asked : {fm.horizontalAdvance(title) / 2 + 8, fm.horizontalAdvance(title) * 3 / 4}) {
+            grid->setColumnWidth(c.column - 1, asked);
+            const int width = header->sectionSize(c.column - 1);
+            QStyleOptionHeader probe;
+            probe.initFrom(header);
+            probe.rect = QRect(0, 0, width, header->height());
+            probe.text = title;
+            probe.sortIndicator = c.sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+            const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &probe, header).width();
+            const QString shown = header->shownText(c.column - 1);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString() << " at width " << width << " in "
+                                                        << header->sectionSize(c.column - 1);
+            EXPECT_LE(fm.horizontalAdvance(shown), room) << shown.toStdString() << " at width " << width;
+        }
     }
 }
