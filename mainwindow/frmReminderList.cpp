@@ -53,6 +53,9 @@ frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Window)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_rows);
+    // The rows' size is known only once their fonts and texts are in (as the window shows, as a
+    // row's count changes): the window follows each change of their layout.
+    m_rows->installEventFilter(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
@@ -88,6 +91,8 @@ QList<frmReminder*> frmReminderList::reminders() const
 
 bool frmReminderList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_rows && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &frmReminderList::fit);
     if (event->type() == QEvent::Hide && qobject_cast<frmReminder*>(watched)) {
         // A closed row goes with the line above it (or below it, for the first row).
         auto* row = static_cast<QWidget*>(watched);
@@ -113,7 +118,6 @@ void frmReminderList::fit()
         close();
         return;
     }
-    m_rows->adjustSize();
     QSize want = m_rows->sizeHint();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QMargins frame = f_WindowFrameMargins(this);

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QStandardPaths>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -161,7 +162,10 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
         SCOPED_TRACE(r->txtArticleName->text().toStdString());
         const QRect at = onDesktop(r, views);
         ASSERT_TRUE(at.isValid());
-        // Whole on the desktop, its buttons not cut off by its window.
+        // Whole on the desktop, nothing of it cut off by its window, not even by a scroll bar.
+        const QRect seen = r->visibleRegion().boundingRect();
+        EXPECT_EQ(r->visibleRegion(), QRegion(r->rect()))
+            << "cut off inside its window: " << seen.width() << "x" << seen.height() << " of " << r->width() << "x" << r->height();
         const qsizetype w = reminderWindows().indexOf(r->window());
         for (QPushButton* button : {r->cmdOpen, r->cmdClose}) {
             const QRect b(::onDesktop(views[w], button, QPoint(0, 0)), button->size());
