@@ -1,6 +1,7 @@
 // The program's own reminder keeps the keyboard and stays in view over a maximised main
-// window: a dialog of the main window that the window manager closes (its key, its close
-// message as from a task bar) gives the keyboard back to the reminder that had it before,
+// window: a dialog of the main window (the settings, the category picker) that the window
+// manager closes (its key, its close message as from a task bar) gives the keyboard back to
+// the reminder that had it before,
 // and the reminders opened after the "more than ten reminders" question lie above the main
 // window as one or two do, in the order they opened, the newest with the keyboard. A reminder
 // that falls due while another window of the program is open (a box, the category picker) lies
@@ -29,14 +30,30 @@ namespace {
 
 struct Closing {
     const char* name;
+    // The dialog of the main window, by its object name, and how the user opens it.
+    const char* dialog;
+    void (*open)(frmMain* main);
     // true: the dialog has the keyboard and the window manager's key (alt+F4) closes it; false:
     // the reminder keeps the keyboard and the task bar's "Close" closes the dialog behind it.
     bool dialogHasTheKeyboard;
 };
 
+void openOptions(frmMain* main)
+{
+    // The caller waits here until the dialog is closed.
+    main->mainButton(QStringLiteral("settings"))->trigger();
+}
+
+void openCategoryPicker(frmMain* main)
+{
+    DesktopProgram::clickOn(main->searchPanel->picCat);
+}
+
 const Closing kClosings[] = {
-    {"the dialog closed by the window manager's key", true},
-    {"the dialog closed by the task bar while the reminder has the keyboard", false},
+    {"the settings closed by the window manager's key", "frmOptions", openOptions, true},
+    {"the settings closed by the task bar while the reminder has the keyboard", "frmOptions", openOptions, false},
+    {"the category picker closed by the window manager's key", "frmCategory", openCategoryPicker, true},
+    {"the category picker closed by the task bar while the reminder has the keyboard", "frmCategory", openCategoryPicker, false},
 };
 
 class ReminderKeyboard : public DesktopProgram {
@@ -168,10 +185,11 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
     bool reached = false;
     std::uint32_t reminderWin = 0;
     QPointer<frmReminder> reminder;
-    // The settings dialog is open (owned by the main window) when the reminder comes.
+    const QString dialog = QString::fromLatin1(GetParam().dialog);
+    // The dialog is open (owned by the main window) when the reminder comes.
     whenShown<QWidget>(
-        [this]() -> QWidget* {
-            QWidget* w = openWindow(QStringLiteral("frmOptions"));
+        [this, dialog]() -> QWidget* {
+            QWidget* w = openWindow(dialog);
             return w && x.shownNormally(XDesktop::windowOf(w)) && w->windowHandle()->isExposed() ? w : nullptr;
         },
         [&](QWidget* options) {
@@ -201,14 +219,13 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
         },
         kDesktopWaitMs);
     // A dialog its step never closed must not keep the test.
-    QTimer::singleShot(3 * kDesktopWaitMs, [] {
-        if (QWidget* w = openWindow(QStringLiteral("frmOptions")))
+    QTimer::singleShot(3 * kDesktopWaitMs, [dialog] {
+        if (QWidget* w = openWindow(dialog))
             w->close();
     });
-    main->mainButton(QStringLiteral("settings"))->trigger();
-    ASSERT_TRUE(reached);
+    GetParam().open(main);
+    ASSERT_TRUE(pumpUntil([&] { return reached && !openWindow(dialog); }, 4 * kDesktopWaitMs));
     ASSERT_TRUE(reminder);
-    EXPECT_EQ(openWindow(QStringLiteral("frmOptions")), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin && QApplication::activeWindow() == reminder.data(); },
                           kDesktopWaitMs))
         << "main window " << mainWin << ", the keyboard with " << x.activeWindow();
