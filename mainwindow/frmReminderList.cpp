@@ -93,8 +93,9 @@ bool frmReminderList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_rows && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &frmReminderList::fit);
-    if (event->type() == QEvent::Hide && qobject_cast<frmReminder*>(watched)) {
-        // A closed row goes with the line above it (or below it, for the first row).
+    // A row closed by the user; not one that hides with the whole window (minimised, closed).
+    if (event->type() == QEvent::Hide && qobject_cast<frmReminder*>(watched) && static_cast<QWidget*>(watched)->isHidden()) {
+        // The row goes with the line above it (or below it, for the first row).
         auto* row = static_cast<QWidget*>(watched);
         const int at = m_layout->indexOf(row);
         QWidget* line = nullptr;
