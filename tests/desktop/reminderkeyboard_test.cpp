@@ -17,8 +17,10 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/clock.h"
 #include "search/SearchPanel.h"
+#include "search/frmCategory.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,9 +46,40 @@ void openOptions(frmMain* main)
     main->mainButton(QStringLiteral("settings"))->trigger();
 }
 
+// Clicks the category button until the picker shows, as a user clicks again: on a busy machine
+// a click can come before the window's layout has settled and miss the button.
+bool openCategoryPickerByAClick(frmMain* main)
+{
+    // Shown once is enough: a step run meanwhile may have closed it already.
+    struct ShowSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::Show;
+            return false;
+        }
+    } shown;
+    if (frmCategory* picker = categoryWindow())
+        picker->installEventFilter(&shown);
+    QElapsedTimer clicked;
+    return pumpUntil(
+        [&] {
+            if (shown.seen || openWindow(QStringLiteral("frmCategory")))
+                return true;
+            if (!clicked.isValid() || clicked.hasExpired(2000)) {
+                // The hand comes from elsewhere: a pointer already on the spot makes no move.
+                XDesktop::moveMouse(QPoint(700, 700));
+                DesktopProgram::clickOn(main->searchPanel->picCat);
+                clicked.start();
+            }
+            return false;
+        },
+        kDesktopWaitMs);
+}
+
 void openCategoryPicker(frmMain* main)
 {
-    DesktopProgram::clickOn(main->searchPanel->picCat);
+    openCategoryPickerByAClick(main);
 }
 
 const Closing kClosings[] = {
@@ -58,6 +91,12 @@ const Closing kClosings[] = {
 
 class ReminderKeyboard : public DesktopProgram {
 protected:
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves no reminder to the next one.
+        closeReminders();
+        DesktopProgram::TearDown();
+    }
     // The main window maximised, as the user keeps it.
     frmMain* startMaximised()
     {
@@ -152,7 +191,7 @@ bool boxAnsweredByAClick(XDesktop& x, frmMain*, const std::function<void()>& rem
 // The category picker, closed from the window list (its close message, as from a task bar).
 bool pickerClosedFromTheWindowList(XDesktop& x, frmMain* main, const std::function<void()>& remind)
 {
-    if (!DesktopProgram::clickOn(main->searchPanel->picCat))
+    if (!openCategoryPickerByAClick(main))
         return false;
     QWidget* picker = nullptr;
     if (!pumpUntil(
