@@ -320,7 +320,7 @@ void s_GiveKeyboardBack(QWidget* window)
     if (!holder)
         return;
     // The window comes to the front with the keyboard (or came there as the window manager gave
-    // it), but not above the windows that must stay in view (reminders of an auctions' end),
+    // it), but not above the windows that must stay in view (reminders of auctions' ends),
     // which keep their own order.
     QList<QWidget*> staying;
     for (QWidget* w : QApplication::topLevelWidgets())
