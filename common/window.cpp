@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -356,15 +357,27 @@ void s_GiveKeyboardBack(QWidget* window)
     QWidget* holder = windowWithDesktopFocus();
     if (!holder)
         return;
+    // The window comes to the front with the keyboard (or came there as the window manager gave
+    // it), but not above the windows that must stay in view (reminders of auctions' ends),
+    // which keep their own order.
+    QList<QWidget*> staying;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->property(kStaysInViewProperty).toBool() && w->isVisible() && !w->isMinimized())
+            staying << w;
+    std::stable_sort(staying.begin(), staying.end(), [](const QWidget* a, const QWidget* b) {
+        return a->property(kStaysInViewProperty).toLongLong() < b->property(kStaysInViewProperty).toLongLong();
+    });
+    // One of them handed the keyboard lies on top of them.
+    if (window->property(kStaysInViewProperty).toBool())
+        staying << window;
     if (holder != window) {
         window->activateWindow();
-        // The window comes to the front with the keyboard, but not above the windows that
-        // must stay in view (a reminder of an auction's end).
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != window && w->property(kStaysInViewProperty).toBool() && w->isVisible() && !w->isMinimized())
-                w->raise();
+        for (QWidget* w : staying)
+            w->raise();
         return;
     }
+    for (QWidget* w : staying)
+        w->raise();
     // The window system gave the window the keyboard already, but the focus event that tells
     // Qt so may not have come (a window back within moments, a busy machine): without it the
     // window's shortcuts and active state would not follow the keys.
@@ -627,8 +640,10 @@ void followAfterClose(QWidget* target, QWidget* owner)
             if (!t || !t->isVisible() || !t->isEnabled() || t->isMinimized() || QApplication::activePopupWidget()
                 || QApplication::activeModalWidget())
                 return;
+            // A window the window manager gave the keyboard already goes through the rule too:
+            // the windows that stay in view come back above it.
             const QWidget* active = QApplication::activeWindow();
-            if (active && (active == t || active != o))
+            if (active && active != t && active != o)
                 return;
             const QWindow* focus = QGuiApplication::focusWindow();
             if (focus && focus != t->windowHandle() && (!o || focus != o->windowHandle()))

@@ -61,7 +61,7 @@ void s_EnableOwner(QWidget* owner);
 // happens.
 void s_GiveKeyboardBack(QWidget* window);
 // A top-level window with this property set true (a reminder) stays above the windows the
-// program hands the keyboard to.
+// program hands the keyboard to; of several, a larger number lies higher.
 inline constexpr char kStaysInViewProperty[] = "kobStaysInView";
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:

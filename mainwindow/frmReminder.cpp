@@ -1,6 +1,7 @@
 #include "mainwindow/frmReminder.h"
 
 #include "common/window.h"
+#include "mainwindow/frmReminderList.h"
 #include "mainwindow/imagelist.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,12 +25,15 @@ std::function<void(const QString&)>& articleOpener()
 // Every shown reminder tells how many others are open.
 void s_ShowOpenReminderCount()
 {
-    QList<frmReminder*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
-            open << r;
+    const QList<frmReminder*> open = frmReminder::f_OpenReminders();
     for (frmReminder* r : open)
         r->lblOpenCount->setText(frmReminder::f_OpenCountText(int(open.size())));
+}
+
+qint64 nextOpeningOrder()
+{
+    static qint64 made = 0;
+    return ++made;
 }
 
 } // namespace
@@ -41,20 +47,33 @@ QString frmReminder::f_OpenCountText(int open)
     return QStringLiteral("%1 weitere Erinnerungen sind offen.").arg(open - 1);
 }
 
+QList<frmReminder*> frmReminder::f_OpenReminders()
+{
+    QList<frmReminder*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<frmReminder*>(w); r && r->isVisible())
+            open << r;
+    // The list's rows count while the list is open, also in the moment before it shows.
+    if (frmReminderList* list = frmReminderList::open())
+        open << list->reminders();
+    std::sort(open.begin(), open.end(), [](const frmReminder* a, const frmReminder* b) { return a->m_order < b->m_order; });
+    return open;
+}
+
 void frmReminder::setArticleOpener(std::function<void(const QString& articleNo)> opener)
 {
     articleOpener() = std::move(opener);
 }
 
-frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window)
+frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window), m_order(nextOpeningOrder())
 {
     setObjectName(QStringLiteral("frmReminder"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Erinnerung"));
     setWindowIcon(programIcon());
     // The auction's end must not be missed: a window the program hands the keyboard to (the
-    // main window after a dialog) comes up beneath it.
-    setProperty(kStaysInViewProperty, true);
+    // main window after a dialog) comes up beneath it, the reminders in the order they opened.
+    setProperty(kStaysInViewProperty, m_order);
     QFont f = font();
     f.setFamily(QStringLiteral("Tahoma"));
     setFont(f);

@@ -2,8 +2,8 @@
 // One reminder: a small window with the end time, the title and the thumbnail of a watched
 // article that ends soon, offering to open the article. Any number may be open; each lives
 // until the user closes it, independent of the main window. Its tag holds the article number.
-// A desktop that places windows itself (every Wayland desktop) may open them all at one spot,
-// the newest hiding the others: while more than one is open, each says how many others are.
+// Where the window system places windows itself (Wayland) they are rows of one list window
+// (frmReminderList) instead. While more than one is open, each says how many others are.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -38,6 +38,11 @@ public:
 
     // The text of lblOpenCount with open reminder windows open in all.
     static QString f_OpenCountText(int open);
+    // The reminders open now, whether windows of their own or rows of the list, in the order
+    // they were opened.
+    static QList<frmReminder*> f_OpenReminders();
+    // Counts up with every reminder made: the order they were opened in.
+    qint64 openingOrder() const { return m_order; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -46,4 +51,5 @@ protected:
 
 private:
     QString m_tag;
+    qint64 m_order = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/globalobjects.h"
 #include "core/settings.h"
 #include "mainwindow/frmReminder.h"
+#include "mainwindow/frmReminderList.h"
 #include "model/displayformat.h"
 #include "model/reminders.h"
 #include "model/resultcells.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -37,21 +40,57 @@ void showReminder(const QString& articleNo, int openWindows)
         if (!picture.isNull())
             w->imgPicture->setPixmap(QPixmap::fromImage(picture));
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    w->move(area.topLeft() + f_ReminderPosition(openWindows, area.size()));
-    // The steps wrap at the screen's size, not before it: the last ones would reach over the
-    // screen's edge or under a panel.
-    s_KeepWindowOnScreen(w);
-    // At the screen's corner the title bar must stay on the screen whatever the window
-    // manager makes of the place asked for.
-    s_PlaceByClientArea(w);
-    w->show();
-    // A desktop that places windows itself ignores the place asked for; the count each
-    // reminder shows, and the desktop's sign where the system has no beep, tell the user.
-    s_SignalWindowOpened(w, w->windowTitle(),
+    QWidget* shown = w;
+    if (!f_WindowSystemKnowsPlaces()) {
+        // The desktop would open every reminder at one spot, or as a tile beside the main
+        // window: they are rows of one window instead.
+        frmReminderList* list = frmReminderList::openOrMake();
+        list->add(w);
+        shown = list;
+    } else {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        w->move(area.topLeft() + f_ReminderPosition(openWindows, area.size()));
+        // The steps wrap at the screen's size, not before it: the last ones would reach over the
+        // screen's edge or under a panel.
+        s_KeepWindowOnScreen(w);
+        // At the screen's corner the title bar must stay on the screen whatever the window
+        // manager makes of the place asked for.
+        s_PlaceByClientArea(w);
+    }
+    shown->show();
+    // Where the window system has no beep, the desktop's sign tells the user.
+    s_SignalWindowOpened(shown, w->windowTitle(),
                          w->lblCaption->text() + QLatin1Char(' ') + w->lblEndezeit->text() + QLatin1Char('\n') +
                              w->txtArticleName->text());
+}
+
+// The open reminders brought above the other windows in the order they opened, the newest on
+// top.
+void raiseReminders()
+{
+    for (frmReminder* r : frmReminder::f_OpenReminders())
+        if (QWidget* w = r->window(); !w->isMinimized())
+            w->raise();
+}
+
+// The user answered the question with the keyboard; it goes on to the newest reminder, not back
+// to the window the question came over. The window manager gives that window the keyboard a
+// moment after the question closed, and may leave none with it for that moment: asked again
+// meanwhile, unless a reminder has it by then.
+void giveKeyboardToReminderSoon(QWidget* reminder)
+{
+    const QPointer<QWidget> target(reminder);
+    for (const int ms : {0, 100, 300, 700}) {
+        QTimer::singleShot(ms, reminder, [target] {
+            if (!target || !target->isVisible())
+                return;
+            const QWidget* active = QApplication::activeWindow();
+            if (active && active->property(kStaysInViewProperty).toBool())
+                return;
+            s_GiveKeyboardBack(target);
+        });
+    }
 }
 
 } // namespace
@@ -70,20 +109,23 @@ void s_CheckReminder(ResultModel* grid)
     bool asked = false;
     bool refused = false;
     for (const QString& articleNo : due) {
-        const int open = f_CountLoadedForms(QStringLiteral("frmReminder"));
+        const int open = int(frmReminder::f_OpenReminders().size());
         if (!asked && open > kReminderWindowsWithoutQuestion) {
             if (MsgBox(f_ReminderQuestion(open, int(due.size())), vbOKCancel, kReminderQuestionTitle) == vbCancel)
                 refused = true;
             asked = true;
             // The window manager brought the question's owner up with it, over the reminders
             // open so far; they come back above it, as the ones shown after the question do.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmReminder") && w->isVisible() && !w->isMinimized())
-                    w->raise();
+            raiseReminders();
         }
         if (!refused)
             showReminder(articleNo, open);
         s_ClearReminder(grid, articleNo);
+    }
+    if (asked) {
+        const QList<frmReminder*> open = frmReminder::f_OpenReminders();
+        if (!open.isEmpty())
+            giveKeyboardToReminderSoon(open.last()->window());
     }
     running = false;
 }

@@ -170,7 +170,8 @@ void frmCategory::cmdAbbrechen_Click()
     hide();
     if (QWidget* main = parentWidget()) {
         s_EnableOwner(main);
-        main->activateWindow();
+        // The keyboard goes back by the program's one rule: not to the main window where the
+        // user turned to another window of the program meanwhile (a reminder).
         s_SafeSetFocus(main);
     }
 }

@@ -1,8 +1,11 @@
 // The program's own reminder keeps the keyboard and stays in view over a maximised main
-// window: a dialog of the main window that the window manager closes (its key, its close
-// message as from a task bar) gives the keyboard back to the reminder that had it before,
+// window: a dialog of the main window (the settings, the category picker) that the window
+// manager closes (its key, its close message as from a task bar) gives the keyboard back to
+// the reminder that had it before,
 // and the reminders opened after the "more than ten reminders" question lie above the main
-// window as one or two do.
+// window as one or two do, in the order they opened, the newest with the keyboard. A reminder
+// that falls due while another window of the program is open (a box, the category picker) lies
+// above the main window once that window is closed.
 #include "common/datevalue.h"
 #include "core/globalobjects.h"
 #include "core/settings.h"
@@ -13,28 +16,87 @@
 #include "model/watchlist.h"
 #include "platform/MessageBoxDialog.h"
 #include "platform/clock.h"
+#include "search/SearchPanel.h"
+#include "search/frmCategory.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
 struct Closing {
     const char* name;
+    // The dialog of the main window, by its object name, and how the user opens it.
+    const char* dialog;
+    void (*open)(frmMain* main);
     // true: the dialog has the keyboard and the window manager's key (alt+F4) closes it; false:
     // the reminder keeps the keyboard and the task bar's "Close" closes the dialog behind it.
     bool dialogHasTheKeyboard;
 };
 
+void openOptions(frmMain* main)
+{
+    // The caller waits here until the dialog is closed.
+    main->mainButton(QStringLiteral("settings"))->trigger();
+}
+
+// Clicks the category button until the picker shows, as a user clicks again: on a busy machine
+// a click can come before the window's layout has settled and miss the button.
+bool openCategoryPickerByAClick(frmMain* main)
+{
+    // Shown once is enough: a step run meanwhile may have closed it already.
+    struct ShowSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::Show;
+            return false;
+        }
+    } shown;
+    if (frmCategory* picker = categoryWindow())
+        picker->installEventFilter(&shown);
+    QElapsedTimer clicked;
+    return pumpUntil(
+        [&] {
+            if (shown.seen || openWindow(QStringLiteral("frmCategory")))
+                return true;
+            if (!clicked.isValid() || clicked.hasExpired(2000)) {
+                // The hand comes from elsewhere: a pointer already on the spot makes no move.
+                XDesktop::moveMouse(QPoint(700, 700));
+                DesktopProgram::clickOn(main->searchPanel->picCat);
+                clicked.start();
+            }
+            return false;
+        },
+        kDesktopWaitMs);
+}
+
+void openCategoryPicker(frmMain* main)
+{
+    openCategoryPickerByAClick(main);
+}
+
 const Closing kClosings[] = {
-    {"the dialog closed by the window manager's key", true},
-    {"the dialog closed by the task bar while the reminder has the keyboard", false},
+    {"the settings closed by the window manager's key", "frmOptions", openOptions, true},
+    {"the settings closed by the task bar while the reminder has the keyboard", "frmOptions", openOptions, false},
+    {"the category picker closed by the window manager's key", "frmCategory", openCategoryPicker, true},
+    {"the category picker closed by the task bar while the reminder has the keyboard", "frmCategory", openCategoryPicker, false},
 };
 
 class ReminderKeyboard : public DesktopProgram {
 protected:
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves no reminder to the next one.
+        closeReminders();
+        DesktopProgram::TearDown();
+    }
     // The main window maximised, as the user keeps it.
     frmMain* startMaximised()
     {
@@ -43,10 +105,15 @@ protected:
             return nullptr;
         main->showMaximized();
         const std::uint32_t w = XDesktop::windowOf(main);
-        if (!pumpUntil([&] { return x.atomNames(w, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")); },
-                       kDesktopWaitMs))
+        if (!pumpUntil(
+                [&] {
+                    return x.atomNames(w, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))
+                           && main->windowHandle()->isExposed() && x.activeWindow() == w
+                           // Qt knows where the window now lies: clicks aim by its idea.
+                           && x.screenRect(w) == QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+                },
+                kDesktopWaitMs))
             return nullptr;
-        pumpFor(300);
         return main;
     }
     // Articles ending in ten minutes, their reminders on.
@@ -80,6 +147,72 @@ protected:
 
 class DialogClosedByTheWindowManager : public ReminderKeyboard, public ::testing::WithParamInterface<Closing> {};
 
+// A window of the program that is open when a reminder falls due, and how the user closes it.
+struct OpenWhenDue {
+    const char* name;
+    // Opens the window, runs remind while it is open (once it is on the screen), closes it as the
+    // user does; false when a step could not be done.
+    bool (*openRemindAndClose)(XDesktop& x, frmMain* main, const std::function<void()>& remind);
+};
+
+// A box of the main window, answered by a click on its button.
+bool boxAnsweredByAClick(XDesktop& x, frmMain*, const std::function<void()>& remind)
+{
+    MessageService* recording = setMessageService(nullptr);
+    bool answered = false;
+    whenShown<MessageBoxDialog>(
+        [&x]() -> MessageBoxDialog* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible()
+                    && x.viewable(XDesktop::windowOf(box)) && box->windowHandle()->isExposed())
+                    return box;
+            return nullptr;
+        },
+        [&](MessageBoxDialog* box) {
+            remind();
+            QAbstractButton* ok = box->buttons().value(0);
+            const std::uint32_t win = XDesktop::windowOf(box);
+            // Clicked where the X server shows the button (the hand comes from elsewhere).
+            XDesktop::moveMouse(QPoint(5, 5));
+            answered = ok && XDesktop::click(x.screenRect(win).topLeft() + ok->mapTo(box, ok->rect().center()));
+        },
+        kDesktopWaitMs);
+    // A box its step never answered must not keep the test.
+    QTimer::singleShot(3 * kDesktopWaitMs, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
+                box->done(vbOK);
+    });
+    MsgBox(QStringLiteral("Die Liste wurde gespeichert."), vbOKOnly, QStringLiteral("Kobrinta"));
+    setMessageService(recording);
+    return answered;
+}
+
+// The category picker, closed from the window list (its close message, as from a task bar).
+bool pickerClosedFromTheWindowList(XDesktop& x, frmMain* main, const std::function<void()>& remind)
+{
+    if (!openCategoryPickerByAClick(main))
+        return false;
+    QWidget* picker = nullptr;
+    if (!pumpUntil(
+            [&] {
+                picker = openWindow(QStringLiteral("frmCategory"));
+                return picker && x.shownNormally(XDesktop::windowOf(picker)) && picker->windowHandle()->isExposed();
+            },
+            kDesktopWaitMs))
+        return false;
+    remind();
+    x.requestClose(XDesktop::windowOf(picker));
+    return pumpUntil([&] { return !picker->isVisible() && main->isEnabled(); }, kDesktopWaitMs);
+}
+
+const OpenWhenDue kOpenWhenDue[] = {
+    {"a box answered by a click", boxAnsweredByAClick},
+    {"the category picker closed from the window list", pickerClosedFromTheWindowList},
+};
+
+class ReminderDueWhileAWindowIsOpen : public ReminderKeyboard, public ::testing::WithParamInterface<OpenWhenDue> {};
+
 } // namespace
 
 TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadItBefore)
@@ -91,10 +224,11 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
     bool reached = false;
     std::uint32_t reminderWin = 0;
     QPointer<frmReminder> reminder;
-    // The settings dialog is open (owned by the main window) when the reminder comes.
+    const QString dialog = QString::fromLatin1(GetParam().dialog);
+    // The dialog is open (owned by the main window) when the reminder comes.
     whenShown<QWidget>(
-        [this]() -> QWidget* {
-            QWidget* w = openWindow(QStringLiteral("frmOptions"));
+        [this, dialog]() -> QWidget* {
+            QWidget* w = openWindow(dialog);
             return w && x.shownNormally(XDesktop::windowOf(w)) && w->windowHandle()->isExposed() ? w : nullptr;
         },
         [&](QWidget* options) {
@@ -124,18 +258,17 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
         },
         kDesktopWaitMs);
     // A dialog its step never closed must not keep the test.
-    QTimer::singleShot(3 * kDesktopWaitMs, [] {
-        if (QWidget* w = openWindow(QStringLiteral("frmOptions")))
+    QTimer::singleShot(3 * kDesktopWaitMs, [dialog] {
+        if (QWidget* w = openWindow(dialog))
             w->close();
     });
-    main->mainButton(QStringLiteral("settings"))->trigger();
-    ASSERT_TRUE(reached);
+    GetParam().open(main);
+    ASSERT_TRUE(pumpUntil([&] { return reached && !openWindow(dialog); }, 4 * kDesktopWaitMs));
     ASSERT_TRUE(reminder);
-    EXPECT_EQ(openWindow(QStringLiteral("frmOptions")), nullptr);
-    pumpFor(1500);
-    EXPECT_EQ(x.activeWindow(), reminderWin) << "main window " << mainWin;
-    EXPECT_EQ(QApplication::activeWindow(), reminder.data());
-    EXPECT_TRUE(x.above(reminderWin, mainWin)) << "the main window covers the reminder";
+    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin && QApplication::activeWindow() == reminder.data(); },
+                          kDesktopWaitMs))
+        << "main window " << mainWin << ", the keyboard with " << x.activeWindow();
+    EXPECT_TRUE(pumpUntil([&] { return x.above(reminderWin, mainWin); }, kDesktopWaitMs)) << "the main window covers the reminder";
     closeReminders();
 }
 
@@ -162,7 +295,6 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
         },
         [&](MessageBoxDialog* box) {
             asked = box->windowTitle() == QLatin1String("Erinnerungsfenster");
-            pumpFor(300);
             // Clicked where the X server shows the button, as the user sees it: icewm moves the
             // box once more when it frames it and Qt's idea of the box's place may lag behind.
             // (The hand comes from elsewhere: a pointer already on the spot makes no move.)
@@ -181,13 +313,60 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
     s_CheckReminder(main->iGrid->resultModel());
     setMessageService(recording);
     EXPECT_TRUE(asked);
-    const QList<frmReminder*> open = reminders();
+    const QList<frmReminder*> open = frmReminder::f_OpenReminders();
     ASSERT_EQ(open.size(), 12);
     for (frmReminder* r : open)
         ASSERT_TRUE(pumpUntil([&] { return x.viewable(XDesktop::windowOf(r)); }, kDesktopWaitMs));
-    pumpFor(1500);
-    for (frmReminder* r : open)
-        EXPECT_TRUE(x.above(XDesktop::windowOf(r), mainWin)) << r->txtArticleName->text().toStdString()
-                                                             << " lies under the main window";
+    // In the order they opened, each above the main window and the one before it.
+    auto inOrderAboveTheMainWindow = [&] {
+        std::uint32_t below = mainWin;
+        for (frmReminder* r : open) {
+            if (!x.above(XDesktop::windowOf(r), below))
+                return false;
+            below = XDesktop::windowOf(r);
+        }
+        return true;
+    };
+    EXPECT_TRUE(pumpUntil(inOrderAboveTheMainWindow, kDesktopWaitMs)) << [&] {
+        std::string order;
+        for (std::uint32_t w : x.stacking()) {
+            if (w == mainWin)
+                order += "main ";
+            for (qsizetype i = 0; i < open.size(); ++i)
+                if (XDesktop::windowOf(open[i]) == w)
+                    order += std::to_string(i + 1) + " ";
+        }
+        return "stacked from the bottom: " + order;
+    }();
+    // The question was answered with the keyboard in the box: it goes on to the newest reminder.
+    const std::uint32_t newest = XDesktop::windowOf(open.last());
+    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == newest; }, kDesktopWaitMs))
+        << "the keyboard is with " << x.activeWindow() << ", the main window is " << mainWin;
     closeReminders();
 }
+
+// A reminder falls due while another window of the program is open over the maximised main
+// window; once the user closed that window, the reminder lies above the main window.
+TEST_P(ReminderDueWhileAWindowIsOpen, LiesAboveTheMainWindowOnceThatWindowIsClosed)
+{
+    frmMain* main = startMaximised();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    dueArticles(1);
+    std::uint32_t reminderWin = 0;
+    const bool done = GetParam().openRemindAndClose(x, main, [&] {
+        s_CheckReminder(main->iGrid->resultModel());
+        if (reminders().size() == 1) {
+            reminderWin = XDesktop::windowOf(reminders().first());
+            pumpUntil([&] { return x.viewable(reminderWin); }, kDesktopWaitMs);
+        }
+    });
+    ASSERT_TRUE(done);
+    ASSERT_NE(reminderWin, 0u) << "no reminder";
+    EXPECT_TRUE(pumpUntil([&] { return x.viewable(reminderWin) && x.above(reminderWin, mainWin); }, kDesktopWaitMs))
+        << "the reminder lies under the main window";
+    closeReminders();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReminderDueWhileAWindowIsOpen, ::testing::ValuesIn(kOpenWhenDue),
+                         [](const ::testing::TestParamInfo<OpenWhenDue>& info) { return std::to_string(info.index); });

@@ -46,14 +46,19 @@ TEST_F(ReminderPlace, EveryReminderLiesWithItsTitleBarOnTheScreen)
         SCOPED_TRACE(r->txtArticleName->text().toStdString());
         const std::uint32_t win = XDesktop::windowOf(r);
         ASSERT_TRUE(pumpUntil([&] { return x.viewable(win) && !x.frameExtents(win).isNull(); }, kDesktopWaitMs));
-        pumpFor(300);
-        const QMargins frame = x.frameExtents(win);
-        const QRect client = x.screenRect(win);
-        const QRect outer = client.marginsAdded(frame);
-        EXPECT_GT(frame.top(), 0) << "no title bar";
-        EXPECT_TRUE(area.contains(outer)) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x"
-                                          << outer.height() << " outside the free area " << area.x() << ","
-                                          << area.y() << " " << area.width() << "x" << area.height();
+        // The window manager may move the window once more as it frames it: the frame is waited
+        // for inside the free area.
+        QRect outer;
+        const bool inside = pumpUntil(
+            [&] {
+                outer = x.screenRect(win).marginsAdded(x.frameExtents(win));
+                return area.contains(outer);
+            },
+            kDesktopWaitMs);
+        EXPECT_GT(x.frameExtents(win).top(), 0) << "no title bar";
+        EXPECT_TRUE(inside) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+                            << " outside the free area " << area.x() << "," << area.y() << " " << area.width() << "x"
+                            << area.height();
     }
     for (frmReminder* r : reminders)
         r->close();

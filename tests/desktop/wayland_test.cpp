@@ -2,7 +2,7 @@
 // stacking desktop where the keyboard stays where the user clicked. What the program shows
 // beside its windows (a header's tip, the large picture) belongs to them as pop-ups: no window
 // of its own in the compositor's tree, the keyboard left with the program that has it.
-// Reminders that the desktop opens at one spot tell how many are open. Run by run_wayland.sh;
+// Run by run_wayland.sh;
 // the mouse is a virtual pointer (kobwaylandpointer), the keys come from wtype, the other
 // program is the terminal foot.
 #include "common/CTooltip.h"
@@ -11,10 +11,10 @@
 #include "common/window.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "desktop/WaylandDesktop.h"
 #include "frame/startup.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/frmReminder.h"
 #include "mainwindow/frmThumbView.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "mainwindow/reminders.h"
@@ -57,113 +57,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
-// A window of the compositor's tree.
-struct View {
-    qint64 pid = 0;
-    QString title;
-    QString appId;
-    bool focused = false;
-    QRect content;  // the client area on the desktop
-};
-
-// The compositor, asked over its control socket.
-class Sway {
-public:
-    static QByteArray msg(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral("swaymsg"), args);
-        p.waitForFinished(10000);
-        return p.readAllStandardOutput();
-    }
-    static QList<View> views()
-    {
-        QList<View> out;
-        collect(QJsonDocument::fromJson(msg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object(), out);
-        return out;
-    }
-    static QList<View> viewsOf(qint64 pid)
-    {
-        QList<View> out;
-        for (const View& v : views())
-            if (v.pid == pid)
-                out << v;
-        return out;
-    }
-    static QString focusedAppId()
-    {
-        for (const View& v : views())
-            if (v.focused)
-                return v.appId;
-        return QString();
-    }
-
-private:
-    static void collect(const QJsonObject& node, QList<View>& out)
-    {
-        if (node.contains(QStringLiteral("pid"))) {
-            View v;
-            v.pid = node.value(QStringLiteral("pid")).toInteger();
-            v.title = node.value(QStringLiteral("name")).toString();
-            v.appId = node.value(QStringLiteral("app_id")).toString();
-            v.focused = node.value(QStringLiteral("focused")).toBool();
-            const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
-            const QJsonObject w = node.value(QStringLiteral("window_rect")).toObject();
-            v.content = QRect(r.value(QStringLiteral("x")).toInt() + w.value(QStringLiteral("x")).toInt(),
-                              r.value(QStringLiteral("y")).toInt() + w.value(QStringLiteral("y")).toInt(),
-                              w.value(QStringLiteral("width")).toInt(), w.value(QStringLiteral("height")).toInt());
-            out << v;
-        }
-        for (const char* key : {"nodes", "floating_nodes"})
-            for (const QJsonValue& child : node.value(QLatin1String(key)).toArray())
-                collect(child.toObject(), out);
-    }
-};
-
-// The user's mouse: moves and clicks on the desktop.
-class Mouse {
-public:
-    bool start()
-    {
-        m_p.start(QStringLiteral(KOB_WAYLAND_POINTER_EXE), {QStringLiteral("1366"), QStringLiteral("768")});
-        return m_p.waitForStarted(5000) && answered();
-    }
-    ~Mouse()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(3000))
-            m_p.kill();
-    }
-    bool send(const QString& line)
-    {
-        m_p.write((line + QLatin1Char('\n')).toLatin1());
-        return answered();
-    }
-    bool moveTo(QPoint p) { return send(QStringLiteral("move %1 %2").arg(p.x()).arg(p.y())); }
-    bool click(QPoint p)
-    {
-        if (!moveTo(p - QPoint(2, 2)))
-            return false;
-        pumpFor(100);
-        if (!moveTo(p))
-            return false;
-        pumpFor(100);
-        return send(QStringLiteral("press 1")) && send(QStringLiteral("release 1"));
-    }
-
-private:
-    bool answered()
-    {
-        // The program's events go on meanwhile, so that it answers the compositor.
-        if (!pumpUntil([this] { return m_p.canReadLine() || m_p.state() != QProcess::Running; }, kWaitMs))
-            return false;
-        return m_p.readLine().trimmed() == "ok";
-    }
-    QProcess m_p;
-};
-
 class Wayland : public ::testing::Test {
 protected:
     void SetUp() override
@@ -180,7 +73,7 @@ protected:
     {
         // Reminders live beside the main window; they go with the test.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<frmReminder*>(w))
+            if (w->property(kStaysInViewProperty).toBool())
                 w->close();
         flushDeferredDeletes();
         if (keyHolder.state() == QProcess::Running) {
@@ -201,18 +94,6 @@ protected:
             return nullptr;
         pumpFor(300);
         return main;
-    }
-    static View mainView()
-    {
-        for (const View& v : Sway::viewsOf(getpid()))
-            if (v.title.startsWith(QLatin1String("Kobrinta")))
-                return v;
-        return View();
-    }
-    // Where a point of a widget of a window lies on the desktop.
-    static QPoint onDesktop(const View& view, QWidget* widget, QPoint at)
-    {
-        return view.content.topLeft() + widget->mapTo(widget->window(), at);
     }
 
     // Another program, in front with the keyboard: a terminal that writes what is typed into it.
@@ -338,64 +219,6 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     EXPECT_NE(frmThumbView::loaded(), nullptr);
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
-}
-
-TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
-{
-    frmMain* main = start();
-    ASSERT_NE(main, nullptr);
-    g_RemindDefault = 30;
-    for (const char* no : {"110000000001", "110000000002"}) {
-        tArticle a;
-        a.ArticleNo = QString::fromLatin1(no);
-        a.ArticleName = QStringLiteral("Erinnerter Artikel ") + a.ArticleNo;
-        a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
-        a.Remind = true;
-        s_AddItemRecordsetByAD(a);
-    }
-    s_CheckReminder(main->iGrid->resultModel());
-    auto reminderViews = [] {
-        QList<View> out;
-        for (const View& v : Sway::viewsOf(getpid()))
-            if (v.title == QLatin1String("Erinnerung"))
-                out << v;
-        return out;
-    };
-    ASSERT_TRUE(pumpUntil([&] { return reminderViews().size() == 2; }, kWaitMs));
-    QList<frmReminder*> reminders;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<frmReminder*>(w))
-            reminders << r;
-    ASSERT_EQ(reminders.size(), 2);
-    // The desktop opens both at one spot, the newest over the other: each tells of the other.
-    const QList<View> shown = reminderViews();
-    EXPECT_EQ(shown[0].content, shown[1].content) << "the desktop placed them apart; the count is still told";
-    for (frmReminder* r : reminders)
-        EXPECT_EQ(r->lblOpenCount->text(), QStringLiteral("1 weitere Erinnerung ist offen."));
-
-    // The user closes the one in front; the other is there and alone.
-    View front;
-    for (const View& v : reminderViews())
-        if (v.focused)
-            front = v;
-    ASSERT_TRUE(front.pid) << "no reminder in front: " << Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toStdString();
-    frmReminder* inFront = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            for (frmReminder* r : reminders)
-                if (r->isActiveWindow())
-                    inFront = r;
-            return inFront != nullptr;
-        },
-        kWaitMs));
-    QPointer<frmReminder> other = reminders[0] == inFront ? reminders[1] : reminders[0];
-    // Esc, as "&Schließen" closes it.
-    ASSERT_TRUE(type({QStringLiteral("-k"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(pumpUntil([&] { return reminderViews().size() == 1; }, kWaitMs));
-    ASSERT_TRUE(other);
-    EXPECT_TRUE(other->isVisible());
-    EXPECT_TRUE(other->lblOpenCount->text().isEmpty());
-    other->close();
 }
 
 TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
