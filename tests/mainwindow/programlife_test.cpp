@@ -84,6 +84,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -1215,6 +1216,26 @@ void tell(const QString& line)
     std::fflush(stdout);
 }
 
+// In the child, for the rest of its life: the rights of an ordinary user over files and
+// folders, whoever runs the test. Left out of the permitted set as well, not only the
+// effective one, since a real user id 0 asks access() with the permitted set, and the writer
+// asks access() whether a file may be replaced.
+void dropRootsRightsOverFiles()
+{
+    if (::geteuid() != 0)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    ASSERT_EQ(::syscall(SYS_capget, &header, caps), 0);
+    const quint32 rights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    caps[0].effective &= ~rights;
+    caps[0].permitted &= ~rights;
+    ASSERT_EQ(::syscall(SYS_capset, &header, caps), 0);
+}
+
+// The proxy the child sets while its files cannot be written.
+const QString kKeptProxy = QStringLiteral("proxy.example");
+
 // A home on a slow network file system, where every sync of a file to the disk takes four
 // seconds: this test program's own fsync, which every file the program writes goes through.
 // The child of the slow-save test switches it on and tells when the first slow sync begins.
@@ -1371,6 +1392,18 @@ void runProgramAsChild(const QString& scenario)
                                    [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
                 window->close();
             }
+        } else if (scenario == QLatin1String("unwritable files")) {
+            // The watch list and the settings as the session has written them so far, then
+            // read-only, as an ordinary user meets them; another article marked and the proxy
+            // set in the options, neither of which can be saved now.
+            lifecycle::s_WriteProgramSettings();
+            s_SaveWatchDB(false);
+            for (const char* name : {"watch.dat", "kobrinta.ini"})
+                ASSERT_TRUE(QFile::setPermissions(file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            dropRootsRightsOverFiles();
+            markArticle(window, kMarkedLast);
+            setProxyInOptions(window, true, kKeptProxy, QStringLiteral("3128"));
+            tell(QStringLiteral("READY"));
         } else if (scenario == QLatin1String("hung read")) {
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
             g_settingsHang = true;
@@ -1586,6 +1619,75 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
         EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
         EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
     }
+}
+
+// Log-out while the watch list and the settings can be read but not written (read-only, as an
+// ordinary user meets them): nobody answers the closing's box, so the article marked and the
+// proxy set in the session are kept beside the files, and the process ends in order. The next
+// start, which can write the files, takes them back into them, tells so, and leaves no kept
+// file.
+TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesideThem)
+{
+    const QString watchFile = file("watch.dat");
+    const QString iniFile = file("kobrinta.ini");
+    const auto kept = [] {
+        return QDir(dataFolder()).entryList({QStringLiteral("watch_*.dat"), QStringLiteral("kobrinta_*.ini")}, QDir::Files,
+                                            QDir::Name);
+    };
+    const auto keptPath = [&](const char* prefix) {
+        for (const QString& n : kept())
+            if (n.startsWith(QLatin1String(prefix)))
+                return file(qPrintable(n));
+        return QString();
+    };
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        m_boxes.boxes.clear();
+        m_boxes.answers.clear();
+        const ChildEnd end = runTestChild(QStringLiteral("unwritable files"), {sig}, 0, 30000);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        // The files as the session could last write them; the rest beside them.
+        EXPECT_TRUE(f_ReadFile(watchFile).contains(kNote));
+        EXPECT_FALSE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_NE(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
+        ASSERT_EQ(kept().size(), 2) << kept().join(QLatin1Char(' ')).toStdString();
+        const QString keptWatch = keptPath("watch_");
+        const QString keptIni = keptPath("kobrinta_");
+
+        // Writable again: taken back, told, and gone.
+        for (const QString& f : {watchFile, iniFile})
+            ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        m_boxes.boxes.clear();
+        m_boxes.answers.clear();
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(g_Watch->ColValueByArticleNo(lamp().ArticleNo, QStringLiteral("memo")), kNote);
+        EXPECT_FALSE(g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty());
+        EXPECT_TRUE(g_UseProxy);
+        EXPECT_EQ(g_ProxyServer, kKeptProxy);
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
+        for (const auto& [data, keptFile] : {std::pair{watchFile, keptWatch}, std::pair{iniFile, keptIni}})
+            EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")))
+                << m_boxes.boxes[0].prompt.toStdString();
+        EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral(" aus ") + keptWatch + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
+            << m_boxes.boxes[0].prompt.toStdString();
+        EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral(" aus ") + keptIni + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
+            << m_boxes.boxes[0].prompt.toStdString();
+        EXPECT_EQ(kept(), QStringList());
+        EXPECT_TRUE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_EQ(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
+        main->close();
+        flushDeferredDeletes();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
 }
 
 // Log-out with a home that stops answering: the closing that took the signal hangs in the
