@@ -1235,6 +1235,8 @@ void dropRootsRightsOverFiles()
 
 // The proxy the child sets while its files cannot be written.
 const QString kKeptProxy = QStringLiteral("proxy.example");
+// The search text in the form the child leaves.
+const QString kKeptSearchText = QStringLiteral("lampe messing");
 
 // A home on a slow network file system, where every sync of a file to the disk takes four
 // seconds: this test program's own fsync, which every file the program writes goes through.
@@ -1393,16 +1395,21 @@ void runProgramAsChild(const QString& scenario)
                 window->close();
             }
         } else if (scenario == QLatin1String("unwritable files")) {
-            // The watch list and the settings as the session has written them so far, then
-            // read-only, as an ordinary user meets them; another article marked and the proxy
-            // set in the options, neither of which can be saved now.
+            // The watch list, the settings and the search form as the session has written
+            // them so far, then read-only, as an ordinary user meets them; another article
+            // marked, the proxy set in the options and a search text typed, none of which can
+            // be saved now.
             lifecycle::s_WriteProgramSettings();
             s_SaveWatchDB(false);
-            for (const char* name : {"watch.dat", "kobrinta.ini"})
+            for (const char* name : {"watch.dat", "kobrinta.ini", "search.dat"})
                 ASSERT_TRUE(QFile::setPermissions(file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
             dropRootsRightsOverFiles();
             markArticle(window, kMarkedLast);
             setProxyInOptions(window, true, kKeptProxy, QStringLiteral("3128"));
+            QLineEdit* searchText = window->searchPanel->ComboSearchText->lineEdit();
+            searchText->setFocus();
+            QTest::keyClick(searchText, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(searchText, kKeptSearchText);
             tell(QStringLiteral("READY"));
         } else if (scenario == QLatin1String("hung read")) {
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
@@ -1621,18 +1628,20 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
     }
 }
 
-// Log-out while the watch list and the settings can be read but not written (read-only, as an
-// ordinary user meets them): nobody answers the closing's box, so the article marked and the
-// proxy set in the session are kept beside the files, and the process ends in order. The next
+// Log-out while the watch list, the settings and the saved searches can be read but not written
+// (read-only, as an ordinary user meets them): nobody answers the closing's box, so the article
+// marked, the proxy set and the search form of the session are kept beside the files, and the process ends in order. The next
 // start, which can write the files, takes them back into them, tells so, and leaves no kept
 // file.
 TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesideThem)
 {
     const QString watchFile = file("watch.dat");
     const QString iniFile = file("kobrinta.ini");
+    const QString searchFile = file("search.dat");
     const auto kept = [] {
-        return QDir(dataFolder()).entryList({QStringLiteral("watch_*.dat"), QStringLiteral("kobrinta_*.ini")}, QDir::Files,
-                                            QDir::Name);
+        return QDir(dataFolder()).entryList({QStringLiteral("watch_*.dat"), QStringLiteral("kobrinta_*.ini"),
+                                             QStringLiteral("search_*.dat")},
+                                            QDir::Files, QDir::Name);
     };
     const auto keptPath = [&](const char* prefix) {
         for (const QString& n : kept())
@@ -1657,12 +1666,21 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         EXPECT_TRUE(f_ReadFile(watchFile).contains(kNote));
         EXPECT_FALSE(f_ReadFile(watchFile).contains(kMarkedLast));
         EXPECT_NE(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
-        ASSERT_EQ(kept().size(), 2) << kept().join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(f_ReadFile(searchFile).contains(kKeptSearchText));
+        ASSERT_EQ(kept().size(), 3) << kept().join(QLatin1Char(' ')).toStdString();
         const QString keptWatch = keptPath("watch_");
         const QString keptIni = keptPath("kobrinta_");
+        const QString keptSearch = keptPath("search_");
+
+        // The kept settings hold what the session set, not its whole image: a value changed in
+        // the file by hand since, which the session only read, is not undone by them.
+        const QString keptIniText = f_ReadFile(keptIni);
+        EXPECT_TRUE(keptIniText.contains(QStringLiteral("proxy_server=") + kKeptProxy)) << keptIniText.toStdString();
+        EXPECT_FALSE(keptIniText.contains(QStringLiteral("inet_timeout"))) << keptIniText.toStdString();
+        ASSERT_TRUE(f_WriteINIValue(QStringLiteral("internet"), QStringLiteral("inet_timeout"), QStringLiteral("47"), iniFile));
 
         // Writable again: taken back, told, and gone.
-        for (const QString& f : {watchFile, iniFile})
+        for (const QString& f : {watchFile, iniFile, searchFile})
             ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         m_boxes.boxes.clear();
         m_boxes.answers.clear();
@@ -1672,17 +1690,26 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         EXPECT_FALSE(g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty());
         EXPECT_TRUE(g_UseProxy);
         EXPECT_EQ(g_ProxyServer, kKeptProxy);
+        EXPECT_EQ(g_InetTimeout, 47);
+        EXPECT_EQ(main->searchPanel->ComboSearchText->currentText(), kKeptSearchText);
+        // One box for all that came back, each file with what came from where.
         ASSERT_EQ(m_boxes.boxes.size(), 1);
         EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
-        for (const auto& [data, keptFile] : {std::pair{watchFile, keptWatch}, std::pair{iniFile, keptIni}})
-            EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")))
+        const struct {
+            QString data, keptFile, count;
+        } back[] = {
+            {iniFile, keptIni, QStringLiteral("3 Einstellungen")},
+            {searchFile, keptSearch, QStringLiteral("1 gespeicherte Suche")},
+            {watchFile, keptWatch, QStringLiteral("1 Artikel")},
+        };
+        for (const auto& b : back)
+            EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + b.data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
+                                                         + b.count + QStringLiteral(" aus ") + b.keptFile
+                                                         + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
                 << m_boxes.boxes[0].prompt.toStdString();
-        EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral(" aus ") + keptWatch + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
-            << m_boxes.boxes[0].prompt.toStdString();
-        EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral(" aus ") + keptIni + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
-            << m_boxes.boxes[0].prompt.toStdString();
         EXPECT_EQ(kept(), QStringList());
         EXPECT_TRUE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_TRUE(f_ReadFile(searchFile).contains(kKeptSearchText));
         EXPECT_EQ(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
         main->close();
         flushDeferredDeletes();
