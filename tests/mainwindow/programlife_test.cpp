@@ -1346,6 +1346,21 @@ void runProgramAsChild(const QString& scenario)
         qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
     }
 
+    if (scenario == QLatin1String("unwritable start")) {
+        // A start on files that are still read-only, beside which an earlier session kept what
+        // it could not write: it tells what it shows of that, then waits for the end.
+        dropRootsRightsOverFiles();
+        ASSERT_EQ(Main(QString()), MainStatus::Running);
+        if (!g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty())
+            tell(QStringLiteral("SHOWS ARTICLE"));
+        if (g_ProxyServer == kKeptProxy)
+            tell(QStringLiteral("SHOWS PROXY"));
+        tell(QStringLiteral("READY"));
+        QApplication::exec();
+        tell(QStringLiteral("LOOP RETURNED"));
+        return;
+    }
+
     ASSERT_EQ(Main(QString()), MainStatus::Running);
     frmMain* main = mainWindow();
     listAndSelect(main);
@@ -1630,9 +1645,10 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
 
 // Log-out while the watch list, the settings and the saved searches can be read but not written
 // (read-only, as an ordinary user meets them): nobody answers the closing's box, so the article
-// marked, the proxy set and the search form of the session are kept beside the files, and the process ends in order. The next
-// start, which can write the files, takes them back into them, tells so, and leaves no kept
-// file.
+// marked, the proxy set and the search form of the session are kept beside the files, and the
+// process ends in order. A start that still cannot write them shows what was kept and leaves
+// it there; the next one that can takes all of it back into the files, tells so in one box,
+// and leaves no kept file.
 TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesideThem)
 {
     const QString watchFile = file("watch.dat");
@@ -1679,6 +1695,25 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         EXPECT_FALSE(keptIniText.contains(QStringLiteral("inet_timeout"))) << keptIniText.toStdString();
         ASSERT_TRUE(f_WriteINIValue(QStringLiteral("internet"), QStringLiteral("inet_timeout"), QStringLiteral("47"), iniFile));
 
+        // A start that still cannot write the files shows what was kept and leaves it there;
+        // what it cannot write at its own log-out is kept beside the files as well.
+        const ChildEnd still = runTestChild(QStringLiteral("unwritable start"), {sig}, 0, 30000);
+        ASSERT_TRUE(still.ready) << still.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(still.finished);
+        EXPECT_EQ(still.code, 0);
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS ARTICLE")));
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS PROXY")));
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("LOOP RETURNED")));
+        // The settings it set nothing in keep nothing new; the lists it holds keep a file each.
+        QStringList keptLater = kept();
+        for (const QString& f : {keptWatch, keptIni, keptSearch})
+            EXPECT_EQ(keptLater.removeAll(f_GetFileName(f)), 1) << f.toStdString();
+        ASSERT_EQ(keptLater.size(), 2) << keptLater.join(QLatin1Char(' ')).toStdString();
+        const QString keptSearchLater = file(qPrintable(keptLater[0]));
+        const QString keptWatchLater = file(qPrintable(keptLater[1]));
+        EXPECT_TRUE(keptLater[0].startsWith(QLatin1String("search_")));
+        EXPECT_TRUE(keptLater[1].startsWith(QLatin1String("watch_")));
+
         // Writable again: taken back, told, and gone.
         for (const QString& f : {watchFile, iniFile, searchFile})
             ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -1695,17 +1730,20 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         // One box for all that came back, each file with what came from where.
         ASSERT_EQ(m_boxes.boxes.size(), 1);
         EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
+        // In the order of the sessions that kept them.
         const struct {
-            QString data, keptFile, count;
+            QString data, keptFiles, count, these;
         } back[] = {
-            {iniFile, keptIni, QStringLiteral("3 Einstellungen")},
-            {searchFile, keptSearch, QStringLiteral("1 gespeicherte Suche")},
-            {watchFile, keptWatch, QStringLiteral("1 Artikel")},
+            {iniFile, keptIni, QStringLiteral("3 Einstellungen"), QStringLiteral("diese Datei")},
+            {searchFile, keptSearch + QStringLiteral(" und ") + keptSearchLater, QStringLiteral("1 gespeicherte Suche"),
+             QStringLiteral("diese Dateien")},
+            {watchFile, keptWatch + QStringLiteral(" und ") + keptWatchLater, QStringLiteral("1 Artikel"),
+             QStringLiteral("diese Dateien")},
         };
         for (const auto& b : back)
             EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + b.data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
-                                                         + b.count + QStringLiteral(" aus ") + b.keptFile
-                                                         + QStringLiteral(" in sie übernommen und diese Datei gelöscht.")))
+                                                         + b.count + QStringLiteral(" aus ") + b.keptFiles
+                                                         + QStringLiteral(" in sie übernommen und ") + b.these + QStringLiteral(" gelöscht.")))
                 << m_boxes.boxes[0].prompt.toStdString();
         EXPECT_EQ(kept(), QStringList());
         EXPECT_TRUE(f_ReadFile(watchFile).contains(kMarkedLast));
