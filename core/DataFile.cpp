@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/savefailure.h"
 #include "platform/clock.h"
+#include "platform/endsignals.h"
 #include "platform/messagebox.h"
 #include "platform/regularfile.h"
 
@@ -212,15 +213,40 @@ bool DataFile::writeNow(const QString& text)
         if (failed)
             return false;
         SessionSettings::takeInto(target, {m_session.text()}, unreadable());
-        return unreadable() ? writeBeside(target) : f_WriteFile(path(), target);
+        if (unreadable())
+            return writeBeside(target);
+        return f_WriteFile(path(), target) || keepBesideAtTheEnd(m_session.text());
     }
     if (unreadable())
         return writeBeside(text);
+    // Settings keep beside only what the session set, not the whole image: the take-back lets
+    // a kept value win key by key, so every value the session merely read from the file (and
+    // the window places of this screen) would come back over what the file holds by then,
+    // changed by hand or by a later session that could write it.
     if (!f_WriteFile(path(), text))
-        return false;
+        return keepBesideAtTheEnd(m_settings ? m_session.text() : text);
     if (m_settings)
         m_session.written(text);
     return true;
+}
+
+bool DataFile::keepBesideAtTheEnd(const QString& text)
+{
+    // Without an end signal the user decides at the closing's box; after it nobody answers that
+    // box and the session ends meanwhile, so the choice that loses nothing is taken: what
+    // would have gone into the file is kept beside it, as for a file that cannot be read, and
+    // the next start that can write the file takes it back. The writes still go to the file
+    // itself; a second one of the session goes on in the same kept file.
+    if (!endSignalReceived() || unreadable())
+        return false;
+    m_beside = m_keptAtEnd;
+    m_besideOnDisk = !m_keptAtEnd.isEmpty() && QFileInfo(m_keptAtEnd).isFile();
+    const bool kept = writeBeside(text);
+    if (m_besideOnDisk)
+        m_keptAtEnd = m_beside;
+    m_beside.clear();
+    m_besideOnDisk = false;
+    return kept;
 }
 
 bool DataFile::writeBeside(const QString& text)
@@ -422,6 +448,7 @@ void DataFile::forget()
     m_kept.clear();
     m_newestSession = 0;
     m_keptSession = 0;
+    m_keptAtEnd.clear();
 }
 
 QString DataFile::takeBack(const QString& text)

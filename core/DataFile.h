@@ -26,6 +26,8 @@
 //   removed ones out of it), writes the file, tells how much came back, and only then removes
 //   the files it took in. One that can be neither removed nor emptied is noted beside the file
 //   (".taken") and never taken in again.
+// - A file that reads but cannot be written after an end signal (log-out, shutdown), when
+//   nobody answers the closing's box, keeps the session's write beside it alike.
 // - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
 // The folder is looked through for kept files once a start (forget), not at every reading.
 //
@@ -127,6 +129,9 @@ private:
     // the next starts pass them by; false when the note could not be written.
     bool noteTaken(const QStringList& entries) const;
     bool writeBeside(const QString& text);
+    // After an end signal, a write of the file that failed goes beside it instead; false
+    // without an end signal, or when that failed too.
+    bool keepBesideAtTheEnd(const QString& text);
     // write() without noting what the session set.
     bool writeNow(const QString& text);
 
@@ -145,6 +150,7 @@ private:
     mutable QStringList m_kept;     // the kept files found then, in the order of their sessions
     mutable qint64 m_newestSession = 0; // the latest session of the kept files found then
     qint64 m_keptSession = 0;         // this session's mark in its kept file; 0 before its first write
+    QString m_keptAtEnd;              // the file kept beside after an end signal, once written
 };
 
 extern DataFile g_WatchData;    // watch.dat

@@ -19,7 +19,8 @@ void s_ShowFilesNotSaved(const QStringList& files);
 
 // Runs write, which gives the files it could not write, and while there are any asks with
 // "Wiederholen" and "Abbrechen" whether to write again. True when all files were written in
-// the end, false when the user gave up. After an end signal nobody answers: the box's default
-// "Wiederholen" is taken, kSaveTriesAfterEndSignal times at most.
+// the end, false when the user gave up. After an end signal nobody answers: the data files
+// keep what they cannot write beside them (DataFile), and what even that could not keep is
+// tried again as the box's default "Wiederholen" does, kSaveTriesAfterEndSignal times at most.
 constexpr int kSaveTriesAfterEndSignal = 2;
 bool f_SaveOrAskAgain(const std::function<QStringList()>& write);

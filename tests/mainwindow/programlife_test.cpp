@@ -85,6 +85,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -1216,6 +1217,28 @@ void tell(const QString& line)
     std::fflush(stdout);
 }
 
+// In the child, for the rest of its life: the rights of an ordinary user over files and
+// folders, whoever runs the test. Left out of the permitted set as well, not only the
+// effective one, since a real user id 0 asks access() with the permitted set, and the writer
+// asks access() whether a file may be replaced.
+void dropRootsRightsOverFiles()
+{
+    if (::geteuid() != 0)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    ASSERT_EQ(::syscall(SYS_capget, &header, caps), 0);
+    const quint32 rights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    caps[0].effective &= ~rights;
+    caps[0].permitted &= ~rights;
+    ASSERT_EQ(::syscall(SYS_capset, &header, caps), 0);
+}
+
+// The proxy the child sets while its files cannot be written.
+const QString kKeptProxy = QStringLiteral("proxy.example");
+// The search text in the form the child leaves.
+const QString kKeptSearchText = QStringLiteral("lampe messing");
+
 // A home on a slow network file system, where every sync of a file to the disk takes four
 // seconds: this test program's own fsync, which every file the program writes goes through.
 // The child of the slow-save test switches it on and tells when the first slow sync begins.
@@ -1324,6 +1347,21 @@ void runProgramAsChild(const QString& scenario)
         qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
     }
 
+    if (scenario == QLatin1String("unwritable start")) {
+        // A start on files that are still read-only, beside which an earlier session kept what
+        // it could not write: it tells what it shows of that, then waits for the end.
+        dropRootsRightsOverFiles();
+        ASSERT_EQ(Main(QString()), MainStatus::Running);
+        if (!g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty())
+            tell(QStringLiteral("SHOWS ARTICLE"));
+        if (g_ProxyServer == kKeptProxy)
+            tell(QStringLiteral("SHOWS PROXY"));
+        tell(QStringLiteral("READY"));
+        QApplication::exec();
+        tell(QStringLiteral("LOOP RETURNED"));
+        return;
+    }
+
     ASSERT_EQ(Main(QString()), MainStatus::Running);
     frmMain* main = mainWindow();
     listAndSelect(main);
@@ -1372,6 +1410,23 @@ void runProgramAsChild(const QString& scenario)
                                    [](QWidget*) { tell(QStringLiteral("READY")); }, 20000);
                 window->close();
             }
+        } else if (scenario == QLatin1String("unwritable files")) {
+            // The watch list, the settings and the search form as the session has written
+            // them so far, then read-only, as an ordinary user meets them; another article
+            // marked, the proxy set in the options and a search text typed, none of which can
+            // be saved now.
+            lifecycle::s_WriteProgramSettings();
+            s_SaveWatchDB(false);
+            for (const char* name : {"watch.dat", "kobrinta.ini", "search.dat"})
+                ASSERT_TRUE(QFile::setPermissions(file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            dropRootsRightsOverFiles();
+            markArticle(window, kMarkedLast);
+            setProxyInOptions(window, true, kKeptProxy, QStringLiteral("3128"));
+            QLineEdit* searchText = window->searchPanel->ComboSearchText->lineEdit();
+            searchText->setFocus();
+            QTest::keyClick(searchText, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(searchText, kKeptSearchText);
+            tell(QStringLiteral("READY"));
         } else if (scenario == QLatin1String("hung read")) {
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
             g_settingsHang = true;
@@ -1587,6 +1642,118 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
         EXPECT_EQ(f_WhatStands(file("kobrinta.ini")), FileStand::Pipe);
         EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
     }
+}
+
+// Log-out while the watch list, the settings and the saved searches can be read but not written
+// (read-only, as an ordinary user meets them): nobody answers the closing's box, so the article
+// marked, the proxy set and the search form of the session are kept beside the files, and the
+// process ends in order. A start that still cannot write them shows what was kept and leaves
+// it there; the next one that can takes all of it back into the files, tells so in one box,
+// and leaves no kept file.
+TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesideThem)
+{
+    const QString watchFile = file("watch.dat");
+    const QString iniFile = file("kobrinta.ini");
+    const QString searchFile = file("search.dat");
+    const auto kept = [] {
+        return QDir(dataFolder()).entryList({QStringLiteral("watch_*.dat"), QStringLiteral("kobrinta_*.ini"),
+                                             QStringLiteral("search_*.dat")},
+                                            QDir::Files, QDir::Name);
+    };
+    const auto keptPath = [&](const char* prefix) {
+        for (const QString& n : kept())
+            if (n.startsWith(QLatin1String(prefix)))
+                return file(qPrintable(n));
+        return QString();
+    };
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        s_FreshProgramForTests();
+        QDir(dataHome()).removeRecursively();
+        m_boxes.boxes.clear();
+        m_boxes.answers.clear();
+        const ChildEnd end = runTestChild(QStringLiteral("unwritable files"), {sig}, 0, 30000);
+        ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(end.finished);
+        EXPECT_EQ(end.status, QProcess::NormalExit);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_TRUE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+        // The files as the session could last write them; the rest beside them.
+        EXPECT_TRUE(f_ReadFile(watchFile).contains(kNote));
+        EXPECT_FALSE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_NE(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
+        EXPECT_FALSE(f_ReadFile(searchFile).contains(kKeptSearchText));
+        ASSERT_EQ(kept().size(), 3) << kept().join(QLatin1Char(' ')).toStdString();
+        const QString keptWatch = keptPath("watch_");
+        const QString keptIni = keptPath("kobrinta_");
+        const QString keptSearch = keptPath("search_");
+
+        // The kept settings hold what the session set, not its whole image: a value changed in
+        // the file by hand since, which the session only read, is not undone by them.
+        const QString keptIniText = f_ReadFile(keptIni);
+        EXPECT_TRUE(keptIniText.contains(QStringLiteral("proxy_server=") + kKeptProxy)) << keptIniText.toStdString();
+        EXPECT_FALSE(keptIniText.contains(QStringLiteral("inet_timeout"))) << keptIniText.toStdString();
+        ASSERT_TRUE(f_WriteINIValue(QStringLiteral("internet"), QStringLiteral("inet_timeout"), QStringLiteral("47"), iniFile));
+
+        // A start that still cannot write the files shows what was kept and leaves it there;
+        // what it cannot write at its own log-out is kept beside the files as well.
+        const ChildEnd still = runTestChild(QStringLiteral("unwritable start"), {sig}, 0, 30000);
+        ASSERT_TRUE(still.ready) << still.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(still.finished);
+        EXPECT_EQ(still.code, 0);
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS ARTICLE")));
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS PROXY")));
+        EXPECT_TRUE(still.lines.contains(QStringLiteral("LOOP RETURNED")));
+        // The settings it set nothing in keep nothing new; the lists it holds keep a file each.
+        QStringList keptLater = kept();
+        for (const QString& f : {keptWatch, keptIni, keptSearch})
+            EXPECT_EQ(keptLater.removeAll(f_GetFileName(f)), 1) << f.toStdString();
+        ASSERT_EQ(keptLater.size(), 2) << keptLater.join(QLatin1Char(' ')).toStdString();
+        const QString keptSearchLater = file(qPrintable(keptLater[0]));
+        const QString keptWatchLater = file(qPrintable(keptLater[1]));
+        EXPECT_TRUE(keptLater[0].startsWith(QLatin1String("search_")));
+        EXPECT_TRUE(keptLater[1].startsWith(QLatin1String("watch_")));
+
+        // Writable again: taken back, told, and gone.
+        for (const QString& f : {watchFile, iniFile, searchFile})
+            ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        m_boxes.boxes.clear();
+        m_boxes.answers.clear();
+        frmMain* main = start();
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(g_Watch->ColValueByArticleNo(lamp().ArticleNo, QStringLiteral("memo")), kNote);
+        EXPECT_FALSE(g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty());
+        EXPECT_TRUE(g_UseProxy);
+        EXPECT_EQ(g_ProxyServer, kKeptProxy);
+        EXPECT_EQ(g_InetTimeout, 47);
+        EXPECT_EQ(main->searchPanel->ComboSearchText->currentText(), kKeptSearchText);
+        // One box for all that came back, each file with what came from where.
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly);
+        // In the order of the sessions that kept them.
+        const struct {
+            QString data, keptFiles, count, these;
+        } back[] = {
+            {iniFile, keptIni, QStringLiteral("3 Einstellungen"), QStringLiteral("diese Datei")},
+            {searchFile, keptSearch + QStringLiteral(" und ") + keptSearchLater, QStringLiteral("1 gespeicherte Suche"),
+             QStringLiteral("diese Dateien")},
+            {watchFile, keptWatch + QStringLiteral(" und ") + keptWatchLater, QStringLiteral("1 Artikel"),
+             QStringLiteral("diese Dateien")},
+        };
+        for (const auto& b : back)
+            EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + b.data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
+                                                         + b.count + QStringLiteral(" aus ") + b.keptFiles
+                                                         + QStringLiteral(" in sie übernommen und ") + b.these + QStringLiteral(" gelöscht.")))
+                << m_boxes.boxes[0].prompt.toStdString();
+        EXPECT_EQ(kept(), QStringList());
+        EXPECT_TRUE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_TRUE(f_ReadFile(searchFile).contains(kKeptSearchText));
+        EXPECT_EQ(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
+        main->close();
+        flushDeferredDeletes();
+    }
+    EXPECT_TRUE(m_ends.isEmpty());
 }
 
 // Log-out with a home that stops answering: the closing that took the signal hangs in the
