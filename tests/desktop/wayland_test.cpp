@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "frame/startup.h"
+#include "model/BusyState.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -339,6 +341,76 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     EXPECT_NE(frmThumbView::loaded(), nullptr);
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// What the compositor shows of the desktop's rectangle r: its own picture, not the program's.
+QImage onScreen(const QRect& r)
+{
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {QStringLiteral("-g"),
+                                        QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
+                                        QStringLiteral("-")});
+    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(grim.readAllStandardOutput(), "PNG");
+}
+
+// Text drawn in a cell shows as dark pixels on its light background, in whatever font.
+bool hasText(const QImage& cell)
+{
+    int dark = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            dark += qGray(cell.pixel(x, y)) < 100;
+    return dark >= 8;
+}
+
+TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    pumpFor(200);
+
+    // The user rests the mouse on a thumbnail until the large picture opens, then moves on.
+    const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    ASSERT_TRUE(thumb.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), thumb.center() + QPoint(0, grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 4, thumb.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 8, thumb.center().y() + 2))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+
+    // A search: the window busy, more rows listed, the window usable again.
+    const int rows = 8;
+    s_SetFrameControlStatus(false, true);
+    listArticles(main, rows);
+    s_SetFrameControlStatus(true, false);
+    ASSERT_GE(grid->viewport()->height(), rows * grid->rowHeight(0)) << "the window is too small for the rows";
+
+    // Every row's title is on the screen, also those where the grid was empty before.
+    QStringList missing;
+    const bool drawn = pumpUntil(
+        [&] {
+            missing.clear();
+            for (int r = 0; r < rows; ++r) {
+                const QRect cell = grid->visualRect(grid->resultModel()->index(r, g_ColArticleName - 1))
+                                       .intersected(grid->viewport()->rect())
+                                       .adjusted(2, 2, -2, -2);
+                const QImage shown = onScreen(QRect(onDesktop(view, grid->viewport(), cell.topLeft()), cell.size()));
+                if (shown.isNull() || !hasText(shown))
+                    missing << QString::number(r + 1);
+            }
+            return missing.isEmpty();
+        },
+        kWaitMs);
+    EXPECT_TRUE(drawn) << "rows without their title on the screen: " << missing.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
