@@ -3,6 +3,7 @@
 # floating as on a stacking desktop, the keyboard only where the user clicks) in a runtime
 # folder of its own, waited for until it answers. Whatever happens, it is stopped afterwards.
 # Usage: run_wayland.sh <test program> [arguments...]
+# KOB_WAYLAND_TILING=1 leaves sway as it comes: every window a tile, but those it floats itself.
 # KOB_WAYLAND_TRAY=1 adds a notification area: a session bus of the desktop's own and sway's
 # panel (swaybar), whose tray is a StatusNotifierItem host, at the top of the screen.
 # sway refuses to run as root: run as root (as CI does), the script runs sway as the ordinary
@@ -65,9 +66,10 @@ cat >"$work/sway.conf" <<'EOF'
 output * resolution 1366x768 position 0 0
 focus_follows_mouse no
 focus_on_window_activation urgent
-for_window [app_id=".*"] floating enable
-for_window [class=".*"] floating enable
 EOF
+if [ "${KOB_WAYLAND_TILING:-}" != 1 ]; then
+    printf 'for_window [app_id=".*"] floating enable\nfor_window [class=".*"] floating enable\n' >>"$work/sway.conf"
+fi
 
 # Nothing of the caller's desktop, session bus or settings.
 clean_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS)

@@ -36,6 +36,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -43,6 +44,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QMutex>
 #include <QProcess>
 #include <QScreen>
@@ -54,6 +56,8 @@
 #include <QToolBar>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -210,6 +214,25 @@ protected:
             if (v.title.startsWith(QLatin1String("Kobrinta")))
                 return v;
         return View();
+    }
+    // The window view() finds, once the desktop has stopped moving it: sway moves a window
+    // that has just come once more (when it gives it its title bar). No window: no pid.
+    static View settled(const std::function<View()>& view)
+    {
+        View last;
+        QElapsedTimer still;
+        pumpUntil(
+            [&] {
+                const View now = view();
+                if (!now.pid || now.content != last.content || !still.isValid()) {
+                    last = now;
+                    still.start();
+                    return false;
+                }
+                return still.hasExpired(300);
+            },
+            kWaitMs);
+        return last;
     }
     // Where a point of a widget of a window lies on the desktop.
     static QPoint onDesktop(const View& view, QWidget* widget, QPoint at)
@@ -548,20 +571,26 @@ TEST_F(Wayland, AReminderIsAlsoADesktopNotification)
     EXPECT_TRUE(shown.first().endsWith(QLatin1String("\nErinnerter Artikel mit Nachricht"))) << shown.first().toStdString();
 }
 
-// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1): the right button on the
-// icon opens no window of the program's own (the panel shows the icon's menu where it can),
-// and the left button brings the window back.
-TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
+// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1), which passes the right
+// button on to the program and draws no menu itself: the right button on the icon opens the
+// icon's two-item menu, a small floating window, whose "&Öffnen..." brings the window back; so
+// does the left button.
+TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has no notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
-    ASSERT_TRUE(pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); }, kWaitMs));
-    pumpFor(500);  // the panel shows the icon
+    auto toTray = [&] {
+        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+        const View view = settled([] { return mainView(); });
+        // The button is where the window's layout at the size the desktop gave puts it.
+        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
+               mouse.click(onDesktop(view, button, button->rect().center())) &&
+               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); },
+                         kWaitMs);
+    };
+    ASSERT_TRUE(toTray());
 
     // The panel sits at the top, the icon at its right end.
     const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
@@ -570,15 +599,41 @@ TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
     ASSERT_GT(bar, 0) << "no panel";
     const QPoint icon(1366 - bar / 2, bar / 2);
     QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
-    ASSERT_TRUE(mouse.moveTo(icon - QPoint(3, 0)));
-    ASSERT_TRUE(mouse.moveTo(icon));
-    ASSERT_TRUE(mouse.send(QStringLiteral("press 3")) && mouse.send(QStringLiteral("release 3")));
-    ASSERT_TRUE(pumpUntil([&] { return !activations.isEmpty(); }, kWaitMs)) << "the click did not reach the icon";
+    // The panel shows the icon once it has asked the program for it: the click is retried
+    // until it arrives.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!mouse.moveTo(icon - QPoint(3, 0)) || !mouse.moveTo(icon) || !mouse.send(QStringLiteral("press 3")) ||
+                !mouse.send(QStringLiteral("release 3")))
+                return false;
+            return pumpUntil([&] { return !activations.isEmpty(); }, 1000);
+        },
+        kWaitMs))
+        << "the click did not reach the icon";
     EXPECT_EQ(activations.first().first().value<QSystemTrayIcon::ActivationReason>(), QSystemTrayIcon::Context);
-    pumpFor(500);
-    EXPECT_TRUE(Sway::viewsOf(getpid()).isEmpty()) << "the menu opened as a window of its own";
 
-    // The left button: the window is back.
+    // The menu is on the desktop: a window of the program, floating, with the two items.
+    QMenu* menu = main->trayMenu();
+    ASSERT_NE(menu, nullptr);
+    const View shown = settled([&] {
+        const QList<View> views = Sway::viewsOf(getpid());
+        return views.size() == 1 && menu->isVisible() ? views.first() : View();
+    });
+    ASSERT_TRUE(shown.pid)
+        << "no menu: " << Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toStdString();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({QStringLiteral("&Öffnen..."), QStringLiteral("&Beenden")}));
+    EXPECT_EQ(shown.content.size(), menu->size()) << "the desktop made a tile of the menu";
+    EXPECT_TRUE(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).contains("\"floating_con\"")) << "the menu does not float";
+
+    // "&Öffnen..." clicked: the window is back, the menu gone.
+    ASSERT_TRUE(mouse.click(shown.content.topLeft() + menu->actionGeometry(menu->actions().first()).center()));
+    EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && !menu->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
+
+    // The left button on the icon: the window is back.
+    ASSERT_TRUE(toTray());
     ASSERT_TRUE(mouse.click(icon));
     EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
 }
