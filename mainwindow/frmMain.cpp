@@ -1091,6 +1091,9 @@ void frmMain::s_SetStopButton(bool enabled)
 
 void frmMain::enableSearchPanelAndGrid(bool enable)
 {
+    // The rows change under a search or refresh: the large picture of one of them goes.
+    if (!enable && m_preview)
+        m_preview->closePreview();
     picSteuerung->setEnabled(enable);
     picGrid->setEnabled(enable);
 }

@@ -412,9 +412,9 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
 
     // A search: the window busy, more rows listed, the window usable again.
     const int rows = 8;
-    s_SetFrameControlStatus(false, true);
+    s_WaitStatus(true, true);
     listArticles(main, rows);
-    s_SetFrameControlStatus(true, false);
+    s_WaitStatus(false, false);
     ASSERT_GE(grid->viewport()->height(), rows * grid->rowHeight(0)) << "the window is too small for the rows";
 
     // Every row's title is on the screen, also those where the grid was empty before.
@@ -434,6 +434,28 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
         },
         kWaitMs);
     EXPECT_TRUE(drawn) << "rows without their title on the screen: " << missing.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(Wayland, TheLargePictureGoesWhenASearchStarts)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    ASSERT_TRUE(thumb.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), thumb.center() + QPoint(0, grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 4, thumb.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+
+    // The search starts with the picture up (Return pressed at once): the picture goes.
+    s_WaitStatus(true, true);
+    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    s_WaitStatus(false, false);
 }
 
 TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
