@@ -23,6 +23,7 @@
 #include "model/tArticle.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/MessageBoxDialog.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -50,6 +51,7 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -71,6 +73,7 @@ struct View {
     QString title;
     QString appId;
     bool focused = false;
+    bool floating = false;
     QRect content;  // the client area on the desktop
 };
 
@@ -115,6 +118,7 @@ private:
             v.title = node.value(QStringLiteral("name")).toString();
             v.appId = node.value(QStringLiteral("app_id")).toString();
             v.focused = node.value(QStringLiteral("focused")).toBool();
+            v.floating = node.value(QStringLiteral("type")).toString() == QLatin1String("floating_con");
             const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
             const QJsonObject w = node.value(QStringLiteral("window_rect")).toObject();
             v.content = QRect(r.value(QStringLiteral("x")).toInt() + w.value(QStringLiteral("x")).toInt(),
@@ -456,6 +460,25 @@ TEST_F(Wayland, TheLargePictureGoesWhenASearchStarts)
     s_WaitStatus(true, true);
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
     s_WaitStatus(false, false);
+}
+
+// A box the start shows before the main window (a second start, an unreadable watch list) has
+// no owner window: under sway as it comes (KOB_WAYLAND_TILING=1) it floats at its own size
+// instead of filling a tile.
+TEST_F(Wayland, ABoxWithoutOwnerFloatsAtItsOwnSize)
+{
+    MessageBoxDialog box(QStringLiteral("Kobrinta ist bereits gestartet!"), QStringLiteral("Kobrinta"), QStyle::SP_MessageBoxInformation,
+                         {{QStringLiteral("OK"), 1}}, 0, 0);
+    box.show();
+    const View shown = settled([] {
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title == QLatin1String("Kobrinta"))
+                return v;
+        return View();
+    });
+    ASSERT_TRUE(shown.pid) << "no box";
+    EXPECT_TRUE(shown.floating) << "the box is a tile";
+    EXPECT_EQ(shown.content.size(), box.size());
 }
 
 TEST_F(Wayland, TwoRemindersAtOnceAreBothToldOf)
