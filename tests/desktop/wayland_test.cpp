@@ -332,12 +332,12 @@ TEST_F(Wayland, HeaderTipIsAPopupAndLeavesTheKeyboardWithTheOtherProgram)
         << "," << header->viewport()->mapTo(main, at).y() << " underMouse " << header->viewport()->underMouse();
     EXPECT_FALSE(tip->TipText().isEmpty());
     EXPECT_TRUE(pumpUntil([&] { return tip->tipWindow()->windowHandle()->isExposed(); }, kWaitMs)) << "the tip is not drawn";
-    pumpFor(300);
 
-    // No window of its own, and the keys still go to the other program.
+    // The keys still go to the other program; the desktop, which has handled the tip before
+    // these keys, shows no window of its own for it.
+    EXPECT_TRUE(typeReachesKeyHolder(QStringLiteral("nachher")));
     EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1);
     EXPECT_EQ(Sway::focusedAppId(), QStringLiteral("foot"));
-    EXPECT_TRUE(typeReachesKeyHolder(QStringLiteral("nachher")));
     EXPECT_TRUE(tip->tipWindow()->isVisible());
 }
 
@@ -349,7 +349,6 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     listArticles(main, 3);
     ResultGrid* grid = main->iGrid;
     grid->showColumn(g_ColThumb - 1);
-    pumpFor(200);
     const QRect cell = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
     ASSERT_TRUE(cell.isValid());
     const View view = mainView();
@@ -359,7 +358,7 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
         << "no preview over the thumbnail";
     frmThumbView* preview = frmThumbView::loaded();
     EXPECT_TRUE(pumpUntil([&] { return preview->windowHandle()->isExposed(); }, kWaitMs)) << "the preview is not drawn";
-    pumpFor(300);
+    // The desktop configured the picture (it is exposed) and so made it what it is.
     EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1) << "the preview opened as a window of its own";
 
     // The mouse moves on within the picture, then away over the grid: the preview goes.
@@ -400,7 +399,6 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
     listArticles(main, 3);
     ResultGrid* grid = main->iGrid;
     grid->showColumn(g_ColThumb - 1);
-    pumpFor(200);
 
     // The user rests the mouse on a thumbnail until the large picture opens, then moves on.
     const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
