@@ -209,7 +209,10 @@ protected:
         frmMain* main = mainWindow();
         if (!pumpUntil([&] { return main->windowHandle() && main->windowHandle()->isExposed() && mainView().pid; }, kWaitMs))
             return nullptr;
-        pumpFor(300);
+        // Where the desktop leaves it, at the size it gave.
+        const View view = settled([] { return mainView(); });
+        if (!pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs))
+            return nullptr;
         return main;
     }
     static View mainView()
@@ -255,8 +258,15 @@ protected:
         // Beside the program's window, not over it: the mouse must reach the program.
         Sway::msg({QStringLiteral("[app_id=\"foot\"] resize set 400 60")});
         Sway::msg({QStringLiteral("[app_id=\"foot\"] move position 0 700")});
-        pumpFor(300);
-        return Sway::focusedAppId() == QLatin1String("foot");
+        const bool placed = pumpUntil(
+            [] {
+                for (const View& v : Sway::views())
+                    if (v.appId == QLatin1String("foot"))
+                        return v.content.width() <= 400 && v.content.y() >= 700;
+                return false;
+            },
+            kWaitMs);
+        return placed && Sway::focusedAppId() == QLatin1String("foot");
     }
     // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
     // meanwhile: a program that the keys reach must answer the compositor.
