@@ -10,8 +10,17 @@
 
 bool f_WindowSystemHasBeep()
 {
-    // Qt's Wayland plugin has no beep (the protocol has no bell); on X11 the server rings it.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return f_WindowSystemHasBeep(QGuiApplication::platformName(), qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+bool f_WindowSystemHasBeep(const QString& platformName, const QString& waylandDisplay)
+{
+    // Qt's Wayland plugin has no beep (the protocol has no bell); on X11 the server rings it,
+    // but not the X server a Wayland desktop runs for X11 programs (XWayland, where the program
+    // was started with a Wayland display): it has no bell either.
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return false;
+    return waylandDisplay.isEmpty();
 }
 
 void s_SignalWindowOpened(QWidget* window, const QString& summary, const QString& body)
@@ -20,8 +29,9 @@ void s_SignalWindowOpened(QWidget* window, const QString& summary, const QString
     if (f_WindowSystemHasBeep())
         return;
     // An activation request (xdg-activation): the desktop brings the window forward or marks
-    // it as wanting attention; it never takes the keyboard by force.
-    if (window && window->windowHandle())
+    // it as wanting attention; it never takes the keyboard by force. Under XWayland the request
+    // would be an X11 one, which takes the keyboard: there the notification alone tells.
+    if (window && window->windowHandle() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         window->windowHandle()->requestActivate();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

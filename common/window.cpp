@@ -968,7 +968,15 @@ bool f_MakePopupOf(QWidget* popup, QWidget* owner)
 {
     if (!popup || !owner || !owner->window()->windowHandle())
         return false;
+    // winId() makes the popup a native widget, and Qt makes every child of a native widget's
+    // parent native too: the owner's tool bar, central widget and status bar. On Wayland each
+    // of those becomes a subsurface that the window's one backing store cannot draw into (it
+    // commits its buffer once per child and drops the rest), so the window stopped showing
+    // what it paints. Only the popup's own window is made.
+    const bool siblings = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     popup->winId();
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblings);
     QWindow* own = popup->windowHandle();
     if (own && !own->transientParent())
         own->setTransientParent(owner->window()->windowHandle());

@@ -982,7 +982,7 @@ void frmMain::s_MoveToTray()
         return;
     }
     // The icon's own menu: the notification area shows it at the icon (a panel that shows
-    // menus itself takes it over D-Bus), never as a window of its own.
+    // menus itself takes it over D-Bus); the program shows it only where the area does not.
     fillTrayMenu();
     if (m_tray->contextMenu() != m_trayMenu)
         m_tray->setContextMenu(m_trayMenu);
@@ -1067,15 +1067,18 @@ void frmMain::sevTray1_IconClick(int button)
     if (button != 2)
         return;
     fillTrayMenu();
-    // The icon's own menu is shown by the notification area at the icon, already as this
-    // click's answer.
-    if (m_tray->isVisible() && m_tray->contextMenu() == m_trayMenu)
+    // A notification area that shows the icon's menu itself (at the icon, over X11 or D-Bus)
+    // has opened it already as this click's answer. One that only passes the click on (a
+    // StatusNotifierItem panel that draws no menus, such as sway's) leaves it to the program.
+    if (m_trayMenu->isVisible() || (m_trayMenuShown.isValid() && !m_trayMenuShown.hasExpired(kTrayMenuAnswerMs)))
         return;
-    // Without the icon there is no place for the menu but the pointer's; where the window
-    // system places no window there (Wayland, for a menu without an owner window shown) it
-    // would open as a window of its own in the middle of the screen.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !isVisible())
-        return;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !isVisible()) {
+        // No window of the program is shown to open the menu from, and Wayland places no
+        // window at the pointer: the menu becomes a small window of its own, which the desktop
+        // keeps floating (it has a fixed size) and gives the keyboard, and which closes when
+        // the user turns to another window.
+        m_trayMenu->setFixedSize(m_trayMenu->sizeHint());
+    }
     m_trayMenu->popup(QCursor::pos());
 }
 
@@ -1084,6 +1087,7 @@ void frmMain::fillTrayMenu()
     if (!m_trayMenu) {
         m_trayMenu = new QMenu(this);
         m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+        connect(m_trayMenu, &QMenu::aboutToShow, this, [this] { m_trayMenuShown.start(); });
     }
     // The two items, each time anew, unless the menu is up: the icon's menu is shown before
     // the click reaches the program.
@@ -1139,6 +1143,9 @@ void frmMain::s_SetStopButton(bool enabled)
 
 void frmMain::enableSearchPanelAndGrid(bool enable)
 {
+    // The rows change under a search or refresh: the large picture of one of them goes.
+    if (!enable && m_preview)
+        m_preview->closePreview();
     picSteuerung->setEnabled(enable);
     picGrid->setEnabled(enable);
 }

@@ -244,9 +244,12 @@ private:
     QTimer* m_trayRestore = nullptr;
     QElapsedTimer m_trayRestoreAsked;
     QElapsedTimer m_trayIconClicked;
+    QElapsedTimer m_trayMenuShown;  // since the menu last opened, by the program or the notification area
     bool m_trayBackActivated = false;
     static constexpr qint64 kTrayRestoreAskAgainMs = 500;
     static constexpr qint64 kTrayIconHeldAtMostMs = 3000;
+    // A notification area that shows the icon's menu itself does so within this of the click.
+    static constexpr qint64 kTrayMenuAnswerMs = 1000;
     void showFromTray();
     // The tray menu with its two items, made when missing.
     void fillTrayMenu();

@@ -3,6 +3,7 @@
 #include "common/window.h"
 #include "mainwindow/imagelist.h"
 #include "model/picturepreview.h"
+#include "platform/desktopfocus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -156,6 +157,7 @@ void frmThumbView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_activeAtShow = QApplication::activeWindow();
+    m_desktopActiveAtShow = f_DesktopActiveWindow();
     m_wasActive = false;
 }
 
@@ -172,7 +174,14 @@ void frmThumbView::TimerLostFocus_Timer()
     // leaves it; any change of the active window closes it, but the grid's own window taking
     // the activation (asked for before the preview opened) is none.
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    if (m_wasActive || (active != m_activeAtShow && !(owner && active == owner)))
+    if (m_wasActive || (active != m_activeAtShow && !(owner && active == owner))) {
+        close();
+        return;
+    }
+    // Opened while another program had the keyboard, the program sees no change of its own
+    // active window when the desktop activates a third one; the desktop's own record does.
+    const std::optional<quintptr> desktop = f_DesktopActiveWindow();
+    if (desktop && m_desktopActiveAtShow && *desktop != *m_desktopActiveAtShow && !(owner && *desktop == owner->internalWinId()))
         close();
 }
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTimer;
 
@@ -64,4 +66,6 @@ private:
     bool m_wasActive = false;
     bool m_unloaded = false;
     QWidget* m_activeAtShow = nullptr;
+    // The window the desktop held active when the preview opened, where it says (X11).
+    std::optional<quintptr> m_desktopActiveAtShow;
 };

@@ -253,8 +253,15 @@ void MessageBoxDialog::fitToScreen()
     layout()->activate();
     const QSize size(qMin(room.width(), qMax(layout()->sizeHint().width(), m_titleRoom)),
                      qMin(room.height(), chromeHeight + qMax(rowLeast, scrolls ? tallest : height)));
-    setMinimumSize(layout()->minimumSize().boundedTo(room));
-    resize(size);
+    if (!over && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Without an owner window the box is a window of its own, which a tiling Wayland
+        // desktop (sway as it comes) would stretch to a tile of the screen; a window whose size
+        // cannot change it floats at that size.
+        setFixedSize(size);
+    } else {
+        setMinimumSize(layout()->minimumSize().boundedTo(room));
+        resize(size);
+    }
 
     // Centred over the owner where it stands, else on the screen; inside the free area with
     // the frame.

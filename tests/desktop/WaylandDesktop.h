@@ -25,6 +25,7 @@ struct View {
     QString title;
     QString appId;
     bool focused = false;
+    bool floating = false;
     QRect content;  // the client area on the desktop
 };
 
@@ -69,6 +70,7 @@ private:
             v.title = node.value(QStringLiteral("name")).toString();
             v.appId = node.value(QStringLiteral("app_id")).toString();
             v.focused = node.value(QStringLiteral("focused")).toBool();
+            v.floating = node.value(QStringLiteral("type")).toString() == QLatin1String("floating_con");
             const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
             const QJsonObject w = node.value(QStringLiteral("window_rect")).toObject();
             const QRect outer(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),

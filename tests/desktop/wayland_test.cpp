@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "desktop/WaylandDesktop.h"
 #include "frame/startup.h"
+#include "model/BusyState.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmThumbView.h"
@@ -22,6 +23,7 @@
 #include "model/tArticle.h"
 #include "model/watchlist.h"
 #include "platform/clock.h"
+#include "platform/MessageBoxDialog.h"
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -35,23 +37,29 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -92,8 +100,30 @@ protected:
         frmMain* main = mainWindow();
         if (!pumpUntil([&] { return main->windowHandle() && main->windowHandle()->isExposed() && mainView().pid; }, kWaitMs))
             return nullptr;
-        pumpFor(300);
+        // Where the desktop leaves it, at the size it gave.
+        const View view = settled([] { return mainView(); });
+        if (!pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs))
+            return nullptr;
         return main;
+    }
+    // The window view() finds, once the desktop has stopped moving it: sway moves a window
+    // that has just come once more (when it gives it its title bar). No window: no pid.
+    static View settled(const std::function<View()>& view)
+    {
+        View last;
+        QElapsedTimer still;
+        pumpUntil(
+            [&] {
+                const View now = view();
+                if (!now.pid || now.content != last.content || !still.isValid()) {
+                    last = now;
+                    still.start();
+                    return false;
+                }
+                return still.hasExpired(300);
+            },
+            kWaitMs);
+        return last;
     }
 
     // Another program, in front with the keyboard: a terminal that writes what is typed into it.
@@ -107,7 +137,15 @@ protected:
         // Beside the program's window, not over it: the mouse must reach the program.
         Sway::msg({QStringLiteral("[app_id=\"foot\"] resize set 400 60")});
         Sway::msg({QStringLiteral("[app_id=\"foot\"] move position 0 700")});
-        return pumpUntil([] { return Sway::focusedAppId() == QLatin1String("foot"); }, kWaitMs);
+        const bool placed = pumpUntil(
+            [] {
+                for (const View& v : Sway::views())
+                    if (v.appId == QLatin1String("foot"))
+                        return v.content.width() <= 400 && v.content.y() >= 700;
+                return false;
+            },
+            kWaitMs);
+        return placed && Sway::focusedAppId() == QLatin1String("foot");
     }
     // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
     // meanwhile: a program that the keys reach must answer the compositor.
@@ -183,12 +221,12 @@ TEST_F(Wayland, HeaderTipIsAPopupAndLeavesTheKeyboardWithTheOtherProgram)
         << "," << header->viewport()->mapTo(main, at).y() << " underMouse " << header->viewport()->underMouse();
     EXPECT_FALSE(tip->TipText().isEmpty());
     EXPECT_TRUE(pumpUntil([&] { return tip->tipWindow()->windowHandle()->isExposed(); }, kWaitMs)) << "the tip is not drawn";
-    pumpFor(300);
 
-    // No window of its own, and the keys still go to the other program.
+    // The keys still go to the other program; the desktop, which has handled the tip before
+    // these keys, shows no window of its own for it.
+    EXPECT_TRUE(typeReachesKeyHolder(QStringLiteral("nachher")));
     EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1);
     EXPECT_EQ(Sway::focusedAppId(), QStringLiteral("foot"));
-    EXPECT_TRUE(typeReachesKeyHolder(QStringLiteral("nachher")));
     EXPECT_TRUE(tip->tipWindow()->isVisible());
 }
 
@@ -200,7 +238,6 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     listArticles(main, 3);
     ResultGrid* grid = main->iGrid;
     grid->showColumn(g_ColThumb - 1);
-    pumpFor(200);
     const QRect cell = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
     ASSERT_TRUE(cell.isValid());
     const View view = mainView();
@@ -210,7 +247,7 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
         << "no preview over the thumbnail";
     frmThumbView* preview = frmThumbView::loaded();
     EXPECT_TRUE(pumpUntil([&] { return preview->windowHandle()->isExposed(); }, kWaitMs)) << "the preview is not drawn";
-    pumpFor(300);
+    // The desktop configured the picture (it is exposed) and so made it what it is.
     EXPECT_EQ(Sway::viewsOf(getpid()).size(), 1) << "the preview opened as a window of its own";
 
     // The mouse moves on within the picture, then away over the grid: the preview goes.
@@ -219,6 +256,116 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     EXPECT_NE(frmThumbView::loaded(), nullptr);
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// What the compositor shows of the desktop's rectangle r: its own picture, not the program's.
+QImage onScreen(const QRect& r)
+{
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {QStringLiteral("-g"),
+                                        QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
+                                        QStringLiteral("-")});
+    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(grim.readAllStandardOutput(), "PNG");
+}
+
+// Text drawn in a cell shows as dark pixels on its light background, in whatever font.
+bool hasText(const QImage& cell)
+{
+    int dark = 0;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            dark += qGray(cell.pixel(x, y)) < 100;
+    return dark >= 8;
+}
+
+TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+
+    // The user rests the mouse on a thumbnail until the large picture opens, then moves on.
+    const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    ASSERT_TRUE(thumb.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), thumb.center() + QPoint(0, grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 4, thumb.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 8, thumb.center().y() + 2))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+
+    // A search: the window busy, more rows listed, the window usable again.
+    const int rows = 8;
+    s_WaitStatus(true, true);
+    listArticles(main, rows);
+    s_WaitStatus(false, false);
+    ASSERT_GE(grid->viewport()->height(), rows * grid->rowHeight(0)) << "the window is too small for the rows";
+
+    // Every row's title is on the screen, also those where the grid was empty before.
+    QStringList missing;
+    const bool drawn = pumpUntil(
+        [&] {
+            missing.clear();
+            for (int r = 0; r < rows; ++r) {
+                const QRect cell = grid->visualRect(grid->resultModel()->index(r, g_ColArticleName - 1))
+                                       .intersected(grid->viewport()->rect())
+                                       .adjusted(2, 2, -2, -2);
+                const QImage shown = onScreen(QRect(onDesktop(view, grid->viewport(), cell.topLeft()), cell.size()));
+                if (shown.isNull() || !hasText(shown))
+                    missing << QString::number(r + 1);
+            }
+            return missing.isEmpty();
+        },
+        kWaitMs);
+    EXPECT_TRUE(drawn) << "rows without their title on the screen: " << missing.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(Wayland, TheLargePictureGoesWhenASearchStarts)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    ASSERT_TRUE(thumb.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), thumb.center() + QPoint(0, grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 4, thumb.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+
+    // The search starts with the picture up (Return pressed at once): the picture goes.
+    s_WaitStatus(true, true);
+    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    s_WaitStatus(false, false);
+}
+
+// A box the start shows before the main window (a second start, an unreadable watch list) has
+// no owner window: under sway as it comes (KOB_WAYLAND_TILING=1) it floats at its own size
+// instead of filling a tile.
+TEST_F(Wayland, ABoxWithoutOwnerFloatsAtItsOwnSize)
+{
+    MessageBoxDialog box(QStringLiteral("Kobrinta ist bereits gestartet!"), QStringLiteral("Kobrinta"), QStyle::SP_MessageBoxInformation,
+                         {{QStringLiteral("OK"), 1}}, 0, 0);
+    box.show();
+    const View shown = settled([] {
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title == QLatin1String("Kobrinta"))
+                return v;
+        return View();
+    });
+    ASSERT_TRUE(shown.pid) << "no box";
+    EXPECT_TRUE(shown.floating) << "the box is a tile";
+    EXPECT_EQ(shown.content.size(), box.size());
 }
 
 TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
@@ -298,20 +445,26 @@ TEST_F(Wayland, AReminderIsAlsoADesktopNotification)
     EXPECT_TRUE(shown.first().endsWith(QLatin1String("\nErinnerter Artikel mit Nachricht"))) << shown.first().toStdString();
 }
 
-// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1): the right button on the
-// icon opens no window of the program's own (the panel shows the icon's menu where it can),
-// and the left button brings the window back.
-TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
+// With sway's panel as the notification area (KOB_WAYLAND_TRAY=1), which passes the right
+// button on to the program and draws no menu itself: the right button on the icon opens the
+// icon's two-item menu, a small floating window, whose "&Öffnen..." brings the window back; so
+// does the left button.
+TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has no notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(mouse.click(onDesktop(mainView(), button, button->rect().center())));
-    ASSERT_TRUE(pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); }, kWaitMs));
-    pumpFor(500);  // the panel shows the icon
+    auto toTray = [&] {
+        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+        const View view = settled([] { return mainView(); });
+        // The button is where the window's layout at the size the desktop gave puts it.
+        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
+               mouse.click(onDesktop(view, button, button->rect().center())) &&
+               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); },
+                         kWaitMs);
+    };
+    ASSERT_TRUE(toTray());
 
     // The panel sits at the top, the icon at its right end.
     const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
@@ -320,15 +473,41 @@ TEST_F(Wayland, TrayMenuIsNoWindowOfItsOwn)
     ASSERT_GT(bar, 0) << "no panel";
     const QPoint icon(1366 - bar / 2, bar / 2);
     QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
-    ASSERT_TRUE(mouse.moveTo(icon - QPoint(3, 0)));
-    ASSERT_TRUE(mouse.moveTo(icon));
-    ASSERT_TRUE(mouse.send(QStringLiteral("press 3")) && mouse.send(QStringLiteral("release 3")));
-    ASSERT_TRUE(pumpUntil([&] { return !activations.isEmpty(); }, kWaitMs)) << "the click did not reach the icon";
+    // The panel shows the icon once it has asked the program for it: the click is retried
+    // until it arrives.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!mouse.moveTo(icon - QPoint(3, 0)) || !mouse.moveTo(icon) || !mouse.send(QStringLiteral("press 3")) ||
+                !mouse.send(QStringLiteral("release 3")))
+                return false;
+            return pumpUntil([&] { return !activations.isEmpty(); }, 1000);
+        },
+        kWaitMs))
+        << "the click did not reach the icon";
     EXPECT_EQ(activations.first().first().value<QSystemTrayIcon::ActivationReason>(), QSystemTrayIcon::Context);
-    pumpFor(500);
-    EXPECT_TRUE(Sway::viewsOf(getpid()).isEmpty()) << "the menu opened as a window of its own";
 
-    // The left button: the window is back.
+    // The menu is on the desktop: a window of the program, floating, with the two items.
+    QMenu* menu = main->trayMenu();
+    ASSERT_NE(menu, nullptr);
+    const View shown = settled([&] {
+        const QList<View> views = Sway::viewsOf(getpid());
+        return views.size() == 1 && menu->isVisible() ? views.first() : View();
+    });
+    ASSERT_TRUE(shown.pid)
+        << "no menu: " << Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).toStdString();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({QStringLiteral("&Öffnen..."), QStringLiteral("&Beenden")}));
+    EXPECT_EQ(shown.content.size(), menu->size()) << "the desktop made a tile of the menu";
+    EXPECT_TRUE(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_tree")}).contains("\"floating_con\"")) << "the menu does not float";
+
+    // "&Öffnen..." clicked: the window is back, the menu gone.
+    ASSERT_TRUE(mouse.click(shown.content.topLeft() + menu->actionGeometry(menu->actions().first()).center()));
+    EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && !menu->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
+
+    // The left button on the icon: the window is back.
+    ASSERT_TRUE(toTray());
     ASSERT_TRUE(mouse.click(icon));
     EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
 }
