@@ -2,6 +2,8 @@
 
 #include "platform/windowplace.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -95,6 +97,30 @@ private:
     QSize m_preferred;
 };
 
+// The box as a screen reader knows the desktop's boxes: an alert named by its title whose
+// value and description are the message.
+class BoxAccessible final : public QAccessibleWidget {
+public:
+    explicit BoxAccessible(MessageBoxDialog* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* box = static_cast<const MessageBoxDialog*>(widget());
+        switch (t) {
+        case QAccessible::Value:
+        case QAccessible::Description: return box->message();
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* boxAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MessageBoxDialog") && object && object->isWidgetType())
+        return new BoxAccessible(static_cast<MessageBoxDialog*>(object));
+    return nullptr;
+}
+
 QScreen* screenOf(const QWidget* box, const QWidget* over)
 {
     if (over && over->screen())
@@ -131,6 +157,11 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
                                    int defaultIndex, int escapeIndex, QWidget* parent)
     : QDialog(parent), m_escapeIndex(escapeIndex)
 {
+    static const bool accessibleBoxes = [] {
+        QAccessible::installFactory(boxAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleBoxes);
     setObjectName(QStringLiteral("msgBox"));
     setWindowTitle(title);
     setSizeGripEnabled(false);
@@ -151,6 +182,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_text->setPlainText(text);
+    m_message = text;
+    // Not an unnamed field to a screen reader: named by the message, as a box's label is.
+    m_text->setAccessibleName(text);
     row->addWidget(m_text, 1);
     column->addLayout(row, 1);
     m_row = row;
@@ -162,6 +196,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
         b->setObjectName(QStringLiteral("boxButton%1").arg(i + 1));
         connect(b, &QPushButton::clicked, this, [this, i] { answerWith(i); });
         buttonRow->addWidget(b);
+        b->installEventFilter(this);
         m_buttons << b;
         m_answers << buttons[i].answer;
     }
@@ -197,10 +232,14 @@ void MessageBoxDialog::reject()
 bool MessageBoxDialog::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Show:
+    case QEvent::Show: {
         m_fittedFramed = false;
         fitToScreen();
+        // A screen reader reads the box out as it appears.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
         break;
+    }
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
@@ -214,6 +253,51 @@ bool MessageBoxDialog::event(QEvent* event)
     default: break;
     }
     return QDialog::event(event);
+}
+
+void MessageBoxDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A button's letter alone presses it, as Alt with it does.
+    if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+        for (QPushButton* b : std::as_const(m_buttons)) {
+            const QKeySequence letter = b->shortcut();
+            if (!letter.isEmpty() && event->key() == letter[0].key()) {
+                b->animateClick();
+                return;
+            }
+        }
+    }
+    if (scrollByKey(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool MessageBoxDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // A button takes the arrow keys to move between buttons: those that scroll the text
+    // scroll it first, where it scrolls.
+    if (event->type() == QEvent::KeyPress && m_buttons.contains(watched))
+        return scrollByKey(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool MessageBoxDialog::scrollByKey(QKeyEvent* event)
+{
+    QScrollBar* bar = m_text->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum() || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    default: return false;
+    }
+    bar->triggerAction(action);
+    return true;
 }
 
 void MessageBoxDialog::fitToScreen()
@@ -253,8 +337,8 @@ void MessageBoxDialog::fitToScreen()
     layout()->activate();
     const QSize size(qMin(room.width(), qMax(layout()->sizeHint().width(), m_titleRoom)),
                      qMin(room.height(), chromeHeight + qMax(rowLeast, scrolls ? tallest : height)));
-    setMinimumSize(layout()->minimumSize().boundedTo(room));
-    resize(size);
+    // A box's size is its text's: the window manager offers no resizing or maximising.
+    setFixedSize(size);
 
     // Centred over the owner where it stands, else on the screen; inside the free area with
     // the frame.
