@@ -1,5 +1,6 @@
 #include "platform/MessageBoxDialog.h"
 
+#include "platform/desktopfocus.h"
 #include "platform/windowplace.h"
 
 #include <QAccessible>
@@ -240,6 +241,16 @@ bool MessageBoxDialog::event(QEvent* event)
         QAccessible::updateAccessibility(&alert);
         break;
     }
+    case QEvent::WindowStateChange:
+        // Minimised, a box that sits on another program's window no longer belongs to it: the
+        // window manager minimised that window with it, which comes back alone.
+        if (isMinimized() && windowHandle() && windowHandle()->transientParent()
+            && windowHandle()->transientParent()->type() == Qt::ForeignWindow) {
+            const WId owner = windowHandle()->transientParent()->winId();
+            windowHandle()->setTransientParent(nullptr);
+            f_DesktopPartFromOwner(winId(), owner);
+        }
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:

@@ -123,3 +123,14 @@ bool f_DesktopWindowOnCurrentDesktop(quintptr window)
     std::memcpy(&on, own.constData(), sizeof on);
     return on == user || on == 0xFFFFFFFFu;
 }
+
+void f_DesktopPartFromOwner(quintptr window, quintptr owner)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || !window)
+        return;
+    xcb_delete_property(c, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR);
+    if (owner)
+        xcb_map_window(c, xcb_window_t(owner));
+    xcb_flush(c);
+}

@@ -141,6 +141,11 @@ int XDesktop::desktopOf(std::uint32_t window)
     return v.isEmpty() ? -1 : int(v.first());
 }
 
+void XDesktop::requestMinimise(std::uint32_t window)
+{
+    sendToRoot(window, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});
+}
+
 void XDesktop::requestDesktop(std::uint32_t window, int desktop)
 {
     // Source 2: a pager, which the window manager obeys.

@@ -263,3 +263,35 @@ TEST_F(SecondStart, TheBoxComesUpOnTheDesktopTheUserIsOnWhereverTheRunningWindow
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
 }
+
+// The user minimises the second copy's box: the box goes, the running window stays on the
+// screen.
+TEST_F(SecondStart, MinimisingTheBoxLeavesTheRunningWindowOnTheScreen)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+
+    x.requestMinimise(box);
+    EXPECT_TRUE(pumpUntil([&] { return x.wmState(box) == 3; }, kDesktopWaitMs)) << "the box was not minimised";
+    EXPECT_TRUE(pumpUntil([&] { return x.shownNormally(mainWin); }, kDesktopWaitMs)) << "the running window went with the box";
+
+    // Back from the task bar, the box answers Enter.
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(x.shownNormally(mainWin));
+}
