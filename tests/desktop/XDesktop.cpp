@@ -141,6 +141,12 @@ int XDesktop::desktopOf(std::uint32_t window)
     return v.isEmpty() ? -1 : int(v.first());
 }
 
+bool XDesktop::hasIcon(std::uint32_t window)
+{
+    // Width, height and at least one pixel.
+    return values32(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL).size() > 2;
+}
+
 void XDesktop::requestMinimise(std::uint32_t window)
 {
     sendToRoot(window, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});

@@ -64,6 +64,8 @@ public:
     // (_NET_WM_DESKTOP); -1 without.
     int currentDesktop();
     int desktopOf(std::uint32_t window);
+    // The window has an icon of its own (_NET_WM_ICON) for the task bar and the window list.
+    bool hasIcon(std::uint32_t window);
     // What a task bar sends to minimise a window (WM_CHANGE_STATE, iconic).
     void requestMinimise(std::uint32_t window);
     // What a pager sends: the window onto another virtual desktop.

@@ -295,3 +295,30 @@ TEST_F(SecondStart, MinimisingTheBoxLeavesTheRunningWindowOnTheScreen)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(x.shownNormally(mainWin));
 }
+
+// No running window is found (the copy that holds the lock shows none, as in the tray): the box
+// stands alone and shows the program's icon in the task bar and its title bar.
+TEST_F(SecondStart, TheBoxWithoutARunningWindowHasTheProgramsIcon)
+{
+    ASSERT_TRUE(QDir().mkpath(dataHome() + QStringLiteral("/kobrinta4")));
+    SingleInstanceLock held;
+    ASSERT_TRUE(held.tryAcquire(dataHome() + QStringLiteral("/kobrinta4/")));
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    EXPECT_TRUE(x.hasIcon(box)) << "the box has no icon";
+
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    held.release();
+}
