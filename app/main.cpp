@@ -1,4 +1,5 @@
 #include "frame/startup.h"
+#include "mainwindow/imagelist.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "platform/qttranslations.h"
 
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kobrinta"));
+    // Every window of the program shows its icon, from the first on: the second start's box
+    // too, which comes before any window of the program's own.
+    QApplication::setWindowIcon(programIcon());
     installQtGermanTranslations();
     installMainWindowHooks();
     if (Main(commandLineOf(QApplication::arguments())) != MainStatus::Running)

@@ -269,8 +269,6 @@ void frmMain::Form_Load()
     Timer_Clock->start();
 
     setWindowIcon(programIcon());
-    // Every other window of the program (dialogs, event log, monitor) shows the same icon.
-    QApplication::setWindowIcon(programIcon());
     // The design font; both toolbars take its name.
     QFont font = this->font();
     font.setFamily(QStringLiteral("Tahoma"));

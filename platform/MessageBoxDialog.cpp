@@ -1,7 +1,10 @@
 #include "platform/MessageBoxDialog.h"
 
+#include "platform/desktopfocus.h"
 #include "platform/windowplace.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -95,6 +98,30 @@ private:
     QSize m_preferred;
 };
 
+// The box as a screen reader knows the desktop's boxes: an alert named by its title whose
+// value and description are the message.
+class BoxAccessible final : public QAccessibleWidget {
+public:
+    explicit BoxAccessible(MessageBoxDialog* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* box = static_cast<const MessageBoxDialog*>(widget());
+        switch (t) {
+        case QAccessible::Value:
+        case QAccessible::Description: return box->message();
+        default: return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* boxAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MessageBoxDialog") && object && object->isWidgetType())
+        return new BoxAccessible(static_cast<MessageBoxDialog*>(object));
+    return nullptr;
+}
+
 QScreen* screenOf(const QWidget* box, const QWidget* over)
 {
     if (over && over->screen())
@@ -131,6 +158,11 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
                                    int defaultIndex, int escapeIndex, QWidget* parent)
     : QDialog(parent), m_escapeIndex(escapeIndex)
 {
+    static const bool accessibleBoxes = [] {
+        QAccessible::installFactory(boxAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleBoxes);
     setObjectName(QStringLiteral("msgBox"));
     setWindowTitle(title);
     setSizeGripEnabled(false);
@@ -151,6 +183,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     m_text->setPlainText(text);
+    m_message = text;
+    // Not an unnamed field to a screen reader: named by the message, as a box's label is.
+    m_text->setAccessibleName(text);
     row->addWidget(m_text, 1);
     column->addLayout(row, 1);
     m_row = row;
@@ -162,6 +197,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
         b->setObjectName(QStringLiteral("boxButton%1").arg(i + 1));
         connect(b, &QPushButton::clicked, this, [this, i] { answerWith(i); });
         buttonRow->addWidget(b);
+        b->installEventFilter(this);
         m_buttons << b;
         m_answers << buttons[i].answer;
     }
@@ -197,9 +233,23 @@ void MessageBoxDialog::reject()
 bool MessageBoxDialog::event(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Show:
+    case QEvent::Show: {
         m_fittedFramed = false;
         fitToScreen();
+        // A screen reader reads the box out as it appears.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        break;
+    }
+    case QEvent::WindowStateChange:
+        // Minimised, a box that sits on another program's window no longer belongs to it: the
+        // window manager minimised that window with it, which comes back alone.
+        if (isMinimized() && windowHandle() && windowHandle()->transientParent()
+            && windowHandle()->transientParent()->type() == Qt::ForeignWindow) {
+            const WId owner = windowHandle()->transientParent()->winId();
+            windowHandle()->setTransientParent(nullptr);
+            f_DesktopPartFromOwner(winId(), owner);
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:
@@ -214,6 +264,51 @@ bool MessageBoxDialog::event(QEvent* event)
     default: break;
     }
     return QDialog::event(event);
+}
+
+void MessageBoxDialog::keyPressEvent(QKeyEvent* event)
+{
+    // A button's letter alone presses it, as Alt with it does.
+    if (!(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+        for (QPushButton* b : std::as_const(m_buttons)) {
+            const QKeySequence letter = b->shortcut();
+            if (!letter.isEmpty() && event->key() == letter[0].key()) {
+                b->animateClick();
+                return;
+            }
+        }
+    }
+    if (scrollByKey(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+bool MessageBoxDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // A button takes the arrow keys to move between buttons: those that scroll the text
+    // scroll it first, where it scrolls.
+    if (event->type() == QEvent::KeyPress && m_buttons.contains(watched))
+        return scrollByKey(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool MessageBoxDialog::scrollByKey(QKeyEvent* event)
+{
+    QScrollBar* bar = m_text->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum() || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    default: return false;
+    }
+    bar->triggerAction(action);
+    return true;
 }
 
 void MessageBoxDialog::fitToScreen()
@@ -253,15 +348,10 @@ void MessageBoxDialog::fitToScreen()
     layout()->activate();
     const QSize size(qMin(room.width(), qMax(layout()->sizeHint().width(), m_titleRoom)),
                      qMin(room.height(), chromeHeight + qMax(rowLeast, scrolls ? tallest : height)));
-    if (!over && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        // Without an owner window the box is a window of its own, which a tiling Wayland
-        // desktop (sway as it comes) would stretch to a tile of the screen; a window whose size
-        // cannot change it floats at that size.
-        setFixedSize(size);
-    } else {
-        setMinimumSize(layout()->minimumSize().boundedTo(room));
-        resize(size);
-    }
+    // A box's size is its text's: the window manager offers no resizing or maximising, and a
+    // tiling Wayland desktop (sway as it comes) floats a box without an owner at that size
+    // instead of stretching it to a tile of the screen.
+    setFixedSize(size);
 
     // Centred over the owner where it stands, else on the screen; inside the free area with
     // the frame.

@@ -5,10 +5,15 @@
 // wraps where the line ends, at blanks where there are any, else anywhere, without anything
 // put into the text. The box keeps, frame included, within the free area of its screen with
 // its buttons whole: a text taller than that scrolls above the buttons.
+//
+// It answers as the desktop's boxes do: a button's letter alone presses it (J and N for Ja
+// and Nein), the arrow and page keys scroll a long text whatever has the keyboard, its size
+// is fixed, and it is an alert whose message reaches the accessibility tree.
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+class QKeyEvent;
 class QLayout;
 class QPushButton;
 class QTextEdit;
@@ -32,6 +37,8 @@ public:
     static constexpr int noAnswer = 0;
 
     QTextEdit* textView() const { return m_text; }
+    // The message as given, for the accessibility tree.
+    QString message() const { return m_message; }
     QList<QPushButton*> buttons() const { return m_buttons; }
 
     // Sizes and places the box, frame included, within the free area of its screen: centred
@@ -44,11 +51,16 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void answerWith(int index);
+    // Scrolls the text as a scroll key asks, where the text scrolls; false for other keys.
+    bool scrollByKey(QKeyEvent* event);
 
     QTextEdit* m_text = nullptr;
+    QString m_message;
     QLayout* m_row = nullptr;  // the icon and the text
     QList<QPushButton*> m_buttons;
     QList<int> m_answers;

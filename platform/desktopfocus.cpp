@@ -107,3 +107,30 @@ quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role)
     }
     return 0;
 }
+
+bool f_DesktopWindowOnCurrentDesktop(quintptr window)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || !window)
+        return true;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const QByteArray current = propertyBytes(c, root, atomNamed(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const QByteArray own = propertyBytes(c, xcb_window_t(window), atomNamed(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.size() < int(sizeof(std::uint32_t)) || own.size() < int(sizeof(std::uint32_t)))
+        return true;
+    std::uint32_t user = 0, on = 0;
+    std::memcpy(&user, current.constData(), sizeof user);
+    std::memcpy(&on, own.constData(), sizeof on);
+    return on == user || on == 0xFFFFFFFFu;
+}
+
+void f_DesktopPartFromOwner(quintptr window, quintptr owner)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || !window)
+        return;
+    xcb_delete_property(c, xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR);
+    if (owner)
+        xcb_map_window(c, xcb_window_t(owner));
+    xcb_flush(c);
+}

@@ -26,3 +26,13 @@ inline constexpr char kMainWindowRole[] = "kobrinta-main";
 // of its client list (_NET_CLIENT_LIST) whose _NET_WM_PID is pid and whose WM_WINDOW_ROLE is
 // role. 0 when there is none (the window hidden, e.g. in the tray) or no X connection.
 quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role);
+
+// False only when the window is known to be on another virtual desktop than the one the user
+// is on (its _NET_WM_DESKTOP neither the current one nor all of them).
+bool f_DesktopWindowOnCurrentDesktop(quintptr window);
+
+// Parts window from the window it belongs to (its WM_TRANSIENT_FOR removed) and asks for that
+// owner back on the screen (mapping a minimised window restores it): for a minimised box,
+// which a window manager minimises together with its owner (openbox minimises the owner with
+// its transients). Nothing without an X connection.
+void f_DesktopPartFromOwner(quintptr window, quintptr owner);

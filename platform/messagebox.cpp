@@ -1,6 +1,7 @@
 #include "platform/messagebox.h"
 
 #include "platform/MessageBoxDialog.h"
+#include "platform/desktopfocus.h"
 #include "platform/endsignals.h"
 
 #include <QApplication>
@@ -177,9 +178,11 @@ public:
         if (style & vbMsgBoxSetForeground)
             new ForegroundKeeper(&box);
         // Without a window of its own, the box sits on the window of the program it speaks
-        // for: the window system keeps it above that window, and only that one.
+        // for: the window system keeps it above that window, and only that one. Not while
+        // that window is on another virtual desktop: the window manager would put the box
+        // there, where the user does not see it.
         std::unique_ptr<QWindow> outside;
-        if (!parent && foreignOwner()) {
+        if (!parent && foreignOwner() && f_DesktopWindowOnCurrentDesktop(foreignOwner())) {
             // Sized and placed before its native window exists, which then takes that place.
             box.fitToScreen();
             box.winId();

@@ -1,5 +1,7 @@
 #include "platform/opener.h"
 
+#include "platform/qttranslations.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -72,10 +74,13 @@ public:
     }
     QString chooseProgram(const QString& file) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                            QStringLiteral("Programm zum Öffnen von '%1' wählen")
-                                                .arg(QFileInfo(file).fileName()),
-                                            QStringLiteral("/usr/bin"));
+        QFileDialog dialog(QApplication::activeWindow(),
+                           QStringLiteral("Programm zum Öffnen von '%1' wählen").arg(QFileInfo(file).fileName()),
+                           QStringLiteral("/usr/bin"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        showGermanFormats(dialog);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
     bool startProgram(const QString& program, const QStringList& arguments) override
     {

@@ -129,6 +129,35 @@ std::uint32_t XDesktop::activeWindow()
     return v.isEmpty() ? 0 : v.first();
 }
 
+int XDesktop::currentDesktop()
+{
+    const QList<std::uint32_t> v = values32(m_root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    return v.isEmpty() ? -1 : int(v.first());
+}
+
+int XDesktop::desktopOf(std::uint32_t window)
+{
+    const QList<std::uint32_t> v = values32(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    return v.isEmpty() ? -1 : int(v.first());
+}
+
+bool XDesktop::hasIcon(std::uint32_t window)
+{
+    // Width, height and at least one pixel.
+    return values32(window, "_NET_WM_ICON", XCB_ATOM_CARDINAL).size() > 2;
+}
+
+void XDesktop::requestMinimise(std::uint32_t window)
+{
+    sendToRoot(window, "WM_CHANGE_STATE", {3, 0, 0, 0, 0});
+}
+
+void XDesktop::requestDesktop(std::uint32_t window, int desktop)
+{
+    // Source 2: a pager, which the window manager obeys.
+    sendToRoot(window, "_NET_WM_DESKTOP", {std::uint32_t(desktop), 2, 0, 0, 0});
+}
+
 std::int64_t XDesktop::processOf(std::uint32_t window)
 {
     const QList<std::uint32_t> v = values32(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);

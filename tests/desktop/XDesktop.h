@@ -60,6 +60,17 @@ public:
     // The frame the window manager draws around a window (_NET_FRAME_EXTENTS); null without.
     QMargins frameExtents(std::uint32_t window);
 
+    // The virtual desktop the user is on (_NET_CURRENT_DESKTOP), and the one a window is on
+    // (_NET_WM_DESKTOP); -1 without.
+    int currentDesktop();
+    int desktopOf(std::uint32_t window);
+    // The window has an icon of its own (_NET_WM_ICON) for the task bar and the window list.
+    bool hasIcon(std::uint32_t window);
+    // What a task bar sends to minimise a window (WM_CHANGE_STATE, iconic).
+    void requestMinimise(std::uint32_t window);
+    // What a pager sends: the window onto another virtual desktop.
+    void requestDesktop(std::uint32_t window, int desktop);
+
     // What a taskbar or pager sends: bring the window to the front; close it as its close box.
     void requestActivate(std::uint32_t window);
     void requestClose(std::uint32_t window);

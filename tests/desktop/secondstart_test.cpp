@@ -23,8 +23,27 @@ const Timing kTimings[] = {
     {"a click as the box appears", true},
 };
 constexpr int kRounds = 3;
-// Long enough for the window manager and both programs to have answered the click.
-constexpr int kSettleMs = 1500;
+
+// Notes a click's release that reached a window of the program: by then the window manager has
+// handled the click (it raises and activates before it hands the click on).
+class ClickSeen final : public QObject {
+public:
+    explicit ClickSeen(QWidget* window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window)
+            m_seen = true;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_seen = false;
+};
 
 class SecondStart : public DesktopProgram {
 protected:
@@ -73,11 +92,14 @@ TEST_F(SecondStart, TheBoxComesInFrontWithTheKeyboardWhateverWasClickedMeanwhile
             if (timing.asTheBoxAppears) {
                 ASSERT_TRUE(pumpUntil([&] { return managedWindowOf(pid) != 0; }, kDesktopWaitMs));
             }
+            ClickSeen clicked(main);
             ASSERT_TRUE(XDesktop::click(into));
 
             std::uint32_t box = 0;
             ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
-            pumpFor(kSettleMs);
+            // Once the click has been handled, the box must come (back) in front with the keyboard.
+            EXPECT_TRUE(pumpUntil([&] { return clicked.seen(); }, kDesktopWaitMs)) << "the click never arrived";
+            pumpUntil([&] { return x.viewable(box) && x.above(box, mainWin) && x.activeWindow() == box; }, kDesktopWaitMs);
             EXPECT_TRUE(x.viewable(box));
             EXPECT_TRUE(x.above(box, mainWin)) << "the box lies below the running window";
             EXPECT_EQ(x.activeWindow(), box) << "active " << x.activeWindow() << ", main window " << mainWin;
@@ -127,7 +149,7 @@ TEST_F(SecondStart, AnotherProgramTheUserTurnsToComesAboveTheBoxAndKeepsTheKeybo
     // The user reads the box, then clicks into the other program.
     pumpFor(3000);
     ASSERT_TRUE(XDesktop::click(x.screenRect(other).center()));
-    pumpFor(kSettleMs);
+    pumpUntil([&] { return x.above(other, box) && x.activeWindow() == other && x.inputFocus() == other; }, kDesktopWaitMs);
     EXPECT_TRUE(x.above(other, box)) << "the box stays above the other program's window";
     EXPECT_EQ(x.activeWindow(), other) << "box " << box << ", main window " << XDesktop::windowOf(main);
     EXPECT_EQ(x.inputFocus(), other);
@@ -179,8 +201,10 @@ TEST_F(SecondStart, TheBoxStaysAboveTheRunningWindowWhenTheUserClicksIntoIt)
         if (!boxFrame.contains(QPoint(px, line.center().y())))
             into = QPoint(px, line.center().y());
     ASSERT_GE(into.x(), 0) << "the box covers the whole status line";
+    ClickSeen clicked(main);
     ASSERT_TRUE(XDesktop::click(into));
-    pumpFor(kSettleMs);
+    EXPECT_TRUE(pumpUntil([&] { return clicked.seen(); }, kDesktopWaitMs)) << "the click never arrived";
+    // The window manager raises the window it hands a click to; the box must be above it then.
     EXPECT_TRUE(x.viewable(box));
     EXPECT_TRUE(x.above(box, mainWin)) << "the box lies below the running window";
     // The running copy goes on as before.
@@ -198,4 +222,103 @@ TEST_F(SecondStart, TheBoxStaysAboveTheRunningWindowWhenTheUserClicksIntoIt)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
+}
+
+// The running window sits on another virtual desktop than the user: the second copy's box
+// comes up where the user is, in front with the keyboard, and Enter answers it; the running
+// window stays where it was.
+TEST_F(SecondStart, TheBoxComesUpOnTheDesktopTheUserIsOnWhereverTheRunningWindowIs)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    const int userDesktop = x.currentDesktop();
+    ASSERT_GE(userDesktop, 0) << "the window manager keeps no virtual desktops";
+    const int otherDesktop = userDesktop + 2;
+    x.requestDesktop(mainWin, otherDesktop);
+    ASSERT_TRUE(pumpUntil([&] { return x.desktopOf(mainWin) == otherDesktop && !x.viewable(mainWin); }, kDesktopWaitMs))
+        << "the running window did not move to desktop " << otherDesktop;
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.desktopOf(box) >= 0; }, kDesktopWaitMs));
+    EXPECT_TRUE(pumpUntil([&] { return x.viewable(box) && x.activeWindow() == box; }, kDesktopWaitMs))
+        << "the box is not in front where the user is";
+    EXPECT_EQ(x.desktopOf(box), userDesktop);
+    EXPECT_EQ(x.currentDesktop(), userDesktop) << "the user was taken to another desktop";
+
+    // Brought to the box from wherever it is, as from the window list: Enter answers it.
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(x.desktopOf(mainWin), otherDesktop);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(ends.isEmpty());
+}
+
+// The user minimises the second copy's box: the box goes, the running window stays on the
+// screen.
+TEST_F(SecondStart, MinimisingTheBoxLeavesTheRunningWindowOnTheScreen)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+
+    x.requestMinimise(box);
+    EXPECT_TRUE(pumpUntil([&] { return x.wmState(box) == 3; }, kDesktopWaitMs)) << "the box was not minimised";
+    EXPECT_TRUE(pumpUntil([&] { return x.shownNormally(mainWin); }, kDesktopWaitMs)) << "the running window went with the box";
+
+    // Back from the task bar, the box answers Enter.
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(x.shownNormally(mainWin));
+}
+
+// No running window is found (the copy that holds the lock shows none, as in the tray): the box
+// stands alone and shows the program's icon in the task bar and its title bar.
+TEST_F(SecondStart, TheBoxWithoutARunningWindowHasTheProgramsIcon)
+{
+    ASSERT_TRUE(QDir().mkpath(dataHome() + QStringLiteral("/kobrinta4")));
+    SingleInstanceLock held(f_InstanceLockNames());
+    ASSERT_TRUE(held.tryAcquire(dataHome() + QStringLiteral("/kobrinta4/")));
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    EXPECT_TRUE(x.hasIcon(box)) << "the box has no icon";
+
+    x.requestActivate(box);
+    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(kDesktopWaitMs);
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    held.release();
 }
