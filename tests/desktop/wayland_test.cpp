@@ -301,8 +301,10 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
 
-    // A search: the window busy, more rows listed, the window usable again.
-    const int rows = 8;
+    // A search: the window busy, more rows listed (as many as the window shows whole in this
+    // font, up to eight), the window usable again.
+    const int rows = qMin(8, grid->viewport()->height() / grid->rowHeight(0));
+    ASSERT_GE(rows, 5) << "the window is too small for more rows than before";
     s_WaitStatus(true, true);
     listArticles(main, rows);
     s_WaitStatus(false, false);
