@@ -13,11 +13,11 @@
 # does not hide them.
 set -u
 
-tools=(sway swaymsg wtype foot)
+tools=(sway swaymsg wtype foot grim)
 [ "${KOB_WAYLAND_TRAY:-}" = 1 ] && tools+=(swaybar dbus-daemon)
 for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "run_wayland: '$tool' is missing (Debian packages: sway wtype foot qt6-wayland dbus)" >&2
+        echo "run_wayland: '$tool' is missing (Debian packages: sway wtype foot grim qt6-wayland dbus)" >&2
         exit 1
     fi
 done
