@@ -92,6 +92,33 @@ QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
 
+// Scrolls the area so that the control lies whole in its view, with its caption, with a little room around it
+// where the view has it; a control wider or taller than the view shows from its left or top
+// edge, where its text starts. (The area's own rule shows only an edit's cursor, and the box
+// around it half cut at the view's edge.)
+void showWholeInArea(QScrollArea* area, QWidget* control)
+{
+    QWidget* inner = area->widget();
+    if (!inner || !inner->isAncestorOf(control))
+        return;
+    // A control shows with its caption.
+    QRect r(control->mapTo(inner, QPoint(0, 0)), control->size());
+    for (const QLabel* caption : inner->findChildren<QLabel*>())
+        if (caption->buddy() == control && caption->isVisible())
+            r |= QRect(caption->mapTo(inner, QPoint(0, 0)), caption->size());
+    const QSize view = area->viewport()->size();
+    const auto follow = [](QScrollBar* bar, int start, int length, int room) {
+        const int margin = qBound(0, (room - length) / 2, 20);
+        const int first = bar->value();
+        if (length > room || start - margin < first)
+            bar->setValue(start - (length > room ? 0 : margin));
+        else if (start + length + margin > first + room)
+            bar->setValue(start + length + margin - room);
+    };
+    follow(area->horizontalScrollBar(), r.x(), r.width(), view.width());
+    follow(area->verticalScrollBar(), r.y(), r.height(), view.height());
+}
+
 // The window's keys work whatever the user holds with them: alone and with Shift, Ctrl and
 // Alt in every combination.
 QList<QKeySequence> inEveryShiftState(Qt::Key key)
@@ -321,7 +348,7 @@ void frmMain::Form_Load()
     column->addWidget(TB);
     column->addWidget(picGrid, 1);
     setCentralWidget(central);
-    fitLeastHeightToScreen(column);
+    fitLeastSizeToScreen(column);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
     // button is enabled. Shift, Ctrl or Alt held with either changes nothing.
@@ -402,14 +429,15 @@ void frmMain::buildSearchPanel()
     parts.waves = imgWellen;
     parts.wavesLeft = ImgWellenLinks;
     new SearchAreaLayout(picSteuerung, parts);
-    // The window is never narrower than the form, so every control of it stays in reach; on a
-    // screen narrower than that (a large scale factor) the form's lists give way first.
+    // The area is never narrower than the form, so no control of it is cut off; on a screen
+    // narrower than that (a large scale factor) the form's lists give way first, and where
+    // that is not enough the area scrolls (fitLeastSizeToScreen).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QMargins frame = f_WindowFrameMargins(this);
     const int room = screen ? screen->availableGeometry().width() - frame.left() - frame.right()
                             : searchPanel->minimumSizeHint().width();
     searchPanel->giveWayTo(room);
-    picSteuerung->setMinimumWidth(qMin(searchPanel->minimumSizeHint().width(), room));
+    picSteuerung->setMinimumWidth(searchPanel->minimumSizeHint().width());
     m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
 
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
@@ -435,13 +463,14 @@ void frmMain::buildGrid()
     iGrid->setCountdownTimerActive(false);
 }
 
-void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
+void frmMain::fitLeastSizeToScreen(QVBoxLayout* column)
 {
     // The list keeps its header and about two rows at the window's least height. On a low
     // screen (a large scale factor, a tall font) it gives way first, down to its header, so
     // far that the least window with the window manager's frame fits the free area: the title
     // bar and the status bar stay on the screen. Where that is not enough (1024 x 600 at
-    // 200 %), the search area gives way next: it scrolls.
+    // 200 %), or where the search form is wider than the free area even with its lists given
+    // way, the search area gives way next: it scrolls.
     const int header = iGrid->horizontalHeader()->sizeHint().height();
     const int least = header + 2 * iGrid->fontMetrics().height();
     iGrid->setMinimumHeight(least);
@@ -449,7 +478,7 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
     if (!screen)
         return;
     const QMargins frame = f_WindowFrameMargins(this);
-    const int room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     // The layouts keep their sizes until the event loop runs; asked now, they count afresh.
     const auto leastHeight = [this, column] {
         for (QLayout* l : {picGrid->layout(), static_cast<QLayout*>(column)})
@@ -462,12 +491,13 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
             layout()->invalidate();
         return minimumSizeHint().height();
     };
-    int over = leastHeight() - room;
-    if (over <= 0)
-        return;
-    iGrid->setMinimumHeight(qMax(header, least - over));
-    over = leastHeight() - room;
-    if (over <= 0 || !column || column->indexOf(picSteuerung) < 0)
+    int over = leastHeight() - room.height();
+    if (over > 0) {
+        iGrid->setMinimumHeight(qMax(header, least - over));
+        over = leastHeight() - room.height();
+    }
+    const int formWidth = picSteuerung->minimumWidth();
+    if ((over <= 0 && formWidth <= room.width()) || !column || column->indexOf(picSteuerung) < 0)
         return;
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollSearchArea"));
@@ -477,14 +507,21 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
     delete column->replaceWidget(picSteuerung, scroll);
     const int areaLeast = picSteuerung->minimumSizeHint().height();
     scroll->setWidget(picSteuerung);
-    // Shown whole wherever the window is tall enough; only the least height is less. The form
-    // keeps the whole width: it scrolls without bars, by the wheel and as the keyboard moves
-    // through its controls (a scroll bar beside it would take width the screen has not).
-    scroll->setMinimumHeight(qMax(header, areaLeast - over));
+    // Shown whole wherever the window is large enough; only the least size is less. The area
+    // scrolls without bars, by the wheel and as the focus moves through the form's controls:
+    // on a screen this small a bar would take room the list and the form have not.
+    scroll->setMinimumHeight(over > 0 ? qMax(header, areaLeast - over) : areaLeast);
     scroll->setMaximumHeight(areaLeast);
+    scroll->setMinimumWidth(qMin(formWidth, room.width()));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(picSteuerung->minimumWidth());
+    // The control that takes the focus shows whole, however it got it: Tab inside the area or
+    // from the toolbar or the list, a click on a control half in sight, the window given the
+    // keyboard.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now)
+            showWholeInArea(scroll, now);
+    });
     leastHeight();
 }
 

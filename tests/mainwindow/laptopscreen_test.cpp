@@ -39,7 +39,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QComboBox>
 #include <QScrollArea>
+#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +120,51 @@ void expectInReach(QWidget* w, const std::string& what)
             EXPECT_TRUE(view.contains(r)) << what << ": " << b->objectName().toStdString() << " scrolled into sight";
         }
     }
+}
+
+// From the search text on, Tab reaches every control of the search form, and each lies in
+// sight with its caption as it takes the focus: inside the window and the free area, and inside the view of
+// the area the form scrolls in where it has one (as much of it as that view can show).
+void expectFormInReachByTab(frmMain& main, const std::string& what)
+{
+    main.activateWindow();
+    ASSERT_TRUE(pumpUntil([&main] { return QApplication::activeWindow() == &main; }, 5000)) << what;
+    QSet<QWidget*> wanted;
+    for (QWidget* w : main.searchPanel->findChildren<QWidget*>())
+        if (w->isVisibleTo(&main) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            wanted << w;
+    QWidget* first = main.searchPanel->ComboSearchText;
+    first->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached;
+    for (int step = 0; step < 100; ++step) {
+        QWidget* focus = QApplication::focusWidget();
+        // An editable combo's focus lies in its line edit.
+        while (focus && !wanted.contains(focus) && focus->parentWidget() && focus->parentWidget() != main.searchPanel)
+            focus = focus->parentWidget();
+        if (!focus || !main.searchPanel->isAncestorOf(focus) || reached.contains(focus))
+            break;
+        reached << focus;
+        QApplication::processEvents();
+        const std::string name = what + ": " + focus->objectName().toStdString();
+        // A check box or list shows with its caption.
+        QRect r(focus->mapTo(&main, QPoint(0, 0)), focus->size());
+        for (QLabel* caption : main.searchPanel->findChildren<QLabel*>())
+            if (caption->buddy() == focus && caption->isVisibleTo(&main))
+                r |= QRect(caption->mapTo(&main, QPoint(0, 0)), caption->size());
+        QRect view = main.rect();
+        if (auto* scroll = main.findChild<QScrollArea*>(); scroll && scroll->widget() && scroll->widget()->isAncestorOf(focus))
+            view &= QRect(scroll->viewport()->mapTo(&main, QPoint(0, 0)), scroll->viewport()->size());
+        const QRect seen = r & view;
+        EXPECT_GE(seen.width(), qMin(r.width(), view.width())) << name << " at " << r.x() << "+" << r.width()
+                                                                << ", in sight " << view.x() << "+" << view.width();
+        EXPECT_GE(seen.height(), qMin(r.height(), view.height())) << name << " at " << r.y() << "+" << r.height()
+                                                                  << ", in sight " << view.y() << "+" << view.height();
+        const QRect onScreen(main.mapToGlobal(seen.topLeft()), seen.size());
+        EXPECT_TRUE(freeArea().contains(onScreen)) << name << " lies off the screen";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* w : std::as_const(wanted))
+        EXPECT_TRUE(reached.contains(w)) << what << ": " << w->objectName().toStdString() << " not reached by Tab";
 }
 
 class LaptopScreen : public ::testing::Test {
@@ -281,9 +328,22 @@ TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPla
     };
     // Written on 1280 x 1024: 1100 x 930 pixels from near the top of that screen.
     place(60, 40, 1100, 930);
-    expectInReach(&main, "main window");
-    const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
-    EXPECT_TRUE(freeArea().contains(bar)) << "status bar at " << bar.y();
+    const auto inReach = [&main](const std::string& what) {
+        expectInReach(&main, what);
+        const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
+        EXPECT_TRUE(freeArea().contains(bar)) << what << ": status bar at " << bar.x() << "," << bar.y() << " "
+                                              << bar.width() << "x" << bar.height();
+        expectFormInReachByTab(main, what);
+    };
+    inReach("main window");
+    // The least size, in height and in width, fits the free area as well.
+    main.resize(1, 1);
+    QApplication::processEvents();
+    inReach("least size");
+    EXPECT_LE(main.frameGeometry().width(), freeArea().width());
+    EXPECT_LE(main.frameGeometry().height(), freeArea().height());
+    main.resize(1100, 930);
+    QApplication::processEvents();
     if (!unscaled() || freeArea().width() < 1200)
         return;  // the places are pixels of an unscaled desktop wider than the place
     EXPECT_EQ(main.width(), 1100) << "only the height was too large";
