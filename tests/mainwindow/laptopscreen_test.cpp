@@ -29,6 +29,7 @@
 #include "support/EventPump.h"
 #include "support/FakeGridWindow.h"
 #include "support/RecordingMessageService.h"
+#include "support/SearchFormInSight.h"
 #include "transfer/frmMonitor.h"
 
 #include <QAbstractButton>
@@ -39,9 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QComboBox>
 #include <QScrollArea>
-#include <QSet>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,47 +122,25 @@ void expectInReach(QWidget* w, const std::string& what)
 }
 
 // From the search text on, Tab reaches every control of the search form, and each lies in
-// sight with its caption as it takes the focus: inside the window and the free area, and inside the view of
-// the area the form scrolls in where it has one (as much of it as that view can show).
+// sight with its caption as it takes the focus.
 void expectFormInReachByTab(frmMain& main, const std::string& what)
 {
     main.activateWindow();
     ASSERT_TRUE(pumpUntil([&main] { return QApplication::activeWindow() == &main; }, 5000)) << what;
-    QSet<QWidget*> wanted;
-    for (QWidget* w : main.searchPanel->findChildren<QWidget*>())
-        if (w->isVisibleTo(&main) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            wanted << w;
-    QWidget* first = main.searchPanel->ComboSearchText;
-    first->setFocus(Qt::TabFocusReason);
+    const QSet<QWidget*> stops = searchFormTabStops(main);
+    main.searchPanel->ComboSearchText->setFocus(Qt::TabFocusReason);
     QSet<QWidget*> reached;
     for (int step = 0; step < 100; ++step) {
-        QWidget* focus = QApplication::focusWidget();
-        // An editable combo's focus lies in its line edit.
-        while (focus && !wanted.contains(focus) && focus->parentWidget() && focus->parentWidget() != main.searchPanel)
-            focus = focus->parentWidget();
-        if (!focus || !main.searchPanel->isAncestorOf(focus) || reached.contains(focus))
+        QWidget* focus = searchFormFocus(main, stops);
+        if (!focus || reached.contains(focus))
             break;
         reached << focus;
         QApplication::processEvents();
-        const std::string name = what + ": " + focus->objectName().toStdString();
-        // A check box or list shows with its caption.
-        QRect r(focus->mapTo(&main, QPoint(0, 0)), focus->size());
-        for (QLabel* caption : main.searchPanel->findChildren<QLabel*>())
-            if (caption->buddy() == focus && caption->isVisibleTo(&main))
-                r |= QRect(caption->mapTo(&main, QPoint(0, 0)), caption->size());
-        QRect view = main.rect();
-        if (auto* scroll = main.findChild<QScrollArea*>(); scroll && scroll->widget() && scroll->widget()->isAncestorOf(focus))
-            view &= QRect(scroll->viewport()->mapTo(&main, QPoint(0, 0)), scroll->viewport()->size());
-        const QRect seen = r & view;
-        EXPECT_GE(seen.width(), qMin(r.width(), view.width())) << name << " at " << r.x() << "+" << r.width()
-                                                                << ", in sight " << view.x() << "+" << view.width();
-        EXPECT_GE(seen.height(), qMin(r.height(), view.height())) << name << " at " << r.y() << "+" << r.height()
-                                                                  << ", in sight " << view.y() << "+" << view.height();
-        const QRect onScreen(main.mapToGlobal(seen.topLeft()), seen.size());
-        EXPECT_TRUE(freeArea().contains(onScreen)) << name << " lies off the screen";
+        const std::string wrong = searchFormControlOutOfSight(main, focus);
+        EXPECT_TRUE(wrong.empty()) << what << ": " << wrong;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    for (QWidget* w : std::as_const(wanted))
+    for (QWidget* w : stops)
         EXPECT_TRUE(reached.contains(w)) << what << ": " << w->objectName().toStdString() << " not reached by Tab";
 }
 
