@@ -92,10 +92,10 @@ QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
 
-// Scrolls the area so that the control lies whole in its view, with its caption, with a little room around it
-// where the view has it; a control wider or taller than the view shows from its left or top
-// edge, where its text starts. (The area's own rule shows only an edit's cursor, and the box
-// around it half cut at the view's edge.)
+// Scrolls the area so that the control lies whole in its view with its caption, with a little
+// room around it where the view has it; a control wider or taller than the view shows from its
+// left or top edge, where its text starts, and stays where that edge is already in sight. (The
+// area's own rule shows only an edit's cursor, the box around it half cut at the view's edge.)
 void showWholeInArea(QScrollArea* area, QWidget* control)
 {
     QWidget* inner = area->widget();
@@ -108,10 +108,15 @@ void showWholeInArea(QScrollArea* area, QWidget* control)
             r |= QRect(caption->mapTo(inner, QPoint(0, 0)), caption->size());
     const QSize view = area->viewport()->size();
     const auto follow = [](QScrollBar* bar, int start, int length, int room) {
-        const int margin = qBound(0, (room - length) / 2, 20);
         const int first = bar->value();
-        if (length > room || start - margin < first)
-            bar->setValue(start - (length > room ? 0 : margin));
+        if (length > room) {
+            if (first > start || first < start - 20)
+                bar->setValue(start - 20);
+            return;
+        }
+        const int margin = qMin((room - length) / 2, 20);
+        if (start - margin < first)
+            bar->setValue(start - margin);
         else if (start + length + margin > first + room)
             bar->setValue(start + length + margin - room);
     };
@@ -429,15 +434,15 @@ void frmMain::buildSearchPanel()
     parts.waves = imgWellen;
     parts.wavesLeft = ImgWellenLinks;
     new SearchAreaLayout(picSteuerung, parts);
-    // The area is never narrower than the form, so no control of it is cut off; on a screen
-    // narrower than that (a large scale factor) the form's lists give way first, and where
-    // that is not enough the area scrolls (fitLeastSizeToScreen).
+    // The window is never narrower than the form, so every control of it stays in reach; on a
+    // screen narrower than that (a large scale factor) the form's lists give way first, and
+    // where that is not enough the area scrolls (fitLeastSizeToScreen).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QMargins frame = f_WindowFrameMargins(this);
     const int room = screen ? screen->availableGeometry().width() - frame.left() - frame.right()
                             : searchPanel->minimumSizeHint().width();
     searchPanel->giveWayTo(room);
-    picSteuerung->setMinimumWidth(searchPanel->minimumSizeHint().width());
+    picSteuerung->setMinimumWidth(qMin(searchPanel->minimumSizeHint().width(), room));
     m_searchSeam = std::make_unique<SearchFormSeam>(*searchPanel);
 
     imgMoltaro = hiddenPicture(picSteuerung, "imgMoltaro", bannerPicture(QStringLiteral("Moltaro+"), QColor(0x1f, 0x4e, 0x9a), QColor(0x5b, 0x8f, 0xd9)));
@@ -496,9 +501,12 @@ void frmMain::fitLeastSizeToScreen(QVBoxLayout* column)
         iGrid->setMinimumHeight(qMax(header, least - over));
         over = leastHeight() - room.height();
     }
-    const int formWidth = picSteuerung->minimumWidth();
+    const int formWidth = searchPanel->minimumSizeHint().width();
     if ((over <= 0 && formWidth <= room.width()) || !column || column->indexOf(picSteuerung) < 0)
         return;
+    // In the scroll area the search area is as wide as the form needs once drawn (its boxes
+    // lose their frames), never narrower: no control is cut off.
+    picSteuerung->setMinimumWidth(0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollSearchArea"));
     scroll->setFrameShape(QFrame::NoFrame);

@@ -34,8 +34,8 @@ inline QWidget* searchFormFocus(frmMain& main, const QSet<QWidget*>& stops)
 }
 
 // Empty where the control lies in sight with its caption: inside the window and the screen's
-// free area, and inside the view of the area the form scrolls in where it has one (as much of
-// it as that view can show); else what is wrong.
+// free area, and inside the view of the area the form scrolls in where it has one (one wider
+// or taller than that view from its left or top edge on, across the view); else what is wrong.
 inline std::string searchFormControlOutOfSight(frmMain& main, QWidget* control)
 {
     QRect r(control->mapTo(&main, QPoint(0, 0)), control->size());
@@ -45,14 +45,19 @@ inline std::string searchFormControlOutOfSight(frmMain& main, QWidget* control)
     QRect view = main.rect();
     if (auto* scroll = main.findChild<QScrollArea*>(); scroll && scroll->widget() && scroll->widget()->isAncestorOf(control))
         view &= QRect(scroll->viewport()->mapTo(&main, QPoint(0, 0)), scroll->viewport()->size());
-    const QRect seen = r & view;
     const auto text = [](const QRect& q) {
         return std::to_string(q.x()) + "," + std::to_string(q.y()) + " " + std::to_string(q.width()) + "x"
                + std::to_string(q.height());
     };
     const std::string where = control->objectName().toStdString() + " at " + text(r) + ", in sight " + text(view);
-    if (seen.width() < qMin(r.width(), view.width()) || seen.height() < qMin(r.height(), view.height()))
+    const auto shown = [](int start, int length, int viewStart, int viewLength) {
+        if (length <= viewLength)
+            return start >= viewStart && start + length <= viewStart + viewLength;
+        return start >= viewStart && start < viewStart + viewLength && start + length >= viewStart + viewLength;
+    };
+    if (!shown(r.x(), r.width(), view.x(), view.width()) || !shown(r.y(), r.height(), view.y(), view.height()))
         return where;
+    const QRect seen = r & view;
     const QRect onScreen(main.mapToGlobal(seen.topLeft()), seen.size());
     if (!main.screen()->availableGeometry().contains(onScreen))
         return where + ", off the screen";
