@@ -92,6 +92,38 @@ QPointer<frmMain> g_main;
 
 const char* const kPanelKeys[4] = {"status", "clock", "listed", "watched"};
 
+// Scrolls the area so that the control lies whole in its view with its caption, with a little
+// room around it where the view has it; a control wider or taller than the view shows from its
+// left or top edge, where its text starts, and stays where that edge is already in sight. (The
+// area's own rule shows only an edit's cursor, the box around it half cut at the view's edge.)
+void showWholeInArea(QScrollArea* area, QWidget* control)
+{
+    QWidget* inner = area->widget();
+    if (!inner || !inner->isAncestorOf(control))
+        return;
+    // A control shows with its caption.
+    QRect r(control->mapTo(inner, QPoint(0, 0)), control->size());
+    for (const QLabel* caption : inner->findChildren<QLabel*>())
+        if (caption->buddy() == control && caption->isVisible())
+            r |= QRect(caption->mapTo(inner, QPoint(0, 0)), caption->size());
+    const QSize view = area->viewport()->size();
+    const auto follow = [](QScrollBar* bar, int start, int length, int room) {
+        const int first = bar->value();
+        if (length > room) {
+            if (first > start || first < start - 20)
+                bar->setValue(start - 20);
+            return;
+        }
+        const int margin = qMin((room - length) / 2, 20);
+        if (start - margin < first)
+            bar->setValue(start - margin);
+        else if (start + length + margin > first + room)
+            bar->setValue(start + length + margin - room);
+    };
+    follow(area->horizontalScrollBar(), r.x(), r.width(), view.width());
+    follow(area->verticalScrollBar(), r.y(), r.height(), view.height());
+}
+
 // The window's keys work whatever the user holds with them: alone and with Shift, Ctrl and
 // Alt in every combination.
 QList<QKeySequence> inEveryShiftState(Qt::Key key)
@@ -319,7 +351,7 @@ void frmMain::Form_Load()
     column->addWidget(TB);
     column->addWidget(picGrid, 1);
     setCentralWidget(central);
-    fitLeastHeightToScreen(column);
+    fitLeastSizeToScreen(column);
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
     // button is enabled. Shift, Ctrl or Alt held with either changes nothing.
@@ -401,7 +433,8 @@ void frmMain::buildSearchPanel()
     parts.wavesLeft = ImgWellenLinks;
     new SearchAreaLayout(picSteuerung, parts);
     // The window is never narrower than the form, so every control of it stays in reach; on a
-    // screen narrower than that (a large scale factor) the form's lists give way first.
+    // screen narrower than that (a large scale factor) the form's lists give way first, and
+    // where that is not enough the area scrolls (fitLeastSizeToScreen).
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QMargins frame = f_WindowFrameMargins(this);
     const int room = screen ? screen->availableGeometry().width() - frame.left() - frame.right()
@@ -433,13 +466,14 @@ void frmMain::buildGrid()
     iGrid->setCountdownTimerActive(false);
 }
 
-void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
+void frmMain::fitLeastSizeToScreen(QVBoxLayout* column)
 {
     // The list keeps its header and about two rows at the window's least height. On a low
     // screen (a large scale factor, a tall font) it gives way first, down to its header, so
     // far that the least window with the window manager's frame fits the free area: the title
     // bar and the status bar stay on the screen. Where that is not enough (1024 x 600 at
-    // 200 %), the search area gives way next: it scrolls.
+    // 200 %), or where the search form is wider than the free area even with its lists given
+    // way, the search area gives way next: it scrolls.
     const int header = iGrid->horizontalHeader()->sizeHint().height();
     const int least = header + 2 * iGrid->fontMetrics().height();
     iGrid->setMinimumHeight(least);
@@ -447,7 +481,7 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
     if (!screen)
         return;
     const QMargins frame = f_WindowFrameMargins(this);
-    const int room = screen->availableGeometry().height() - frame.top() - frame.bottom();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     // The layouts keep their sizes until the event loop runs; asked now, they count afresh.
     const auto leastHeight = [this, column] {
         for (QLayout* l : {picGrid->layout(), static_cast<QLayout*>(column)})
@@ -460,13 +494,17 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
             layout()->invalidate();
         return minimumSizeHint().height();
     };
-    int over = leastHeight() - room;
-    if (over <= 0)
+    int over = leastHeight() - room.height();
+    if (over > 0) {
+        iGrid->setMinimumHeight(qMax(header, least - over));
+        over = leastHeight() - room.height();
+    }
+    const int formWidth = searchPanel->minimumSizeHint().width();
+    if ((over <= 0 && formWidth <= room.width()) || !column || column->indexOf(picSteuerung) < 0)
         return;
-    iGrid->setMinimumHeight(qMax(header, least - over));
-    over = leastHeight() - room;
-    if (over <= 0 || !column || column->indexOf(picSteuerung) < 0)
-        return;
+    // In the scroll area the search area is as wide as the form needs once drawn (its boxes
+    // lose their frames), never narrower: no control is cut off.
+    picSteuerung->setMinimumWidth(0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("scrollSearchArea"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -475,14 +513,21 @@ void frmMain::fitLeastHeightToScreen(QVBoxLayout* column)
     delete column->replaceWidget(picSteuerung, scroll);
     const int areaLeast = picSteuerung->minimumSizeHint().height();
     scroll->setWidget(picSteuerung);
-    // Shown whole wherever the window is tall enough; only the least height is less. The form
-    // keeps the whole width: it scrolls without bars, by the wheel and as the keyboard moves
-    // through its controls (a scroll bar beside it would take width the screen has not).
-    scroll->setMinimumHeight(qMax(header, areaLeast - over));
+    // Shown whole wherever the window is large enough; only the least size is less. The area
+    // scrolls without bars, by the wheel and as the focus moves through the form's controls:
+    // on a screen this small a bar would take room the list and the form have not.
+    scroll->setMinimumHeight(over > 0 ? qMax(header, areaLeast - over) : areaLeast);
     scroll->setMaximumHeight(areaLeast);
+    scroll->setMinimumWidth(qMin(formWidth, room.width()));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(picSteuerung->minimumWidth());
+    // The control that takes the focus shows whole, however it got it: Tab inside the area or
+    // from the toolbar or the list, a click on a control half in sight, the window given the
+    // keyboard.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now)
+            showWholeInArea(scroll, now);
+    });
     leastHeight();
 }
 

@@ -212,7 +212,7 @@ private:
     void buildListToolbar();
     void buildSearchPanel();
     void buildGrid();
-    void fitLeastHeightToScreen(QVBoxLayout* column);
+    void fitLeastSizeToScreen(QVBoxLayout* column);
     void connectGrid();
     void connectSearchPanel();
     void finishClosing();

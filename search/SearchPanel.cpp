@@ -289,6 +289,9 @@ void SearchPanel::buildControls()
         lbl = label(labelName, caption);
         lbl->setToolTip(tip);
         lbl->installEventFilter(this);
+        // The caption belongs to the box (for a window that scrolls the form into view, and
+        // for screen readers).
+        lbl->setBuddy(c);
         return c;
     };
 
@@ -354,6 +357,12 @@ void SearchPanel::buildControls()
                            QStringLiteral("Sucht nach Sonderangeboten mit bis zu 50% Rabatt"));
     chkNachtsuche = check("chkNachtsuche", "lblNachtsuche", QStringLiteral("  Nachtsuche"), lblNachtsuche,
                           QStringLiteral("Sucht nach Auktionen, welche in der nächsten Nacht zwischen 0 und 6 Uhr enden"));
+
+    for (const auto& [caption, control] : {std::pair<QLabel*, QWidget*>{lblKategorie, ComboKategorie}, {lblPreis, txtPriceMin},
+                                           {lblGebote, ComboGebote}, {lblBuyType, ComboBuyType}, {lblCondition, ComboCondition},
+                                           {lblBusinessType, ComboBusinessType}, {lblLocation, ComboLocation},
+                                           {lblDistance, ComboDistance}, {lblPLZ, txtPLZ}, {lblEndet, ComboEndet}})
+        caption->setBuddy(control);
 
     imgBirne = label("imgBirne", QString());
     imgBirneAn = label("imgBirneAn", QString());

@@ -7,7 +7,7 @@
 # icon goes. KOB_DESKTOP_TRAY_WIDTH=<pixels> gives it a fixed width instead.
 # KOB_DESKTOP_WM=icewm runs icewm with its own taskbar and notification area instead of
 # openbox and trayer: a window manager that places a new window's client area, not its frame,
-# at the point the window asks for.
+# at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
 set -u
 ready="$1"
 shift
@@ -47,7 +47,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The server writes its display number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${KOB_DESKTOP_SCREEN:-1366x768}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 600); do
     [ -s "$work/display" ] && break

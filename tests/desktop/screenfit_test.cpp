@@ -16,12 +16,16 @@
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
 #include "support/RecordingMessageService.h"
+#include "support/SearchFormInSight.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
+#include <QStatusBar>
+#include <QtMath>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
@@ -149,6 +153,57 @@ TEST_F(ScreenFit, TheLinksLieWholeAboveTheListToolbarAfterOneResize)
         }
         setMainWindowProvider(nullptr);
     }
+}
+
+// On a screen narrower than the search form (ctest runs this on 1024 x 600 at 200 %, 512 x 300
+// pixels for the program): the main window at its least size lies with its frame, title bar
+// and status bar within the free area, and real Tab keys from the search text reach every
+// control of the form, each coming into sight with its caption.
+TEST_F(ScreenFit, OnANarrowScreenTheLeastMainWindowFitsAndTabShowsEveryControlOfTheForm)
+{
+    frmMain main;
+    if (main.searchPanel->sizeHint().width() <= freeArea().width())
+        GTEST_SKIP() << "the search form fits this screen";
+    setMainWindowProvider([&main] { return &main; });
+    main.resize(400, 200);
+    main.show();
+    ASSERT_TRUE(framed(x, &main));
+    const std::uint32_t w = XDesktop::windowOf(&main);
+    // As small as the window lets the window manager make it.
+    main.resize(1, 1);
+    const qreal ratio = main.screen()->devicePixelRatio();
+    const QRect free = freeArea();
+    const QRect area(QPointF(QPointF(free.topLeft()) * ratio).toPoint(), QSizeF(QSizeF(free.size()) * ratio).toSize());
+    const auto outer = [&] { return x.screenRect(w).marginsAdded(x.frameExtents(w)); };
+    ASSERT_TRUE(pumpUntil([&] { return x.screenRect(w).width() <= qCeil(main.minimumWidth() * ratio); }, kWaitMs))
+        << placeText(x.screenRect(w));
+    EXPECT_TRUE(pumpUntil([&] { return area.contains(outer()); }, kWaitMs)) << placeText(outer()) << " in " << placeText(area);
+    const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
+    EXPECT_TRUE(free.contains(bar)) << "status bar at " << placeText(bar);
+
+    // A click into the search text, then Tab after Tab, as the user types them.
+    const QSet<QWidget*> stops = searchFormTabStops(main);
+    QComboBox* text = main.searchPanel->ComboSearchText;
+    const QRect textSeen = QRect(text->mapToGlobal(QPoint(0, 0)), text->size()) & free;
+    ASSERT_TRUE(XDesktop::click((QPointF(textSeen.center()) * ratio).toPoint()));
+    ASSERT_TRUE(pumpUntil([&] { return searchFormFocus(main, stops) == text; }, kWaitMs));
+    QSet<QWidget*> reached;
+    QWidget* focus = text;
+    while (focus && !reached.contains(focus)) {
+        reached << focus;
+        // The area follows the focus as its events come in.
+        pumpUntil([&] { return searchFormControlOutOfSight(main, focus).empty(); }, 2000);
+        const std::string wrong = searchFormControlOutOfSight(main, focus);
+        EXPECT_TRUE(wrong.empty()) << wrong;
+        QWidget* before = focus;
+        ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Tab")));
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() && searchFormFocus(main, stops) != before; }, kWaitMs))
+            << "Tab did not move on from " << before->objectName().toStdString();
+        focus = searchFormFocus(main, stops);
+    }
+    for (QWidget* c : stops)
+        EXPECT_TRUE(reached.contains(c)) << c->objectName().toStdString() << " not reached by Tab";
+    setMainWindowProvider(nullptr);
 }
 
 // The debug report over a maximised window (drawn by openbox without borders): inside the free

@@ -29,6 +29,7 @@
 #include "support/EventPump.h"
 #include "support/FakeGridWindow.h"
 #include "support/RecordingMessageService.h"
+#include "support/SearchFormInSight.h"
 #include "transfer/frmMonitor.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,29 @@ void expectInReach(QWidget* w, const std::string& what)
             EXPECT_TRUE(view.contains(r)) << what << ": " << b->objectName().toStdString() << " scrolled into sight";
         }
     }
+}
+
+// From the search text on, Tab reaches every control of the search form, and each lies in
+// sight with its caption as it takes the focus.
+void expectFormInReachByTab(frmMain& main, const std::string& what)
+{
+    main.activateWindow();
+    ASSERT_TRUE(pumpUntil([&main] { return QApplication::activeWindow() == &main; }, 5000)) << what;
+    const QSet<QWidget*> stops = searchFormTabStops(main);
+    main.searchPanel->ComboSearchText->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached;
+    for (int step = 0; step < 100; ++step) {
+        QWidget* focus = searchFormFocus(main, stops);
+        if (!focus || reached.contains(focus))
+            break;
+        reached << focus;
+        QApplication::processEvents();
+        const std::string wrong = searchFormControlOutOfSight(main, focus);
+        EXPECT_TRUE(wrong.empty()) << what << ": " << wrong;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* w : stops)
+        EXPECT_TRUE(reached.contains(w)) << what << ": " << w->objectName().toStdString() << " not reached by Tab";
 }
 
 class LaptopScreen : public ::testing::Test {
@@ -281,9 +305,22 @@ TEST_F(LaptopScreen, TheMainWindowFromALargerScreenShowsItsStatusBarAndKeepsAPla
     };
     // Written on 1280 x 1024: 1100 x 930 pixels from near the top of that screen.
     place(60, 40, 1100, 930);
-    expectInReach(&main, "main window");
-    const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
-    EXPECT_TRUE(freeArea().contains(bar)) << "status bar at " << bar.y();
+    const auto inReach = [&main](const std::string& what) {
+        expectInReach(&main, what);
+        const QRect bar(main.statusBar()->mapToGlobal(QPoint(0, 0)), main.statusBar()->size());
+        EXPECT_TRUE(freeArea().contains(bar)) << what << ": status bar at " << bar.x() << "," << bar.y() << " "
+                                              << bar.width() << "x" << bar.height();
+        expectFormInReachByTab(main, what);
+    };
+    inReach("main window");
+    // The least size, in height and in width, fits the free area as well.
+    main.resize(1, 1);
+    QApplication::processEvents();
+    inReach("least size");
+    EXPECT_LE(main.frameGeometry().width(), freeArea().width());
+    EXPECT_LE(main.frameGeometry().height(), freeArea().height());
+    main.resize(1100, 930);
+    QApplication::processEvents();
     if (!unscaled() || freeArea().width() < 1200)
         return;  // the places are pixels of an unscaled desktop wider than the place
     EXPECT_EQ(main.width(), 1100) << "only the height was too large";
