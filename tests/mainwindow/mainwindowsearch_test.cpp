@@ -23,6 +23,7 @@
 #include "search/frmCategory.h"
 #include "support/FreshProgram.h"
 #include "support/DemoCatalogue.h"
+#include "support/DemoModule.h"
 #include "support/EventPump.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingMessageService.h"
@@ -93,14 +94,9 @@ protected:
     // the loopback server, as the demo server does.
     frmMain* start()
     {
-        QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
-        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
-        SMWriterOptions options;
-        options.rebaseUrl = server.url(QString());
         QString error;
-        const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
-        EXPECT_FALSE(module.isEmpty()) << error.toStdString();
-        const QByteArray bytes = cp1252::encode(module);
+        const QByteArray bytes = demoModuleBytes(server.url(QString()), &error);
+        EXPECT_FALSE(bytes.isEmpty()) << error.toStdString();
         server.script("/www.kobrinta.invalid/lang/kobsm4.lng", {LoopbackResponse::ok(bytes, "application/octet-stream")});
         QDir().mkpath(dataFolder());
         QFile out(dataFolder() + QStringLiteral("kobsm4.lng"));

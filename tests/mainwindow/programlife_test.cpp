@@ -45,6 +45,7 @@
 #include "search/SearchPanel.h"
 #include "transfer/frmMonitor.h"
 #include "support/DemoCatalogue.h"
+#include "support/DemoModule.h"
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
 #include "support/FileBytes.h"
@@ -1050,15 +1051,11 @@ TEST_F(ProgramLife, WhatASessionSetWithoutItsSettingsIsWhatTheNextStartShows)
     LoopbackServer server;
     catalogue.setBaseUrl(server.url(QString()));
     catalogue.installOn(server);
-    QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    SMWriterOptions options;
-    options.rebaseUrl = server.url(QString());
     QString error;
-    const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+    const QByteArray module = demoModuleBytes(server.url(QString()), &error);
     ASSERT_FALSE(module.isEmpty()) << error.toStdString();
     QDir().mkpath(dataFolder());
-    writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+    writeBytes(file("kobsm4.lng"), module);
     const QString ini = file("kobrinta.ini");
     writeBytes(ini, "[internet]\r\nuse_proxy=True\r\nproxy_server=proxy.example\r\nproxy_port=3128\r\n"
                     "[general]\r\npc_time_diff=0\r\n[textsearch]\r\nsearchtext=alt\r\n"
@@ -1136,12 +1133,8 @@ TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUs
     LoopbackServer server;
     catalogue.setBaseUrl(server.url(QString()));
     catalogue.installOn(server);
-    QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    SMWriterOptions options;
-    options.rebaseUrl = server.url(QString());
     QString error;
-    const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+    const QByteArray module = demoModuleBytes(server.url(QString()), &error);
     ASSERT_FALSE(module.isEmpty()) << error.toStdString();
     const struct {
         const char* name;
@@ -1167,7 +1160,7 @@ TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUs
         s_FreshProgramForTests();
         QDir(dataHome()).removeRecursively();
         QDir().mkpath(dataFolder());
-        writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+        writeBytes(file("kobsm4.lng"), module);
         const QString ini = file("kobrinta.ini");
         writeBytes(ini, "[general]\r\npc_time_diff=0\r\n[search]\r\nquery_1=lego\r\nquery_2=puppe\r\nquery_3=lampe\r\n");
         const QByteArray before = readBytes(ini);
@@ -1314,15 +1307,11 @@ void runProgramAsChild(const QString& scenario)
         catalogue.setBaseUrl(server.url(QString()));
         catalogue.installOn(server);
         server.script(kFindingPath, {LoopbackResponse::hang()});
-        QFile source(QStringLiteral(KOB_SOURCE_DIR "/data/language-module.txt"));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        SMWriterOptions options;
-        options.rebaseUrl = server.url(QString());
         QString error;
-        const QString module = f_BuildSMFromSource(QString::fromUtf8(source.readAll()), options, &error);
+        const QByteArray module = demoModuleBytes(server.url(QString()), &error);
         ASSERT_FALSE(module.isEmpty()) << error.toStdString();
         QDir().mkpath(dataFolder());
-        writeBytes(file("kobsm4.lng"), cp1252::encode(module));
+        writeBytes(file("kobsm4.lng"), module);
     }
 
     if (scenario == QLatin1String("start-up box")) {
