@@ -147,7 +147,7 @@ void s_DefineGlobalPaths()
 
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ensureTrailingSlash(base);
-    g_DataPath = base + QStringLiteral("kobrinta4/");
+    g_DataPath = base + kProgramFolder + QLatin1Char('/');
 
     // On a fresh account even the parent folders may be missing. A folder that cannot be
     // made is told by start-up, which ends on it.
@@ -244,6 +244,7 @@ MainStatus Main(const QString& commandLine)
     // not end the event loop without it (or keep it running after it).
     QApplication::setQuitOnLastWindowClosed(false);
     s_InstallOwnerHandOver();
+    s_InstallProgramNames();
     g_startupDone = false;
     g_endSignalSeen = false;
 
