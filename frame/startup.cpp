@@ -285,8 +285,10 @@ MainStatus Main(const QString& commandLine)
     }
     keepLockFresh();
     // Holding the lock, this copy is the only writer: what a replacement of its files left
-    // behind when a process died in the middle of it can go.
+    // behind when a process died in the middle of it can go, and what a start that died while
+    // it claimed the lock left beside the lock file.
     runStep([] { s_RemoveInterruptedWrites(g_DataPath); });
+    runStep([] { programInstanceLock().removeInterruptedClaims(g_DataPath); });
     // From here on the system's request to end (shutdown, logout, closed terminal) runs the
     // closing instead of killing the process.
     setUnansweredBoxCall(f_AnswerNobodyGives);
