@@ -9,7 +9,7 @@
 inline const QString kProgramFolder = QStringLiteral("kobrinta4");
 inline const QString kProgramTitle = QStringLiteral("Kobrinta");
 inline constexpr char kMainWindowRole[] = "kobrinta-main";
-// Hands those names to the platform layer; the start-up's first step.
+// Hands those names to the platform layer: at the start of Main, and by the test programs' hooks.
 void s_InstallProgramNames();
 
 extern QString g_AppPath;     // the program's folder, with a trailing "/"
