@@ -1,5 +1,8 @@
 #include "core/globals.h"
 
+#include "platform/messagebox.h"
+#include "platform/registry.h"
+
 QString g_AppPath;
 QString g_DataPath;
 QString g_INIFile;
@@ -23,3 +26,9 @@ bool g_FastTooltips = true;
 int g_SponsorID = 0;
 bool g_Closing = false;
 int g_WaitLevel = 0;
+
+void s_InstallProgramNames()
+{
+    setRegistryFolder(kProgramFolder);
+    setDefaultBoxTitle(kProgramTitle);
+}

@@ -3,8 +3,17 @@
 #include <QString>
 #include <array>
 
+// The program's own names, which the platform layer is given rather than knows: the folder of
+// its data and of its registry store under the user's XDG folders, the default title of its
+// boxes, and the role its main window shows under (a second start finds it by that role).
+inline const QString kProgramFolder = QStringLiteral("kobrinta4");
+inline const QString kProgramTitle = QStringLiteral("Kobrinta");
+inline constexpr char kMainWindowRole[] = "kobrinta-main";
+// Hands those names to the platform layer: at the start of Main, and by the test programs' hooks.
+void s_InstallProgramNames();
+
 extern QString g_AppPath;     // the program's folder, with a trailing "/"
-extern QString g_DataPath;    // the data folder "<XDG data>/kobrinta4/", with a trailing "/"
+extern QString g_DataPath;    // the data folder "<XDG data>/" + kProgramFolder + "/", with a trailing "/"
 extern QString g_INIFile;     // g_DataPath + "kobrinta.ini"
 extern QString g_SMFile;      // g_DataPath + "kobsm4.lng"
 extern QString g_CatFile;     // g_DataPath + "cat.dat"

@@ -147,7 +147,7 @@ void s_DefineGlobalPaths()
 
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ensureTrailingSlash(base);
-    g_DataPath = base + QStringLiteral("kobrinta4/");
+    g_DataPath = base + kProgramFolder + QLatin1Char('/');
 
     // On a fresh account even the parent folders may be missing. A folder that cannot be
     // made is told by start-up, which ends on it.
@@ -244,6 +244,7 @@ MainStatus Main(const QString& commandLine)
     // not end the event loop without it (or keep it running after it).
     QApplication::setQuitOnLastWindowClosed(false);
     s_InstallOwnerHandOver();
+    s_InstallProgramNames();
     g_startupDone = false;
     g_endSignalSeen = false;
 
@@ -284,8 +285,10 @@ MainStatus Main(const QString& commandLine)
     }
     keepLockFresh();
     // Holding the lock, this copy is the only writer: what a replacement of its files left
-    // behind when a process died in the middle of it can go.
+    // behind when a process died in the middle of it can go, and what a start that died while
+    // it claimed the lock left beside the lock file.
     runStep([] { s_RemoveInterruptedWrites(g_DataPath); });
+    runStep([] { programInstanceLock().removeInterruptedClaims(g_DataPath); });
     // From here on the system's request to end (shutdown, logout, closed terminal) runs the
     // closing instead of killing the process.
     setUnansweredBoxCall(f_AnswerNobodyGives);

@@ -18,10 +18,6 @@
 // platform, the tests' offscreen platform): the caller then goes by Qt's own record.
 std::optional<quintptr> f_DesktopActiveWindow();
 
-// The role (WM_WINDOW_ROLE) under which the program's main window shows, so that a second
-// copy of the program finds it among the desktop's windows.
-inline constexpr char kMainWindowRole[] = "kobrinta-main";
-
 // The native id of the window the window manager shows for process pid under role: a window
 // of its client list (_NET_CLIENT_LIST) whose _NET_WM_PID is pid and whose WM_WINDOW_ROLE is
 // role. 0 when there is none (the window hidden, e.g. in the tray) or no X connection.

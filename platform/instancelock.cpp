@@ -1,10 +1,12 @@
 #include "platform/instancelock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -243,12 +245,21 @@ void unlockMachine(const QByteArray& path, int fd)
 
 // --- claiming the data folder's lock file --------------------------------------------------
 
+// A start's own files beside the lock file: its name, this marker and that many random letters
+// and digits.
+constexpr char kTemporaryMarker[] = ".tmp-";
+constexpr int kTemporaryRandomChars = 8;
+
+// A file of that form lives for a moment only; one older than this that names nobody its
+// writer has left behind.
+constexpr time_t kTemporaryGraceSeconds = 10 * 60;
+
 // A name beside path for a start's own file, unused so far.
 QByteArray temporaryName(const QByteArray& path)
 {
     static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = path + ".tmp-";
-    for (int i = 0; i < 8; ++i)
+    QByteArray name = path + kTemporaryMarker;
+    for (int i = 0; i < kTemporaryRandomChars; ++i)
         name += kDigits[QRandomGenerator::system()->bounded(int(sizeof kDigits - 1))];
     return name;
 }
@@ -517,6 +528,44 @@ SingleInstanceLock::Holder SingleInstanceLock::holder(const QString& dataPath) c
         found = readNamed(fd).holder;
     ::close(fd);
     return found;
+}
+
+void SingleInstanceLock::removeInterruptedClaims(const QString& dataPath) const
+{
+    const QDir dir(dataPath);
+    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(m_names.lockFile + QLatin1String(kTemporaryMarker))
+                                 + QStringLiteral("[A-Za-z0-9]{") + QString::number(kTemporaryRandomChars)
+                                 + QStringLiteral("}$"));
+    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort)) {
+        if (!own.match(n).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(n));
+        const int fd = ::open(path.constData(), O_RDONLY | kOpenFlags);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            continue;
+        }
+        // A start's file carries its writer's kernel lock from just after it was written until
+        // it is gone; the lock taken here, no writer can take it meanwhile. Where the file
+        // system has no kernel lock, the name in the file and its age decide alone.
+        if (kernelLock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        // A process of this machine is asked; of a file that names another machine's, or
+        // nobody yet (its writer between making and writing it), only the age tells.
+        const Named named = readNamed(fd);
+        const bool ofThisMachine = named.holder.pid != 0 && named.holder.thisMachine;
+        const bool old = ::time(nullptr) - st.st_mtime > kTemporaryGraceSeconds;
+        struct stat now {};
+        if (!runsHere(named, st) && (ofThisMachine || old) && ::lstat(path.constData(), &now) == 0
+            && sameFile(now, st))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 void SingleInstanceLock::setKernelLockCall(KernelLockCall call)

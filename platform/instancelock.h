@@ -85,6 +85,13 @@ public:
     // garbage, something that is no file).
     Holder holder(const QString& dataPath) const;
 
+    // Removes the files a start or a running copy makes beside the lock file (the lock file's
+    // name, ".tmp-" and eight letters or digits) that a process left when it died between making
+    // and renaming one: only those that no process holds by the kernel's lock, and that name a
+    // process of this machine that no longer runs, or, naming another machine's or nobody, were
+    // made long ago. Nothing else in the folder.
+    void removeInterruptedClaims(const QString& dataPath) const;
+
     // The lock file's name in the data folder.
     QString fileName() const { return m_names.lockFile; }
 

@@ -217,6 +217,13 @@ public:
 namespace {
 QtMessageService g_qtService;
 MessageService* g_service = nullptr;
+
+// Given before main() by the test programs' hooks: made on first use.
+QString& defaultBoxTitle()
+{
+    static QString title;
+    return title;
+}
 } // namespace
 
 MessageService& messageService()
@@ -231,11 +238,16 @@ MessageService* setMessageService(MessageService* service)
     return previous;
 }
 
+void setDefaultBoxTitle(const QString& title)
+{
+    defaultBoxTitle() = title;
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     if (endSignalReceived())
         return unansweredAnswer(prompt, style);
-    return messageService().show(prompt, style, title.isEmpty() ? kAppTitle : title);
+    return messageService().show(prompt, style, title.isEmpty() ? defaultBoxTitle() : title);
 }
 
 void setForeignBoxOwner(quintptr nativeWindow)

@@ -40,8 +40,9 @@ enum MsgBoxResult : int {
     vbNo = 7,
 };
 
-// The program's default title of a box.
-inline const QString kAppTitle = QStringLiteral("Kobrinta");
+// The title of a box shown without one: the program's name, which the program gives at
+// start-up (none until then).
+void setDefaultBoxTitle(const QString& title);
 
 class MessageService {
 public:

@@ -7,6 +7,14 @@
 #include <QStandardPaths>
 
 namespace {
+// Given before main() by the test programs' hooks: made on first use, whatever the order in
+// which the program's files are initialised.
+QString& folderName()
+{
+    static QString folder;
+    return folder;
+}
+
 QString groupKey(const QString& app, const QString& section, const QString& key)
 {
     // QSettings treats "/" as a separator; the three levels are ours.
@@ -17,15 +25,24 @@ QString groupKey(const QString& app, const QString& section, const QString& key)
 // that a FIFO in its place cannot hold up the start and nothing else is replaced by a file.
 bool usable()
 {
+    if (folderName().isEmpty())
+        return false;
     const FilePlace place = f_FilePlace(registryFilePath());
     return place == FilePlace::Empty || place == FilePlace::Regular;
 }
 } // namespace
 
+void setRegistryFolder(const QString& folder)
+{
+    folderName() = folder;
+}
+
 QString registryFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/kobrinta4/registry.ini");
+    if (folderName().isEmpty())
+        return QString();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + folderName()
+           + QStringLiteral("/registry.ini");
 }
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
@@ -38,6 +55,8 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
+    if (folderName().isEmpty())
+        return;
     QDir().mkpath(QFileInfo(registryFilePath()).absolutePath());
     if (!usable())
         return;

@@ -27,9 +27,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QComboBox>
 #include <QTest>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -703,6 +705,28 @@ TEST_F(StartupTest, StartRemovesOnlyWhatInterruptedReplacementsLeftBehind)
             EXPECT_EQ(readBytes(path), QByteArray("Inhalt von ") + f.name + "\r\n\x80\xE4") << f.name;
     }
     EXPECT_TRUE(QFileInfo(dataFolder() + QStringLiteral("search.dat.kobrinta-tmp-Ordner")).isDir());
+}
+
+TEST_F(StartupTest, StartRemovesTheFileAStartThatDiedLeftBesideTheLockFile)
+{
+    // A start killed between making its own file and renaming it to "kobrinta.lock" left that
+    // file, naming its process; a file of another form stays.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const QByteArray dead = QByteArray::number(pid) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8()
+                            + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    QDir().mkpath(dataFolder());
+    writeBytes(dataFolder() + QStringLiteral("kobrinta.lock.tmp-Ab3xQz7K"), dead);
+    writeBytes(dataFolder() + QStringLiteral("kobrinta.lock.tmp-Ab3xQz7"), dead);
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("kobrinta.lock.tmp-Ab3xQz7K")));
+    EXPECT_EQ(readBytes(dataFolder() + QStringLiteral("kobrinta.lock.tmp-Ab3xQz7")), dead);
+    mainWindow()->close();
+    processDeferredDeletes();
 }
 
 TEST_F(StartupTest, ExistingDataFolderIsUsedAsItIs)

@@ -28,6 +28,8 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -670,4 +672,80 @@ TEST_P(InstanceLockOnEveryFileSystem, AReadOnlyFifoAsLockFileDoesNotHangTheStart
     EXPECT_EQ(named.pid, 0);
     EXPECT_FALSE(lock.held());
     EXPECT_EQ(machineLocks(), QStringList());
+}
+
+// What a process that died between making its own file beside the lock file and renaming it
+// left behind goes at the next start; what a live process may still be using, or what is not
+// of that very form, stays.
+TEST_P(InstanceLockOnEveryFileSystem, AStartRemovesOnlyTheFilesThatDeadStartsLeftBesideTheLockFile)
+{
+    const bool locksWork = GetParam() == KernelLock::Works;
+    const QByteArray deadHere = QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8()
+                                + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    // The file of a copy that runs now, with all it names (its program, its start time).
+    m_other = std::make_unique<Holder>(m_otherDir.path() + QLatin1Char('/'), GetParam());
+    ASSERT_EQ(m_other->result(), QStringLiteral("Acquired"));
+    const QByteArray live = readBytes(m_otherDir.path() + QLatin1Char('/') + kNames.lockFile);
+    ASSERT_TRUE(live.startsWith(QByteArray::number(m_other->pid()) + '\n'));
+
+    const qint64 hour = 3600;
+    const struct {
+        const char* name;
+        QByteArray content;
+        qint64 age;       // seconds
+        bool writerHolds; // its writer still holds the kernel's lock on it
+        bool goes;
+    } cases[] = {
+        {"kobtest.lock.tmp-Ab3dE5gH", deadHere, 0, false, true},
+        {"kobtest.lock.tmp-00000000", deadHere, hour, false, true},
+        {"kobtest.lock.tmp-LiveCopy", live, hour, false, false},
+        // Its writer is still at work: a file system without the kernel's lock cannot tell.
+        {"kobtest.lock.tmp-zzzzzzzz", deadHere, 0, true, !locksWork},
+        {"kobtest.lock.tmp-JustMade", QByteArray(), 0, false, false},
+        {"kobtest.lock.tmp-LongLeft", QByteArray(), hour, false, true},
+        {"kobtest.lock.tmp-Garbage1", QByteArray(300, '\xA7'), hour, false, true},
+        {"kobtest.lock.tmp-Elsewher", otherMachine(), 60, false, false},
+        {"kobtest.lock.tmp-Elsewhe2", otherMachine(), hour, false, true},
+        {"kobtest.lock.tmp-Ab3dE5g", deadHere, hour, false, false},
+        {"kobtest.lock.tmp-Ab3dE5gHi", deadHere, hour, false, false},
+        {"kobtest.lock.tmp-Ab3d_5gH", deadHere, hour, false, false},
+        {"kobtest.lock.tmp-Ab3dE5gH.txt", deadHere, hour, false, false},
+        {"anderes.lock.tmp-Ab3dE5gH", deadHere, hour, false, false},
+        {"kobtest.lock.kobrinta-tmp-Ab3dE5", deadHere, hour, false, false},
+        {"kobtest.lock", deadHere, hour, false, false},
+    };
+    std::vector<int> writers;
+    for (const auto& c : cases) {
+        const QString path = m_folder + QString::fromLatin1(c.name);
+        writeBytes(path, c.content);
+        if (c.age != 0) {
+            const time_t then = ::time(nullptr) - time_t(c.age);
+            const struct utimbuf times {then, then};
+            ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+        }
+        if (c.writerHolds) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+            writers.push_back(fd);
+        }
+    }
+    // A link of that form and a folder of that form are nobody's files.
+    ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("kobtest.lock.tmp-00000000"),
+                            m_folder + QStringLiteral("kobtest.lock.tmp-LinkLink")));
+    ASSERT_TRUE(QDir().mkpath(m_folder + QStringLiteral("kobtest.lock.tmp-Ordner12")));
+
+    SingleInstanceLock(kNames).removeInterruptedClaims(m_folder);
+
+    for (const auto& c : cases) {
+        const QString path = m_folder + QString::fromLatin1(c.name);
+        if (c.goes)
+            EXPECT_FALSE(QFileInfo::exists(path)) << c.name;
+        else
+            EXPECT_EQ(readBytes(path), c.content) << c.name;
+    }
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("kobtest.lock.tmp-LinkLink")).isSymLink());
+    EXPECT_TRUE(QFileInfo(m_folder + QStringLiteral("kobtest.lock.tmp-Ordner12")).isDir());
+    for (const int fd : writers)
+        ::close(fd);
 }

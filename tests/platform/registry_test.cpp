@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 // opened: the start goes on with the defaults, and nothing replaces it.
 TEST(Registry, WhatIsNoFileInItsPlaceReadsAsEmptyAndStays)
 {
+    setRegistryFolder(QStringLiteral("kobrinta4"));
     const QString file = registryFilePath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
     const struct {
@@ -44,4 +46,35 @@ TEST(Registry, WhatIsNoFileInItsPlaceReadsAsEmptyAndStays)
     SaveSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"), QStringLiteral("spnid"), QStringLiteral("7"));
     EXPECT_EQ(GetSetting(QStringLiteral("Kobrinta4"), QStringLiteral("settings"), QStringLiteral("spnid"), QString()),
               QStringLiteral("7"));
+}
+
+// The store knows no program: its file lies in the folder the program gave, and a store without
+// one keeps nothing anywhere.
+TEST(Registry, KeepsItsFileInTheFolderItWasGiven)
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const struct {
+        const char* folder;
+        const char* value;
+    } cases[] = {{"kobrinta4", "4"}, {"anderes programm", "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        setRegistryFolder(QString::fromUtf8(c.folder));
+        const QString file = config + QLatin1Char('/') + QString::fromUtf8(c.folder) + QStringLiteral("/registry.ini");
+        EXPECT_EQ(registryFilePath(), file);
+        SaveSetting(QStringLiteral("App"), QStringLiteral("settings"), QStringLiteral("wert"), QString::fromUtf8(c.value));
+        ASSERT_TRUE(QFileInfo(file).isFile());
+        EXPECT_EQ(GetSetting(QStringLiteral("App"), QStringLiteral("settings"), QStringLiteral("wert")),
+                  QString::fromUtf8(c.value));
+    }
+    // Each folder kept its own value.
+    setRegistryFolder(QStringLiteral("kobrinta4"));
+    EXPECT_EQ(GetSetting(QStringLiteral("App"), QStringLiteral("settings"), QStringLiteral("wert")), QStringLiteral("4"));
+
+    setRegistryFolder(QString());
+    const QStringList before = QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    SaveSetting(QStringLiteral("App"), QStringLiteral("settings"), QStringLiteral("wert"), QStringLiteral("9"));
+    EXPECT_EQ(GetSetting(QStringLiteral("App"), QStringLiteral("settings"), QStringLiteral("wert"), QStringLiteral("leer")),
+              QStringLiteral("leer"));
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
