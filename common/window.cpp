@@ -642,9 +642,15 @@ void followAfterClose(QWidget* target, QWidget* owner)
                 return;
             // A window the window manager gave the keyboard already goes through the rule too:
             // the windows that stay in view come back above it.
-            const QWidget* active = QApplication::activeWindow();
-            if (active && active != t && active != o)
+            QWidget* active = QApplication::activeWindow();
+            if (active && active != t && active != o) {
+                // The window manager gave the keyboard to a window that stays in view (a reminder
+                // that came while a box was open) but may have brought the box's owner up over
+                // it: it keeps the keyboard and comes back above.
+                if (active->property(kStaysInViewProperty).toBool())
+                    s_GiveKeyboardBack(active);
                 return;
+            }
             const QWindow* focus = QGuiApplication::focusWindow();
             if (focus && focus != t->windowHandle() && (!o || focus != o->windowHandle()))
                 return;

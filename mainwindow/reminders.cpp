@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -58,7 +59,25 @@ void showReminder(const QString& articleNo, int openWindows)
         // manager makes of the place asked for.
         s_PlaceByClientArea(w);
     }
+    // While a box of the program is open (modal, with the keyboard) the reminder comes up above
+    // it without the keyboard, which stays with the box the user is answering. Shown as usual,
+    // it would carry the time of the user's last action before the box: openbox takes it for a
+    // window stealing the keyboard from the box and stacks it beneath the box's owner, where a
+    // maximised main window hides it, and ignores its raise. Shown without activation (a user
+    // time of 0) it is stacked on top. Qt takes that from the native window's record, copied
+    // from the attribute when the native window was made (already, to place it): both are set
+    // for this one showing.
+    const bool besideABox = QApplication::activeModalWidget() != nullptr;
+    const auto showWithoutKeyboard = [shown](bool on) {
+        shown->setAttribute(Qt::WA_ShowWithoutActivating, on);
+        if (QWindow* handle = shown->windowHandle())
+            handle->setProperty("_q_showWithoutActivating", on);
+    };
+    if (besideABox)
+        showWithoutKeyboard(true);
     shown->show();
+    if (besideABox)
+        showWithoutKeyboard(false);
     // Where the window system has no beep, the desktop's sign tells the user.
     s_SignalWindowOpened(shown, w->windowTitle(),
                          w->lblCaption->text() + QLatin1Char(' ') + w->lblEndezeit->text() + QLatin1Char('\n') +

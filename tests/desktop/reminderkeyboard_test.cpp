@@ -5,7 +5,8 @@
 // and the reminders opened after the "more than ten reminders" question lie above the main
 // window as one or two do, in the order they opened, the newest with the keyboard. A reminder
 // that falls due while another window of the program is open (a box, the category picker) lies
-// above the main window once that window is closed.
+// above the main window at once, while that window is still open, and once it is closed; a box
+// being answered keeps the keyboard meanwhile.
 #include "common/datevalue.h"
 #include "core/globalobjects.h"
 #include "core/settings.h"
@@ -153,6 +154,8 @@ struct OpenWhenDue {
     // Opens the window, runs remind while it is open (once it is on the screen), closes it as the
     // user does; false when a step could not be done.
     bool (*openRemindAndClose)(XDesktop& x, frmMain* main, const std::function<void()>& remind);
+    // true: the window keeps the keyboard while the reminder comes (the user is answering it).
+    bool keepsTheKeyboard;
 };
 
 // A box of the main window, answered by a click on its button.
@@ -207,8 +210,8 @@ bool pickerClosedFromTheWindowList(XDesktop& x, frmMain* main, const std::functi
 }
 
 const OpenWhenDue kOpenWhenDue[] = {
-    {"a box answered by a click", boxAnsweredByAClick},
-    {"the category picker closed from the window list", pickerClosedFromTheWindowList},
+    {"a box answered by a click", boxAnsweredByAClick, true},
+    {"the category picker closed from the window list", pickerClosedFromTheWindowList, false},
 };
 
 class ReminderDueWhileAWindowIsOpen : public ReminderKeyboard, public ::testing::WithParamInterface<OpenWhenDue> {};
@@ -346,23 +349,44 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
 }
 
 // A reminder falls due while another window of the program is open over the maximised main
-// window; once the user closed that window, the reminder lies above the main window.
-TEST_P(ReminderDueWhileAWindowIsOpen, LiesAboveTheMainWindowOnceThatWindowIsClosed)
+// window: the reminder lies above the main window at once, while that window is still open (a
+// box being answered keeping the keyboard), and still once the user closed that window.
+TEST_P(ReminderDueWhileAWindowIsOpen, LiesAboveTheMainWindowWhileThatWindowIsOpenAndAfter)
 {
     frmMain* main = startMaximised();
     ASSERT_NE(main, nullptr);
     const std::uint32_t mainWin = XDesktop::windowOf(main);
     dueArticles(1);
     std::uint32_t reminderWin = 0;
+    bool aboveWhileOpen = false;
+    // The box the user is answering, with the keyboard.
+    std::uint32_t boxWin = 0;
+    std::uint32_t keyboardWhileOpen = 0;
     const bool done = GetParam().openRemindAndClose(x, main, [&] {
-        s_CheckReminder(main->iGrid->resultModel());
-        if (reminders().size() == 1) {
-            reminderWin = XDesktop::windowOf(reminders().first());
-            pumpUntil([&] { return x.viewable(reminderWin); }, kDesktopWaitMs);
+        if (GetParam().keepsTheKeyboard) {
+            if (QWidget* box = QApplication::activeModalWidget())
+                boxWin = XDesktop::windowOf(box);
+            if (!pumpUntil([&] { return boxWin != 0 && x.activeWindow() == boxWin; }, kDesktopWaitMs))
+                return;
         }
+        s_CheckReminder(main->iGrid->resultModel());
+        if (reminders().size() != 1)
+            return;
+        reminderWin = XDesktop::windowOf(reminders().first());
+        aboveWhileOpen = pumpUntil([&] { return x.viewable(reminderWin) && x.above(reminderWin, mainWin); }, kDesktopWaitMs);
+        // The window manager may give a new window the keyboard for a moment (icewm does); it
+        // is back with the box while the reminder still lies above the main window.
+        if (GetParam().keepsTheKeyboard)
+            pumpUntil([&] { return x.activeWindow() == boxWin && x.above(reminderWin, mainWin); }, kDesktopWaitMs);
+        keyboardWhileOpen = x.activeWindow();
     });
     ASSERT_TRUE(done);
     ASSERT_NE(reminderWin, 0u) << "no reminder";
+    EXPECT_TRUE(aboveWhileOpen) << "the reminder lies under the main window while the other window is open";
+    if (GetParam().keepsTheKeyboard) {
+        ASSERT_NE(boxWin, 0u) << "the box never had the keyboard";
+        EXPECT_EQ(keyboardWhileOpen, boxWin) << "the reminder took the keyboard from the box being answered";
+    }
     EXPECT_TRUE(pumpUntil([&] { return x.viewable(reminderWin) && x.above(reminderWin, mainWin); }, kDesktopWaitMs))
         << "the reminder lies under the main window";
     closeReminders();
