@@ -67,8 +67,10 @@ protected:
                 poll.stop();
                 seen = true;
                 // Keys go to the window that has the keyboard: the box, once the window
-                // manager has given it.
-                pumpUntil([box] { return box->isActiveWindow(); }, kDesktopWaitMs);
+                // manager has given it and the X server sends it the keys (on a busy machine
+                // Qt may see the box active a moment before the server's focus moves).
+                const std::uint32_t win = XDesktop::windowOf(box);
+                pumpUntil([&] { return box->isActiveWindow() && x.inputFocus() == win; }, kDesktopWaitMs);
                 act(box);
             } else if (waited.hasExpired(kDesktopWaitMs)) {
                 poll.stop();
