@@ -370,18 +370,14 @@ void s_GiveKeyboardBack(QWidget* window)
     // One of them handed the keyboard lies on top of them.
     if (window->property(kStaysInViewProperty).toBool())
         staying << window;
-    if (holder != window) {
+    if (holder != window)
         window->activateWindow();
-        for (QWidget* w : staying)
-            w->raise();
-        return;
-    }
     for (QWidget* w : staying)
         w->raise();
     // The window system gave the window the keyboard already, but the focus event that tells
     // Qt so may not have come (a window back within moments, a busy machine): without it the
     // window's shortcuts and active state would not follow the keys.
-    if (QApplication::activeWindow() != window)
+    if (holder == window && QApplication::activeWindow() != window)
         QApplication::setActiveWindow(window);
 }
 

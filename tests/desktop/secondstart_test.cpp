@@ -63,6 +63,20 @@ protected:
         second.start();
         return second.waitForStarted(kDesktopWaitMs);
     }
+    // The user gives the box the keyboard and answers it with Return: the second copy ends,
+    // with 0 (one that does not is ended, so that it keeps no later test).
+    void answerWithReturn(QProcess& second, std::uint32_t box)
+    {
+        x.requestActivate(box);
+        ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
+        ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
+        EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished(kDesktopWaitMs);
+        }
+        EXPECT_EQ(second.exitCode(), 0);
+    }
 };
 
 } // namespace
@@ -157,15 +171,7 @@ TEST_F(SecondStart, AnotherProgramTheUserTurnsToComesAboveTheBoxAndKeepsTheKeybo
     EXPECT_TRUE(x.above(box, XDesktop::windowOf(main)));
 
     // Back to the box, as from the taskbar: Enter answers it.
-    x.requestActivate(box);
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
-    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(kDesktopWaitMs);
-    }
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     x.closeOtherProgramsWindow(other);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
@@ -211,15 +217,7 @@ TEST_F(SecondStart, TheBoxStaysAboveTheRunningWindowWhenTheUserClicksIntoIt)
     EXPECT_TRUE(x.shownNormally(mainWin));
 
     // Back to the box, as from the task bar: Enter answers it.
-    x.requestActivate(box);
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
-    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(kDesktopWaitMs);
-    }
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
 }
@@ -250,15 +248,7 @@ TEST_F(SecondStart, TheBoxComesUpOnTheDesktopTheUserIsOnWhereverTheRunningWindow
     EXPECT_EQ(x.currentDesktop(), userDesktop) << "the user was taken to another desktop";
 
     // Brought to the box from wherever it is, as from the window list: Enter answers it.
-    x.requestActivate(box);
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
-    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(kDesktopWaitMs);
-    }
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     EXPECT_EQ(x.desktopOf(mainWin), otherDesktop);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(ends.isEmpty());
@@ -284,15 +274,7 @@ TEST_F(SecondStart, MinimisingTheBoxLeavesTheRunningWindowOnTheScreen)
     EXPECT_TRUE(pumpUntil([&] { return x.shownNormally(mainWin); }, kDesktopWaitMs)) << "the running window went with the box";
 
     // Back from the task bar, the box answers Enter.
-    x.requestActivate(box);
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
-    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(kDesktopWaitMs);
-    }
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     EXPECT_TRUE(x.shownNormally(mainWin));
 }
 
@@ -311,14 +293,6 @@ TEST_F(SecondStart, TheBoxWithoutARunningWindowHasTheProgramsIcon)
     ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
     EXPECT_TRUE(x.hasIcon(box)) << "the box has no icon";
 
-    x.requestActivate(box);
-    ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs));
-    ASSERT_TRUE(XDesktop::pressKey(QStringLiteral("Return")));
-    EXPECT_TRUE(pumpUntil([&] { return second.state() == QProcess::NotRunning; }, kDesktopWaitMs));
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished(kDesktopWaitMs);
-    }
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     held.release();
 }

@@ -6,7 +6,7 @@
 #include "common/datevalue.h"
 #include "common/window.h"
 #include "core/settings.h"
-#include "desktop/WaylandDesktop.h"
+#include "desktop/WaylandProgram.h"
 #include "frame/startup.h"
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
@@ -35,28 +35,8 @@
 
 namespace {
 
-class WaylandReminders : public ::testing::Test {
+class WaylandReminders : public WaylandProgram {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) << "not on Wayland";
-        installMainWindowHooks();
-        s_FreshProgramForTests();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
-        QFile::remove(registryFilePath());
-        setProcessEndHook([](int) {});
-        ASSERT_TRUE(mouse.start()) << "no virtual pointer";
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->property(kStaysInViewProperty).toBool())
-                w->close();
-        flushDeferredDeletes();
-        s_FreshProgramForTests();
-        setProcessEndHook(nullptr);
-    }
-
     // The program started, its main window drawn on the desktop.
     static frmMain* start()
     {
@@ -131,9 +111,6 @@ protected:
                 return false;
         return views.size() == own.size();
     }
-
-    Mouse mouse;
-    RecordingMessageService boxes;
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "common/window.h"
 #include "core/globals.h"
 #include "core/settings.h"
-#include "desktop/WaylandDesktop.h"
+#include "desktop/WaylandProgram.h"
 #include "frame/startup.h"
 #include "model/BusyState.h"
 #include "mainwindow/ResultGrid.h"
@@ -65,31 +65,15 @@
 
 namespace {
 
-class Wayland : public ::testing::Test {
+class Wayland : public WaylandProgram {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) << "not on Wayland";
-        installMainWindowHooks();
-        s_FreshProgramForTests();
-        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
-        QFile::remove(registryFilePath());
-        setProcessEndHook([](int) {});
-        ASSERT_TRUE(mouse.start()) << "no virtual pointer";
-    }
     void TearDown() override
     {
-        // Reminders live beside the main window; they go with the test.
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->property(kStaysInViewProperty).toBool())
-                w->close();
-        flushDeferredDeletes();
         if (keyHolder.state() == QProcess::Running) {
             keyHolder.kill();
             keyHolder.waitForFinished(3000);
         }
-        s_FreshProgramForTests();
-        setProcessEndHook(nullptr);
+        WaylandProgram::TearDown();
     }
 
     // The program started, its main window on the desktop.
@@ -172,10 +156,8 @@ protected:
             5000);
     }
 
-    Mouse mouse;
     QProcess keyHolder;
     QString typed;
-    RecordingMessageService boxes;
 };
 
 void listArticles(frmMain* main, int rows)
