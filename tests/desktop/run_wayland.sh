@@ -130,6 +130,11 @@ if [ -z "$socket" ]; then
 fi
 display=$(ls "$work"/runtime/wayland-? | head -n1)
 
+# Qt's Wayland client loads Mesa's software driver through libEGL and unloads it at the exit;
+# what the driver keeps for the process then shows as a leak from an unknown module. Only the
+# full unwind at each allocation reaches libEGL_mesa, which the suppressions pass by.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+
 # Qt natively on Wayland; the test program's keyboard holder (foot) runs in the same session.
 mkdir -p "$work/tmp"
 "${clean_env[@]}" TMPDIR="$work/tmp" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
