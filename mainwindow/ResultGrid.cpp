@@ -204,8 +204,12 @@ QString ResultGrid::gridLayoutText() const
     QList<GridColumnLayout> columns;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        // A hidden section reports width 0; its last width comes back when it is shown.
-        const int width = header->isSectionHidden(logical) ? columnWidthWhenShown(logical) : header->sectionSize(logical);
+        // Only a width the user set is stored: the program's follows the font drawn at the next
+        // start, whatever face the machine has then. A hidden section reports width 0; its last
+        // width comes back when it is shown.
+        int width = 0;
+        if (logical >= 0 && logical < kResultColumnCount && m_sizedByHand[size_t(logical)])
+            width = header->isSectionHidden(logical) ? columnWidthWhenShown(logical) : header->sectionSize(logical);
         columns << GridColumnLayout{logical + 1, width, !header->isSectionHidden(logical)};
     }
     return f_GridLayoutText(columns);

@@ -4,8 +4,11 @@
 #include "model/ResultModel.h"
 #include "model/thumbnails.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+#include <QWidget>
 
 namespace {
 
@@ -22,8 +25,19 @@ void ResultGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     const ResultColumn& column = f_ResultColumn(index.column() + 1);
     option->textElideMode = column.align == ColumnAlign::Path ? Qt::ElideMiddle : Qt::ElideRight;
-    if (column.align != ColumnAlign::Wrap)
+    if (column.align != ColumnAlign::Wrap) {
         option->features &= ~QStyleOptionViewItem::WrapText;
+        return;
+    }
+    // A wrapped note is centred in its row as every other cell, but one taller than its cell
+    // shows from its first line, where it starts.
+    const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    const QRect text = option->fontMetrics.boundingRect(QRect(0, 0, qMax(1, room.width() - 2 * margin), QWIDGETSIZE_MAX),
+                                                        Qt::TextWordWrap, option->text);
+    if (text.height() > room.height())
+        option->displayAlignment = (option->displayAlignment & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
 }
 
 void ResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -1,6 +1,7 @@
 #pragma once
 // Paints the result grid's cells: the thumbnail cell draws its picture, a path column cuts its
-// text in the middle, the other cells are painted as the model describes them.
+// text in the middle, a note taller than its cell shows from its top, the other cells are
+// painted as the model describes them.
 #include <QStyledItemDelegate>
 
 class ResultGridDelegate : public QStyledItemDelegate {

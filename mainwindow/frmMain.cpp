@@ -25,6 +25,7 @@
 #include "frame/startup.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/ResultGrid.h"
+#include "mainwindow/MainColumnLayout.h"
 #include "mainwindow/SearchAreaLayout.h"
 #include "mainwindow/PictureCallbacks.h"
 #include "mainwindow/PicturePreview.h"
@@ -82,6 +83,7 @@
 #include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -351,7 +353,7 @@ void frmMain::Form_Load()
     column->addWidget(TB);
     column->addWidget(picGrid, 1);
     setCentralWidget(central);
-    fitLeastSizeToScreen(column);
+    fitLeastSizeToScreen();
 
     // F1 wherever the focus is; Esc is the stop button's own key and works only while the
     // button is enabled. Shift, Ctrl or Alt held with either changes nothing.
@@ -466,68 +468,84 @@ void frmMain::buildGrid()
     iGrid->setCountdownTimerActive(false);
 }
 
-void frmMain::fitLeastSizeToScreen(QVBoxLayout* column)
+void frmMain::fitLeastSizeToScreen()
 {
-    // The list keeps its header and about two rows at the window's least height. On a low
-    // screen (a large scale factor, a tall font) it gives way first, down to its header, so
-    // far that the least window with the window manager's frame fits the free area: the title
-    // bar and the status bar stay on the screen. Where that is not enough (1024 x 600 at
-    // 200 %), or where the search form is wider than the free area even with its lists given
-    // way, the search area gives way next: it scrolls.
+    // Maximised, the list shows its header and three whole rows (with its horizontal bar)
+    // below the whole search area: a search whose rows cannot be seen is of no use. Where the
+    // screen is too low for that (a large scale factor, a tall font), or narrower than the
+    // search form even with its lists given way, the search area gives way first: it scrolls,
+    // at the window's least size down to about one line of the form. Only where even that is
+    // not enough (1024 x 600 at 200 %) the list gives way too, down to its header, so far that
+    // the least window with the window manager's frame fits the free area: the title bar and
+    // the status bar stay on the screen. Where the search area does not scroll, the list keeps
+    // its header and about two lines at the window's least height.
     const int header = iGrid->horizontalHeader()->sizeHint().height();
-    const int least = header + 2 * iGrid->fontMetrics().height();
-    iGrid->setMinimumHeight(least);
+    const int listBar = iGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, iGrid);
+    const int listFrame = 2 * iGrid->frameWidth();
+    const int rows = listFrame + header + kListRowsKept * iGrid->verticalHeader()->defaultSectionSize() + listBar;
+    const int lines = header + 2 * iGrid->fontMetrics().height();
+    iGrid->setMinimumHeight(rows);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    QWidget* central = centralWidget();
+    if (!screen || !central)
         return;
     const QMargins frame = f_WindowFrameMargins(this);
     const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     // The layouts keep their sizes until the event loop runs; asked now, they count afresh.
-    const auto leastHeight = [this, column] {
-        for (QLayout* l : {picGrid->layout(), static_cast<QLayout*>(column)})
+    const auto leastHeight = [this, central] {
+        for (QLayout* l : {picGrid->layout(), central->layout()})
             if (l)
                 l->invalidate();
         picGrid->updateGeometry();
-        if (QWidget* central = centralWidget())
-            central->updateGeometry();
+        central->updateGeometry();
         if (layout())
             layout()->invalidate();
         return minimumSizeHint().height();
     };
-    int over = leastHeight() - room.height();
-    if (over > 0) {
-        iGrid->setMinimumHeight(qMax(header, least - over));
-        over = leastHeight() - room.height();
-    }
+    auto* scroll = central->findChild<QScrollArea*>(QStringLiteral("scrollSearchArea"), Qt::FindDirectChildrenOnly);
     const int formWidth = searchPanel->minimumSizeHint().width();
-    if ((over <= 0 && formWidth <= room.width()) || !column || column->indexOf(picSteuerung) < 0)
-        return;
-    // In the scroll area the search area is as wide as the form needs once drawn (its boxes
-    // lose their frames), never narrower: no control is cut off.
-    picSteuerung->setMinimumWidth(0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("scrollSearchArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The layout hands back the item that held the search area.
-    delete column->replaceWidget(picSteuerung, scroll);
-    const int areaLeast = picSteuerung->minimumSizeHint().height();
-    scroll->setWidget(picSteuerung);
-    // Shown whole wherever the window is large enough; only the least size is less. The area
-    // scrolls without bars, by the wheel and as the focus moves through the form's controls:
-    // on a screen this small a bar would take room the list and the form have not.
-    scroll->setMinimumHeight(over > 0 ? qMax(header, areaLeast - over) : areaLeast);
-    scroll->setMaximumHeight(areaLeast);
-    scroll->setMinimumWidth(qMin(formWidth, room.width()));
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The control that takes the focus shows whole, however it got it: Tab inside the area or
-    // from the toolbar or the list, a click on a control half in sight, the window given the
-    // keyboard.
-    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
-        if (now)
-            showWholeInArea(scroll, now);
-    });
+    if (!scroll) {
+        if (leastHeight() <= room.height() && formWidth <= room.width()) {
+            iGrid->setMinimumHeight(lines);
+            leastHeight();
+            return;
+        }
+        // In the scroll area the search area is as wide as the form needs once drawn (its boxes
+        // lose their frames), never narrower: no control is cut off.
+        picSteuerung->setMinimumWidth(0);
+        delete central->layout();
+        scroll = new QScrollArea(central);
+        scroll->setObjectName(QStringLiteral("scrollSearchArea"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(picSteuerung);
+        // Shown whole wherever the window is large enough. Where it is not, the area scrolls by
+        // its bars, the wheel and as the focus moves through the form's controls.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setMinimumWidth(qMin(formWidth, room.width()));
+        new MainColumnLayout(central, scroll, TB, picGrid);
+        scroll->show();
+        // The control that takes the focus shows whole, however it got it: Tab inside the area
+        // or from the toolbar or the list, a click on a control half in sight, the window given
+        // the keyboard.
+        connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+            if (now)
+                showWholeInArea(scroll, now);
+        });
+    }
+    auto* column = static_cast<MainColumnLayout*>(central->layout());
+    // As much of the area as the least window leaves beside the list's rows, at least the line
+    // of the search text with the bar below it.
+    const int wanted = column->areaWantedHeight(qMin(formWidth, room.width()));
+    const int line = searchPanel->ComboSearchText->sizeHint().height()
+                     + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setMinimumHeight(wanted);
+    const int overWhole = leastHeight() - room.height();
+    scroll->setMinimumHeight(qBound(qMin(line, wanted), wanted - overWhole, wanted));
+    const int over = leastHeight() - room.height();
+    if (over > 0)
+        iGrid->setMinimumHeight(qMax(listFrame + header, rows - over));
     leastHeight();
 }
 
@@ -581,6 +599,10 @@ void frmMain::buildStatusBar()
         l->setToolTip(QString::fromUtf8(defs[i].tooltip));
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (defs[i].twips == 0) {
+            // The status text takes the width the other panels leave and is cut where that is
+            // less than it needs: on a narrow screen at the window's least width the panels lie
+            // side by side, none drawn over another.
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             bar->addWidget(l, 1);
         } else {
             // The designed width, or what the clock's longest text needs in this font.
@@ -975,6 +997,8 @@ void frmMain::s_SetFlexListControlItems()
 void frmMain::s_ApplyGridFontSize()
 {
     iGrid->s_ApplyGridFontSize();
+    // The rows the list keeps in view are as high as the rows now are.
+    fitLeastSizeToScreen();
 }
 
 bool frmMain::event(QEvent* event)
@@ -1343,6 +1367,14 @@ void frmMain::resizeEvent(QResizeEvent* event)
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && !m_unloaded) {
+        // A window it owns (the About box, the category picker) disabled it and is gone. The
+        // drop-down menus of "Jetzt bei eBay" and "Tools" were disabled with it and, enabled
+        // again, enable their buttons whatever the list holds: the buttons take the state of
+        // the list once more.
+        s_SetFlexListControlItems();
+        return;
+    }
     if (event->type() != QEvent::WindowStateChange)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -1364,7 +1396,7 @@ void frmMain::changeEvent(QEvent* event)
 
 void frmMain::useGlobalViewOptions()
 {
-    iGrid->s_ApplyGridFontSize();
+    s_ApplyGridFontSize();
     if (m_cellTip) {
         m_cellTip->setDelayTime(g_FastTooltips ? 0 : 500);
         m_cellTip->setVisibleTime(g_FastTooltips ? 10000 : 5000);

@@ -29,7 +29,6 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
-class QVBoxLayout;
 class QTimer;
 class QToolBar;
 class ResultGrid;
@@ -212,7 +211,11 @@ private:
     void buildListToolbar();
     void buildSearchPanel();
     void buildGrid();
-    void fitLeastSizeToScreen(QVBoxLayout* column);
+    // The list's least height and, where the screen is too low or narrow for the whole search
+    // area above it, the area's scrolling; again when the rows' height changed.
+    void fitLeastSizeToScreen();
+    // Whole rows the list keeps in view where the screen allows them.
+    static constexpr int kListRowsKept = 3;
     void connectGrid();
     void connectSearchPanel();
     void finishClosing();

@@ -33,7 +33,9 @@ Qt::Alignment alignmentOf(int col)
 {
     switch (f_ResultColumn(col).align) {
     case ColumnAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case ColumnAlign::Wrap: return Qt::AlignLeft | Qt::AlignTop;
+    // Centred in its row as every other cell; the view shows from the top a note taller than
+    // its cell.
+    case ColumnAlign::Wrap:
     case ColumnAlign::Left:
     case ColumnAlign::Path: return Qt::AlignLeft | Qt::AlignVCenter;
     case ColumnAlign::Default: break;

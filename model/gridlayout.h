@@ -10,7 +10,7 @@
 
 struct GridColumnLayout {
     int column = 0;      // from 1
-    int width = 0;       // pixels; 0 keeps the grid's width
+    int width = 0;       // pixels the user set; 0: the grid's width for the font drawn
     bool visible = true;
 };
 

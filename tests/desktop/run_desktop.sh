@@ -8,6 +8,8 @@
 # KOB_DESKTOP_WM=icewm runs icewm with its own taskbar and notification area instead of
 # openbox and trayer: a window manager that places a new window's client area, not its frame,
 # at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
+# KOB_DESKTOP_TRAY_EDGE=bottom (or left, right) puts the notification area's panel at that edge
+# of the screen instead of the top.
 set -u
 ready="$1"
 shift
@@ -81,7 +83,7 @@ else
     tray_width=(--widthtype request)
 fi
 if [ "$wm" != icewm ]; then
-    HOME="$work/home" trayer --edge top --align right "${tray_width[@]}" --heighttype pixel --height 24 \
+    HOME="$work/home" trayer --edge "${KOB_DESKTOP_TRAY_EDGE:-top}" --align right "${tray_width[@]}" --heighttype pixel --height 24 \
         --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
     pids+=($!)
 fi

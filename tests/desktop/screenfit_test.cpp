@@ -1,7 +1,8 @@
 // Windows fitted to the real desktop (openbox frames, trayer's strut), at scale 1 and, run a
 // second time by ctest, at 200 % on the 1366 x 768 screen (683 x 384 for the program): the
-// main window's links after one resize by the window manager, the debug report over a
-// maximised owner, and the component tester.
+// main window's links after one resize by the window manager, the rows of its list and the
+// scrolling of its search area where that gives way, the debug report over a maximised owner,
+// and the component tester.
 #include "common/window.h"
 #include "core/clsErrorPool.h"
 #include "core/globalobjects.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/frmMain.h"
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
+#include "support/ListRowsInSight.h"
 #include "support/RecordingMessageService.h"
 #include "support/SearchFormInSight.h"
 
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
 #include <QtMath>
@@ -203,6 +206,75 @@ TEST_F(ScreenFit, OnANarrowScreenTheLeastMainWindowFitsAndTabShowsEveryControlOf
     }
     for (QWidget* c : stops)
         EXPECT_TRUE(reached.contains(c)) << c->objectName().toStdString() << " not reached by Tab";
+    setMainWindowProvider(nullptr);
+}
+
+// The main window maximised after a search that found 18 articles (ctest runs this at 200 % on
+// the 1366 x 768 screen with the panel at its bottom, and on the 1024 x 600 one with the panel
+// at its side): at least three whole rows of the list show, and the search area, cut to make
+// room for them, scrolls down and back by the real wheel over it, both ways, and by its bar.
+TEST_F(ScreenFit, TheMaximisedMainWindowShowsThreeWholeRowsAndItsSearchAreaScrolls)
+{
+    frmMain main;
+    setMainWindowProvider([&main] { return &main; });
+    listFoundArticles(main, 18);
+    main.resize(400, 250);
+    main.showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return XDesktop::windowOf(&main) && x.shownNormally(XDesktop::windowOf(&main))
+                                       && main.isMaximized() && main.width() > freeArea().width() - 20; },
+                          kWaitMs));
+    EXPECT_TRUE(pumpUntil([&] { return listRowsWhollyInSight(main) >= 3; }, kWaitMs))
+        << listRowsWhollyInSight(main) << " whole rows in a list " << main.iGrid->height() << " high";
+    auto* scroll = main.findChild<QScrollArea*>(QStringLiteral("scrollSearchArea"));
+    if (!scroll) {
+        EXPECT_EQ(main.picSteuerung->height(), main.picSteuerung->heightForWidth(main.picSteuerung->width()));
+        setMainWindowProvider(nullptr);
+        return;
+    }
+    // A point of the area over no control of the form (a caption, the decoration, the form's
+    // ground), where the wheel turns no control's value.
+    const auto bare = [&] {
+        QWidget* view = scroll->viewport();
+        for (int y = view->height() - 4; y > 0; y -= 6)
+            for (int x = view->width() - 4; x > 0; x -= 6) {
+                QWidget* at = view->childAt(x, y);
+                if (at && at->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(at))
+                    return view->mapToGlobal(QPoint(x, y));
+            }
+        return QPoint(-1, -1);
+    };
+    const qreal ratio = main.screen()->devicePixelRatio();
+    const auto device = [ratio](QPoint p) { return (QPointF(p) * ratio).toPoint(); };
+    struct Way {
+        const char* what;
+        QScrollBar* bar;
+        int forth;   // the wheel's button that scrolls on, and back
+        int back;
+    };
+    const Way ways[] = {{"down", scroll->verticalScrollBar(), 5, 4}, {"sideways", scroll->horizontalScrollBar(), 7, 6}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.bar->maximum() == 0)
+            continue;
+        EXPECT_TRUE(way.bar->isVisible()) << "the area scrolls without a bar";
+        way.bar->setValue(0);
+        const QPoint at = bare();
+        ASSERT_NE(at, QPoint(-1, -1));
+        ASSERT_TRUE(XDesktop::click(device(at), way.forth, 2));
+        EXPECT_TRUE(pumpUntil([&] { return way.bar->value() > 0; }, kWaitMs));
+        // The pointer rests where it turned the wheel.
+        for (int turn = 0; turn < 4; ++turn)
+            ASSERT_TRUE(XDesktop::clickWhereThePointerIs(way.back));
+        EXPECT_TRUE(pumpUntil([&] { return way.bar->value() == 0; }, kWaitMs)) << way.bar->value();
+        // A click at the bar's far end (its arrow, or the bar beyond its handle, which lies at
+        // the start) scrolls on as well.
+        const QPoint end = way.bar->orientation() == Qt::Vertical ? QPoint(way.bar->width() / 2, way.bar->height() - 3)
+                                                                  : QPoint(way.bar->width() - 3, way.bar->height() / 2);
+        ASSERT_TRUE(XDesktop::click(device(way.bar->mapToGlobal(end))));
+        EXPECT_TRUE(pumpUntil([&] { return way.bar->value() > 0; }, kWaitMs));
+    }
+    // The rows stay in sight whatever the area shows.
+    EXPECT_GE(listRowsWhollyInSight(main), 3);
     setMainWindowProvider(nullptr);
 }
 

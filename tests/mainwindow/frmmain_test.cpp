@@ -55,7 +55,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -684,10 +687,11 @@ TEST_F(FrmMainTest, ClosingRunsItsStepsInOrderWithAndWithoutTransferLog)
 TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
 {
     // What the grid and the search form keep in the files comes back from the grid and the form.
+    // The stored widths are the user's: none is what the program gives its column.
     QDir().mkpath(dataFolder());
     const QString ini = dataFolder() + QStringLiteral("kobrinta.ini");
     const QString searchDat = dataFolder() + QStringLiteral("search.dat");
-    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("article_name,250,1|price,90,1|ends,120,1"), ini);
+    f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_layout2"), QStringLiteral("article_name,250,1|price,90,1|ends,140,1"), ini);
     f_WriteINIValue(QStringLiteral("grid"), QStringLiteral("grid_sorting2"), QStringLiteral("price,1"), ini);
     f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lego 6990"), ini);
     f_WriteINIValue(QStringLiteral("search"), QStringLiteral("query_2"), QStringLiteral("märklin"), ini);
@@ -710,7 +714,7 @@ TEST_F(FrmMainTest, PlacementRoundTripsThroughTheSettingsFile)
 
     // The three columns of the layout first, the rest hidden after them.
     const QString layout = f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_layout2"));
-    EXPECT_TRUE(layout.startsWith(QStringLiteral("article_name,250,1|price,90,1|ends,120,1|"))) << layout.toStdString();
+    EXPECT_TRUE(layout.startsWith(QStringLiteral("article_name,250,1|price,90,1|ends,140,1|"))) << layout.toStdString();
     EXPECT_EQ(layout.count(QStringLiteral(",1|")) + (layout.endsWith(QStringLiteral(",1")) ? 1 : 0), 3);
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("grid"), QStringLiteral("grid_sorting2")), QStringLiteral("price,1"));
     EXPECT_EQ(f_ReadINIValue(ini, QStringLiteral("search"), QStringLiteral("query_1")), QStringLiteral("lego 6990"));
@@ -792,6 +796,53 @@ TEST_F(FrmMainTest, InfoLeavesTheWindowDisabledUntilTheAboutBoxCloses)
     EXPECT_TRUE(main.isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete about.data();
+}
+
+// "Jetzt bei eBay" and "Tools" need a selected article: on an empty list they stay disabled
+// after a window that disabled the main window (the About box, the category picker) closes.
+TEST_F(FrmMainTest, TheArticleButtonsStayDisabledOnAnEmptyListAfterAWindowItOwnedCloses)
+{
+    struct Case {
+        const char* what;
+        const char* window;
+        std::function<void(frmMain&)> open;  // as the user clicks for it
+    };
+    const Case cases[] = {
+        {"About box", "frmAbout",
+         [](frmMain& main) { QTest::mouseClick(main.TBmain->widgetForAction(main.mainButton(QStringLiteral("info"))), Qt::LeftButton); }},
+        {"category picker", "frmCategory", [](frmMain& main) { QTest::mouseClick(main.searchPanel->picCat, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmMain main;
+        main.show();
+        ASSERT_TRUE(pumpUntil([&main] { return main.isVisible(); }, 5000));
+        main.s_SetFlexListControlItems();
+        const auto usable = [&main](const char* key) {
+            QAction* button = main.listButton(QString::fromLatin1(key));
+            QWidget* drawn = main.TB->widgetForAction(button);
+            return button->isEnabled() || (drawn && drawn->isEnabled());
+        };
+        ASSERT_FALSE(usable("ebay"));
+        ASSERT_FALSE(usable("tools"));
+        c.open(main);
+        QPointer<QWidget> window;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String(c.window) && w->isVisible())
+                    window = w;
+            return !window.isNull();
+        }, 5000));
+        EXPECT_FALSE(main.isEnabled());
+        window->close();
+        ASSERT_TRUE(pumpUntil([&main] { return main.isEnabled(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_FALSE(usable("ebay"));
+        EXPECT_FALSE(usable("tools"));
+        // What a selected article needs did not change either.
+        EXPECT_FALSE(usable("watch"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FrmMainTest, FirstStartPlacementOnLargeAndSmallScreens)

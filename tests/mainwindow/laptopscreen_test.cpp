@@ -28,6 +28,7 @@
 #include "support/DialogDriver.h"
 #include "support/EventPump.h"
 #include "support/FakeGridWindow.h"
+#include "support/ListRowsInSight.h"
 #include "support/RecordingMessageService.h"
 #include "support/SearchFormInSight.h"
 #include "transfer/frmMonitor.h"
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +372,64 @@ TEST_F(LaptopScreen, TheMainWindowShowsItsButtonsWholeAndItsLinks)
         }
     };
     check("first start");
+    main.setWindowState(Qt::WindowNoState);
+    main.resize(1, 1);
+    QApplication::processEvents();
+    check("least size");
+}
+
+// At every scale the rows a search found can be seen: maximised, the window shows at least
+// three whole rows of the list below the search area, which scrolls where it has less room
+// than it wants (by its bars: they show); on a screen with room for all of it the search area
+// shows whole. Where it scrolls, the window keeps the three rows at its least size as well.
+TEST_F(LaptopScreen, TheMainWindowKeepsThreeWholeRowsOfTheListInSight)
+{
+    frmMain main;
+    listFoundArticles(main, 18);
+    main.showMaximized();
+    ASSERT_TRUE(pumpUntil([&main] { return main.isVisible() && main.isMaximized(); }, 5000));
+    const auto check = [&main](const std::string& size) {
+        QApplication::processEvents();
+        EXPECT_TRUE(freeArea().contains(main.frameGeometry())) << size;
+        auto* scroll = main.findChild<QScrollArea*>(QStringLiteral("scrollSearchArea"));
+        if (scroll || size == "maximised") {
+            EXPECT_GE(listRowsWhollyInSight(main), 3) << size << ": list " << main.iGrid->height()
+                                                     << " high in a window " << main.height() << " high";
+        }
+        // The status bar's panels lie side by side, none drawn over another, and the clock and
+        // the counts show whole.
+        main.Timer_Clock_Timer();
+        main.s_SetFlexListControlItems();
+        QApplication::processEvents();
+        const char* const keys[] = {"status", "clock", "listed", "watched"};
+        for (int i = 0; i + 1 < 4; ++i) {
+            const QRect left = main.panel(QString::fromLatin1(keys[i]))->geometry();
+            const QRect right = main.panel(QString::fromLatin1(keys[i + 1]))->geometry();
+            EXPECT_LT(left.right(), right.left()) << size << ": " << keys[i] << " runs into " << keys[i + 1];
+        }
+        for (const char* key : {"clock", "listed", "watched"}) {
+            const QLabel* panel = main.panel(QString::fromLatin1(key));
+            EXPECT_FALSE(panel->text().isEmpty()) << key;
+            EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+                << size << ": " << key << " cut";
+            const QRect inWindow(panel->mapTo(&main, QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(main.rect().contains(inWindow)) << size << ": " << key;
+        }
+        if (!scroll) {
+            EXPECT_EQ(main.picSteuerung->height(), main.picSteuerung->heightForWidth(main.picSteuerung->width())) << size;
+            return;
+        }
+        for (QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()}) {
+            if (bar->maximum() > 0) {
+                EXPECT_TRUE(bar->isVisible()) << size << ": the area scrolls without a bar";
+            }
+        }
+        // Where the area is not cut, it shows whole, with no bar.
+        if (scroll->verticalScrollBar()->maximum() == 0) {
+            EXPECT_GE(scroll->viewport()->height(), main.picSteuerung->height()) << size;
+        }
+    };
+    check("maximised");
     main.setWindowState(Qt::WindowNoState);
     main.resize(1, 1);
     QApplication::processEvents();

@@ -594,6 +594,111 @@ TEST_F(ResultGridTest, AWidthTheUserSetStaysWhenTheFontChanges)
     }
 }
 
+// The machine's sans-serif changed between two starts (a font package installed or removed):
+// the widths the program gave in the face of the first start are not the user's; at the next
+// start they are those the face drawn then needs, and prices, shipping and currencies show
+// whole. The width the user set stays.
+TEST_F(ResultGridTest, WidthsTheUserNeverSetFollowTheFaceOfTheNextStart)
+{
+    modeltest::fillLookupTables();
+    const bool convert = g_ConvertToEUR;
+    g_ConvertToEUR = true;
+    g_GridFontSize = 20;
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {{"Noto Sans", "DejaVu Sans"}, {"Liberation Sans", "DejaVu Sans"}, {"DejaVu Sans", "Noto Sans"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + c.after);
+        // A start, as the settings reader has it: the layout (none yet), then the font size.
+        const auto started = [](const char* family, const QString& stored) {
+            auto g = std::make_unique<ResultGrid>();
+            g->setFont(QFont(QString::fromLatin1(family)));
+            if (!stored.isEmpty()) {
+                EXPECT_TRUE(g->applyGridLayoutText(stored));
+            }
+            g->s_ApplyGridFontSize();
+            return g;
+        };
+        auto first = started(c.before, QString());
+        // The user drags the article number column's edge.
+        first->horizontalHeader()->resizeSection(g_ColArticleNo - 1, 61);
+        const QString stored = first->gridLayoutText();
+        first.reset();
+
+        auto next = started(c.after, stored);
+        ResultModel* m = next->resultModel();
+        // The program's pictures, as the main window gives them: free shipping shows its truck.
+        m->setIconProvider([](const QString& key) { return ilIcon(key); });
+        m->setRowCount(1);
+        tArticle a;
+        a.ArticleNo = QStringLiteral("334455015979");
+        a.Price = a.BuyItNowPrice = 9999.99;
+        a.BuyItNowEnabled = true;
+        a.CurrencyID = modeltest::kUSD;
+        a.ExchangeRate = 1.0;
+        a.ShippingCost = 0.0;
+        a.StartTime = datevalue::fromDateTime(Clock::now()) - 1;
+        a.EndTime = *a.StartTime + 3;
+        m->s_DisplayArticleDataInGrid(1, a);
+        for (const int column : {g_ColPrice, g_ColBuyItNowPrice, g_ColPriceTotal, g_ColShippingCost, g_ColCurrency}) {
+            const std::string key = f_ResultColumn(column).key;
+            EXPECT_FALSE(next->columnSizedByHand(column)) << key;
+            EXPECT_EQ(next->columnWidth(column - 1), next->fittedColumnWidth(column)) << key;
+            EXPECT_EQ(drawnText(*next, 1, column), m->cellText(1, column)) << key;
+        }
+        EXPECT_EQ(next->columnWidth(g_ColArticleNo - 1), 61);
+        EXPECT_TRUE(next->columnSizedByHand(g_ColArticleNo));
+    }
+    g_GridFontSize = 8;
+    g_ConvertToEUR = convert;
+}
+
+// A note lies in the middle of its row as the title beside it does; a note taller than its row
+// shows from its first line.
+TEST_F(ResultGridTest, ANoteLiesInTheMiddleOfItsRowAsEveryOtherCell)
+{
+    g_GridRowHeight = 44;
+    grid->s_ApplyGridFontSize();
+    ResultModel* m = grid->resultModel();
+    const QString word = QStringLiteral("Abholung");
+    const QString longNote = QStringLiteral("Abholung nur am Samstag Vormittag, vorher anrufen und nach dem "
+                                            "Zustand der Lampe fragen, Kabel fehlt vielleicht");
+    m->setRowCount(2);
+    for (int r = 1; r <= 2; ++r) {
+        tArticle a;
+        a.ArticleNo = QString::number(1000 + r);
+        a.ArticleName = word;
+        a.Memo = r == 1 ? word : longNote;
+        m->s_DisplayArticleDataInGrid(r, a);
+    }
+    for (int col = 1; col <= kResultColumnCount; ++col)
+        grid->setGridColVisible(col, col == g_ColArticleName || col == g_ColMemo);
+    grid->resize(700, 200);
+    grid->show();
+    ASSERT_TRUE(pumpUntil([this] { return grid->isVisible(); }, 5000));
+    QApplication::processEvents();
+    const QImage drawn = grid->viewport()->grab().toImage();
+    // The first line of the cell (below its grid line) with a dark pixel of the text.
+    const auto inkTop = [&](int row, int column) {
+        const QRect cell = grid->visualRect(m->index(row - 1, column - 1)).adjusted(1, 1, -2, -2);
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (qGray(drawn.pixel(x * drawn.width() / grid->viewport()->width(),
+                                      y * drawn.height() / grid->viewport()->height())) < 100)
+                    return y - cell.top();
+        return -1;
+    };
+    const int title = inkTop(1, g_ColArticleName);
+    ASSERT_GT(title, 4) << "the title lies in the middle of its row";
+    EXPECT_NEAR(inkTop(1, g_ColMemo), title, 1);
+    const int longTop = inkTop(2, g_ColMemo);
+    EXPECT_GE(longTop, 0);
+    EXPECT_LT(longTop, 4) << "a note taller than its row shows from its first line";
+    g_GridRowHeight = kRowHeight;
+}
+
 TEST_F(ResultGridTest, TheWidthsOfHiddenColumnsStayTheSameOverRestarts)
 {
     // The header's least section size follows its font's widest glyph, which some families
@@ -629,7 +734,9 @@ TEST_F(ResultGridTest, TheWidthsOfHiddenColumnsStayTheSameOverRestarts)
             if (c.visible)
                 continue;
             third->setGridColVisible(c.column, true);
-            EXPECT_EQ(third->columnWidth(c.column - 1), c.width) << f_ResultColumn(c.column).key;
+            // The program's width is not stored; it is the one for the font drawn.
+            const int expected = c.width > 0 ? c.width : third->fittedColumnWidth(c.column);
+            EXPECT_EQ(third->columnWidth(c.column - 1), expected) << f_ResultColumn(c.column).key;
         }
     }
 }
