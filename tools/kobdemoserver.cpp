@@ -64,7 +64,8 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 bool removeUnlessInUse(QTemporaryDir& folder, const QString& dataPath)
 {
     SingleInstanceLock lock(f_InstanceLockNames());
-    const SingleInstanceLock::Result taken = lock.acquire(dataPath);
+    // The data folder as the program names it, with its slash.
+    const SingleInstanceLock::Result taken = lock.acquire(dataPath + QLatin1Char('/'));
     if (taken == SingleInstanceLock::Result::HeldElsewhere || taken == SingleInstanceLock::Result::HeldOnOtherHost)
         return false;
     folder.remove();
@@ -186,13 +187,14 @@ int main(int argc, char** argv)
     int requestsWhenToldInUse = -1;
     // Looks at the end requests and the folder: the event loop ends once kobrinta has ended (or
     // the serving was asked to end) and the temporary folder is removed, or left with a word.
+    QTimer endCheck;
     const auto look = [&] {
         const int requests = g_endRequests.load();
         if (kobrinta.state() != QProcess::NotRunning) {
             const qint64 pid = kobrinta.processId();
             if (requests > passedOn && pid > 0) {
                 if (passedOn == 0)
-                    say(QStringLiteral("Kobrinta wird beendet und speichert; der Server läuft, bis es beendet ist."));
+                    say(QStringLiteral("Kobrinta wird beendet und speichert; der Server läuft bis dahin weiter."));
                 ::kill(pid_t(pid), g_endSignal.load());
                 passedOn = requests;
             }
@@ -206,15 +208,16 @@ int main(int argc, char** argv)
         }
         if (requestsWhenToldInUse < 0) {
             requestsWhenToldInUse = requests;
+            // A user waits for a program to be closed by hand: a look a second is soon enough.
+            endCheck.setInterval(1000);
             say(QStringLiteral("Kobrinta verwendet den Datenordner noch. Der Server läuft weiter, bis Kobrinta beendet "
-                               "ist; erneut Strg-C beendet ihn sofort und lässt den Ordner stehen."));
+                               "ist; Strg-C beendet ihn sofort und lässt den Ordner stehen."));
         } else if (requests > requestsWhenToldInUse) {
             temporary->setAutoRemove(false);
             say(QStringLiteral("Der Datenordner bleibt erhalten: ") + folder);
             QCoreApplication::exit(exitCode);
         }
     };
-    QTimer endCheck;
     QObject::connect(&endCheck, &QTimer::timeout, &app, look);
 
     if (serveOnly) {

@@ -217,6 +217,12 @@ TEST_F(DemoEnd, TheServerAloneNeverRemovesTheFolderOfARunningProgram)
         for (const QString& setting : parts.mid(0, 2))
             env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
         const QString dataPath = env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/kobrinta4");
+        // Started in another session, whose runtime folder is not the demo's: only the data
+        // folder's own lock file tells that the program uses it.
+        const QString runtime = m_temp.filePath(QStringLiteral("other-runtime"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         Started program(parts[2], {}, env);
         ASSERT_TRUE(waitFor([&] { return catchesEndSignals(program.pid()); }));
 
