@@ -186,12 +186,12 @@ TEST_F(DemoEnd, CtrlCEndsTheProgramInOrderAndThenTheDemo)
             ASSERT_TRUE(demo.says(QStringLiteral("CLOSING\n"))) << demo.output().toStdString();
             // The demo has taken Ctrl-C and waits for the program.
             ASSERT_TRUE(demo.says(QStringLiteral("Kobrinta wird beendet und speichert"))) << demo.output().toStdString();
-            QFile(QFileInfo(dataPath).path() + QStringLiteral("/go")).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(QFile(QFileInfo(dataPath).path() + QStringLiteral("/go")).open(QIODevice::WriteOnly));
         }
         ASSERT_TRUE(demo.ended()) << demo.output().toStdString();
         EXPECT_EQ(demo.exitCode(), 0) << demo.output().toStdString();
         if (c.realProgram) {
-            EXPECT_FALSE(QFile(dataPath + QStringLiteral("/kobrinta.ini")).size() == 0);
+            EXPECT_GT(QFile(dataPath + QStringLiteral("/kobrinta.ini")).size(), 0);
             EXPECT_TRUE(QFileInfo(dataPath + QStringLiteral("/watch.dat")).isFile());
             EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("/kobrinta.lock")));
         } else {
@@ -242,7 +242,7 @@ TEST_F(DemoEnd, TheServerAloneNeverRemovesTheFolderOfARunningProgram)
         EXPECT_EQ(program.exitCode(), 0) << program.output().toStdString();
         if (secondCtrlC) {
             // What the program saved at its end is there.
-            EXPECT_FALSE(QFile(dataPath + QStringLiteral("/kobrinta.ini")).size() == 0);
+            EXPECT_GT(QFile(dataPath + QStringLiteral("/kobrinta.ini")).size(), 0);
             EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("/kobrinta.lock")));
             QDir(m_temp.filePath(demoFolders().value(0))).removeRecursively();
         } else {
