@@ -59,7 +59,7 @@ void s_EndEventLoop();
 // loops still on the stack would touch when they return.
 void s_EndProcessAfterClosing();
 
-// SIGTERM or SIGHUP arrived (the handler of platform/endsignals.h, installed by Main): the
+// SIGTERM, SIGHUP or SIGINT arrived (the handler of platform/endsignals.h, installed by Main): the
 // same closing as the main window's close box, from wherever the program is. A signal while
 // the program is already closing starts nothing; one during start-up is acted on when
 // start-up is done.

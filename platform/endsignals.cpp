@@ -80,8 +80,8 @@ bool makePipe()
 
 constexpr long long kNanosecondsPerSecond = 1000000000LL;
 
-std::atomic<int> g_graceSeconds{kEndSignalGraceSeconds};
-std::atomic<int> g_writeBoundSeconds{kEndSignalWriteBoundSeconds};
+std::atomic<long long> g_graceNanoseconds{kEndSignalGraceSeconds * kNanosecondsPerSecond};
+std::atomic<long long> g_writeBoundNanoseconds{kEndSignalWriteBoundSeconds * kNanosecondsPerSecond};
 // The files being written now, the monotonic time at which the last one began and at which the
 // last one was done (0: none yet), and whether the watch is ending the process.
 std::atomic<int> g_writing{0};
@@ -125,8 +125,8 @@ void watch()
     while (n < 0 && errno == EINTR);
     if (n != 1)
         return;
-    const long long grace = g_graceSeconds.load() * kNanosecondsPerSecond;
-    const long long bound = g_writeBoundSeconds.load() * kNanosecondsPerSecond;
+    const long long grace = g_graceNanoseconds.load();
+    const long long bound = g_writeBoundNanoseconds.load();
     // A write in progress is looked at again this often; its end gives the program a new grace.
     constexpr long long kWriteLook = kNanosecondsPerSecond / 10;
     long long deadline = monotonicNow() + grace;
@@ -192,14 +192,16 @@ FileWriteInProgress::~FileWriteInProgress()
     g_writing.fetch_sub(1);
 }
 
-void setEndSignalGraceForTests(int seconds)
+void setEndSignalGraceForTests(std::chrono::milliseconds grace)
 {
-    g_graceSeconds.store(seconds > 0 ? seconds : kEndSignalGraceSeconds);
+    g_graceNanoseconds.store(grace.count() > 0 ? std::chrono::nanoseconds(grace).count()
+                                               : kEndSignalGraceSeconds * kNanosecondsPerSecond);
 }
 
-void setEndSignalWriteBoundForTests(int seconds)
+void setEndSignalWriteBoundForTests(std::chrono::milliseconds bound)
 {
-    g_writeBoundSeconds.store(seconds > 0 ? seconds : kEndSignalWriteBoundSeconds);
+    g_writeBoundNanoseconds.store(bound.count() > 0 ? std::chrono::nanoseconds(bound).count()
+                                                    : kEndSignalWriteBoundSeconds * kNanosecondsPerSecond);
 }
 
 bool endSignalReceived()
@@ -215,4 +217,5 @@ void setEndSignalHandler(EndSignalHandler handler)
     startWatch();
     catchSignal(SIGTERM);
     catchSignal(SIGHUP);
+    catchSignal(SIGINT);
 }

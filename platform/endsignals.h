@@ -1,10 +1,12 @@
 #pragma once
-// The signals by which the system asks a running program to end: SIGTERM (shutdown, end of the
-// desktop session) and SIGHUP (the terminal that started it closed). The signal handler only
+// The signals by which the system or the user asks a running program to end: SIGTERM (shutdown,
+// end of the desktop session), SIGHUP (the terminal that started it closed) and SIGINT (Ctrl-C in
+// that terminal, which reaches every program started from it). The signal handler only
 // writes the signal's number into a pipe; the pipe's read end wakes whatever event loop runs at
 // that moment, and the procedure given here runs from there on the GUI thread, as any other
-// event would. SIGINT is left alone, and so is a signal the program inherited as ignored (a
-// program started with nohup keeps running when its terminal closes).
+// event would. A signal the program inherited as ignored is left alone (a program started with
+// nohup keeps running when its terminal closes, one started in the background by a script
+// keeps running on Ctrl-C).
 //
 // A GUI thread stuck in a system call that does not come back (an open or a read that waits
 // for ever, on a hung network home) never finishes the closing, and the session's end would
@@ -18,6 +20,7 @@
 // thread busy with a slow save (a network home whose every sync takes seconds) so finishes it,
 // takes the signal and runs the closing, which saves the session's work; and no file is cut
 // off in the middle of its replacement.
+#include <chrono>
 #include <functional>
 
 using EndSignalHandler = std::function<void(int signalNumber)>;
@@ -26,12 +29,12 @@ constexpr int kEndSignalGraceSeconds = 20;
 // How long a write that has begun holds the end at most.
 constexpr int kEndSignalWriteBoundSeconds = 120;
 
-// Catches SIGTERM and SIGHUP from now on and calls handler for each one that arrives (the
+// Catches SIGTERM, SIGHUP and SIGINT from now on and calls handler for each one that arrives (the
 // handler decides what a repeated signal means). Installing again replaces the procedure;
 // nullptr makes arriving signals do nothing. Needs a QCoreApplication.
 void setEndSignalHandler(EndSignalHandler handler);
 
-// Whether SIGTERM or SIGHUP has arrived since the handler was installed: from then on nobody
+// Whether one of them has arrived since the handler was installed: from then on nobody
 // answers a box any more. True from the moment the signal arrives, before its procedure runs.
 bool endSignalReceived();
 
@@ -46,8 +49,7 @@ public:
     FileWriteInProgress& operator=(const FileWriteInProgress&) = delete;
 };
 
-// A test's own grace in seconds instead of kEndSignalGraceSeconds, and its own bound of a
-// write instead of kEndSignalWriteBoundSeconds; 0 restores the program's own. Before the first
-// signal.
-void setEndSignalGraceForTests(int seconds);
-void setEndSignalWriteBoundForTests(int seconds);
+// A test's own grace instead of kEndSignalGraceSeconds, and its own bound of a write instead of
+// kEndSignalWriteBoundSeconds; 0 restores the program's own. Before the first signal.
+void setEndSignalGraceForTests(std::chrono::milliseconds grace);
+void setEndSignalWriteBoundForTests(std::chrono::milliseconds bound);

@@ -7,13 +7,15 @@
 //
 //   --serve-only   only serve; prints how to start kobrinta against the server (Ctrl-C ends)
 //   --folder DIR   keep the demo's data and settings in DIR (else a temporary folder, removed
-//                  when kobrinta ends)
+//                  when kobrinta ends, and never while a kobrinta still uses it)
 //   --kobrinta     the program to start (else ../app/kobrinta beside this program)
 //   --articles N   size of the catalogue (default 360: four pages of 100)
 //   --log          print every request the catalogue answers
 #include "common/cp1252.h"
 #include "core/languagemodule.h"
 #include "core/languagemodulewriter.h"
+#include "frame/datafolder.h"
+#include "platform/instancelock.h"
 #include "support/DemoCatalogue.h"
 #include "support/LoopbackServer.h"
 
@@ -26,17 +28,22 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The end requests that arrived so far, and the last one's number.
+std::atomic<int> g_endRequests{0};
+std::atomic<int> g_endSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used inside a signal handler");
 
-void onInterrupt(int)
+void onEndRequest(int signalNumber)
 {
-    g_interrupted = 1;
+    g_endSignal.store(signalNumber);
+    g_endRequests.fetch_add(1);
 }
 
 void say(const QString& text)
@@ -48,6 +55,22 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+// Removes the temporary folder unless a running kobrinta holds its data folder (one the demo
+// started, or one started by hand against the server): its files would go while it still
+// writes them. The demo takes the program's own lock while it removes the folder, so that no
+// start takes the folder meanwhile. False while the folder is in use.
+bool removeUnlessInUse(QTemporaryDir& folder, const QString& dataPath)
+{
+    SingleInstanceLock lock(f_InstanceLockNames());
+    // The data folder as the program names it, with its slash.
+    const SingleInstanceLock::Result taken = lock.acquire(dataPath + QLatin1Char('/'));
+    if (taken == SingleInstanceLock::Result::HeldElsewhere || taken == SingleInstanceLock::Result::HeldOnOtherHost)
+        return false;
+    folder.remove();
+    lock.release();
+    return true;
 }
 
 } // namespace
@@ -151,46 +174,77 @@ int main(int argc, char** argv)
             .arg((catalogue.articles().size() + 99) / 100));
     say(QStringLiteral("Datenordner: ") + dataPath);
 
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    QTimer interruptCheck;
-    QObject::connect(&interruptCheck, &QTimer::timeout, &app, [] {
-        if (g_interrupted)
-            QCoreApplication::exit(130);
-    });
-    interruptCheck.start(100);
+    // Ctrl-C in the terminal reaches kobrinta as well (both are in the terminal's process group),
+    // the system's SIGTERM or a closing terminal perhaps only this program: each is passed on to
+    // kobrinta, whose closing then saves the session, and the server keeps answering until
+    // kobrinta has ended.
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signalNumber, onEndRequest);
+
+    QProcess kobrinta;
+    int exitCode = 0;
+    int passedOn = 0;
+    int requestsWhenToldInUse = -1;
+    // Looks at the end requests and the folder: the event loop ends once kobrinta has ended (or
+    // the serving was asked to end) and the temporary folder is removed, or left with a word.
+    QTimer endCheck;
+    const auto look = [&] {
+        const int requests = g_endRequests.load();
+        if (kobrinta.state() != QProcess::NotRunning) {
+            const qint64 pid = kobrinta.processId();
+            if (requests > passedOn && pid > 0) {
+                if (passedOn == 0)
+                    say(QStringLiteral("Kobrinta wird beendet und speichert; der Server läuft bis dahin weiter."));
+                ::kill(pid_t(pid), g_endSignal.load());
+                passedOn = requests;
+            }
+            return;
+        }
+        if (serveOnly && requests == 0)
+            return;
+        if (!temporary || removeUnlessInUse(*temporary, dataPath)) {
+            QCoreApplication::exit(exitCode);
+            return;
+        }
+        if (requestsWhenToldInUse < 0) {
+            requestsWhenToldInUse = requests;
+            // A user waits for a program to be closed by hand: a look a second is soon enough.
+            endCheck.setInterval(1000);
+            say(QStringLiteral("Kobrinta verwendet den Datenordner noch. Der Server läuft weiter, bis Kobrinta beendet "
+                               "ist; Strg-C beendet ihn sofort und lässt den Ordner stehen."));
+        } else if (requests > requestsWhenToldInUse) {
+            temporary->setAutoRemove(false);
+            say(QStringLiteral("Der Datenordner bleibt erhalten: ") + folder);
+            QCoreApplication::exit(exitCode);
+        }
+    };
+    QObject::connect(&endCheck, &QTimer::timeout, &app, look);
 
     if (serveOnly) {
         say(QStringLiteral("Kobrinta dagegen starten mit:"));
         say(QStringLiteral("  XDG_DATA_HOME=%1 XDG_CONFIG_HOME=%2 %3").arg(dataHome, configHome, program));
         say(QStringLiteral("Beenden mit Strg-C."));
+        // Ended by a request, as always.
+        exitCode = 130;
+        endCheck.start(100);
         return app.exec();
     }
 
-    QProcess kobrinta;
     QProcessEnvironment env = userEnvironment;
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     kobrinta.setProcessEnvironment(env);
     kobrinta.setProcessChannelMode(QProcess::ForwardedChannels);
-    int exitCode = 0;
     QObject::connect(&kobrinta, &QProcess::finished, &app, [&exitCode](int code, QProcess::ExitStatus status) {
         exitCode = status == QProcess::NormalExit ? code : 1;
-        QCoreApplication::quit();
     });
-    QObject::connect(&kobrinta, &QProcess::errorOccurred, &app, [&kobrinta, &program](QProcess::ProcessError e) {
+    QObject::connect(&kobrinta, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) {
             say(QStringLiteral("kobdemoserver: cannot start ") + program + QStringLiteral(": ") + kobrinta.errorString());
-            QCoreApplication::exit(1);
+            exitCode = 1;
         }
     });
     kobrinta.start(program, {});
-    const int result = app.exec();
-    if (kobrinta.state() != QProcess::NotRunning) {
-        kobrinta.terminate();
-        if (!kobrinta.waitForFinished(5000))
-            kobrinta.kill();
-        kobrinta.waitForFinished(2000);
-    }
-    return result != 0 ? result : exitCode;
+    endCheck.start(100);
+    return app.exec();
 }

@@ -1232,9 +1232,10 @@ const QString kKeptProxy = QStringLiteral("proxy.example");
 // The search text in the form the child leaves.
 const QString kKeptSearchText = QStringLiteral("lampe messing");
 
-// A home on a slow network file system, where every sync of a file to the disk takes four
-// seconds: this test program's own fsync, which every file the program writes goes through.
-// The child of the slow-save test switches it on and tells when the first slow sync begins.
+// A home on a slow network file system, where every sync of a file to the disk takes a second:
+// this test program's own fsync, which every file the program writes goes through. The child
+// of the slow-save test switches it on and tells when the first slow sync begins.
+constexpr std::chrono::milliseconds kSlowSyncTime{1000};
 bool g_slowSync = false;
 bool g_slowSyncTold = false;
 
@@ -1248,7 +1249,7 @@ extern "C" int fsync(int fd)
             tell(QStringLiteral("READY"));
         }
         // A sync is not cut short by a signal.
-        struct timespec left {4, 0};
+        struct timespec left {time_t(kSlowSyncTime.count() / 1000), long(kSlowSyncTime.count() % 1000) * 1000000L};
         while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
         }
     }
@@ -1382,8 +1383,10 @@ void runProgramAsChild(const QString& scenario)
             window->mainButton(QStringLiteral("mask_save"))->trigger();
         } else if (scenario == QLatin1String("slow save")) {
             // Another article marked: its save is under way when the system asks the program to
-            // end, and still is when the forced end's grace would have run out.
-            setEndSignalGraceForTests(5);
+            // end, and still is when the forced end's grace would have run out. The grace is a
+            // short one, a little longer than a sync, as the program's own is longer than a
+            // sync of a slow home.
+            setEndSignalGraceForTests(kSlowSyncTime * 5 / 4);
             g_slowSync = true;
             markArticle(window, kMarkedLast);
         } else if (scenario.startsWith(QLatin1String("settings pipe"))) {
@@ -1417,6 +1420,8 @@ void runProgramAsChild(const QString& scenario)
             QTest::keyClicks(searchText, kKeptSearchText);
             tell(QStringLiteral("READY"));
         } else if (scenario == QLatin1String("hung read")) {
+            // A short grace: the test waits for it, not for the session manager's.
+            setEndSignalGraceForTests(std::chrono::seconds(2));
             writeBytes(file("kobrinta.ini"), "[Kobrinta]\n");
             g_settingsHang = true;
             tell(QStringLiteral("READY"));
@@ -1474,7 +1479,7 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
     };
     QElapsedTimer clock;
     clock.start();
-    // The real program tells nothing: it is in place once it catches both signals (it may
+    // The real program tells nothing: it is in place once it catches the end signals (it may
     // still be starting then, which it must handle as well).
     const bool real = scenario.isEmpty();
     const auto catchesEndSignals = [&] {
@@ -1484,7 +1489,8 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("SigCgt:")) {
                 const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
-                const quint64 wanted = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1));
+                const quint64 wanted =
+                    (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1)) | (quint64(1) << (SIGINT - 1));
                 return (caught & wanted) == wanted;
             }
         return false;
@@ -1532,7 +1538,7 @@ TEST(ProgramLifeChild, Run)
     runProgramAsChild(scenario);
 }
 
-TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
+TEST_F(ProgramLife, EndSignalsRunTheClosingFromWhereverTheProgramIs)
 {
     const struct {
         const char* scenario;
@@ -1544,8 +1550,11 @@ TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
         {"tray", {SIGHUP}},
         {"search", {SIGTERM}},
         {"search", {SIGHUP}},
+        // Ctrl-C in the terminal the program was started from.
+        {"search", {SIGINT}},
         {"dialog", {SIGTERM}},
         {"box", {SIGTERM}},
+        {"box", {SIGINT}},
         // A second signal while the closing runs starts no second closing.
         {"dialog", {SIGHUP, SIGTERM}},
     };
@@ -1569,12 +1578,12 @@ TEST_F(ProgramLife, TermAndHupRunTheClosingFromWhereverTheProgramIs)
 }
 
 // Log-out while the save of an article just marked crawls to a slow network home (each sync
-// four seconds): the save is not cut off, and the program then closes in order, however long
+// longer than most of the forced end's grace): the save is not cut off, and the program then closes in order, however long
 // its own saves take, so the article is in the watch list, no temporary file is left and the
 // lock is free.
 TEST_F(ProgramLife, AnEndSignalDuringASlowSaveWaitsForItAndThenClosesInOrder)
 {
-    const ChildEnd end = runTestChild(QStringLiteral("slow save"), {SIGTERM}, 1000, 300000);
+    const ChildEnd end = runTestChild(QStringLiteral("slow save"), {SIGTERM}, int(kSlowSyncTime.count() / 2), 300000);
     ASSERT_TRUE(end.ready) << end.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(end.finished);
     EXPECT_EQ(end.status, QProcess::NormalExit);
@@ -1785,40 +1794,26 @@ TEST_F(ProgramLife, EndingWhileTheDesktopOpenerRunsEndsQuietly)
     }
 }
 
-TEST_F(ProgramLife, InterruptKeepsItsDefaultAndTheForcedEndWritesNothingButFreesTheLock)
+// s_EndProgram ends the process at once and writes nothing, but the next start is not refused.
+TEST_F(ProgramLife, TheForcedEndWritesNothingButFreesTheLock)
 {
-    // Ctrl+C in the terminal ends the process as it always has, without the closing.
-    {
-        const ChildEnd end = runTestChild(QStringLiteral("idle"), {SIGINT});
-        ASSERT_TRUE(end.ready);
-        EXPECT_TRUE(end.finished);
-        EXPECT_EQ(end.status, QProcess::CrashExit);
-        EXPECT_FALSE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
-        EXPECT_FALSE(QFileInfo::exists(file("watch.dat")));
-        // Its lock is left behind but names a dead process: the next start takes it over.
-        expectSecondStart();
-    }
-    // s_EndProgram ends the process at once and writes nothing, but the next start is not
-    // refused.
-    {
-        s_FreshProgramForTests();
-        QDir(dataHome()).removeRecursively();
-        const ChildEnd end = runTestChild(QStringLiteral("endprogram"), {});
-        ASSERT_TRUE(end.ready);
-        EXPECT_TRUE(end.finished);
-        EXPECT_EQ(end.status, QProcess::NormalExit);
-        EXPECT_EQ(end.code, 0);
-        EXPECT_FALSE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
-        EXPECT_FALSE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
-        EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
-        EXPECT_FALSE(QFileInfo::exists(file("watch.dat")));
-        expectSecondStart();
-    }
+    s_FreshProgramForTests();
+    QDir(dataHome()).removeRecursively();
+    const ChildEnd end = runTestChild(QStringLiteral("endprogram"), {});
+    ASSERT_TRUE(end.ready);
+    EXPECT_TRUE(end.finished);
+    EXPECT_EQ(end.status, QProcess::NormalExit);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(end.lines.contains(QStringLiteral("LOOP RETURNED")));
+    EXPECT_FALSE(end.lines.contains(QStringLiteral("CALL s_WriteProgramSettings")));
+    EXPECT_FALSE(QFileInfo::exists(file("kobrinta.lock")));
+    EXPECT_FALSE(QFileInfo::exists(file("watch.dat")));
+    expectSecondStart();
 }
 
-TEST_F(ProgramLife, TheRealProgramEndsOnTermAndSavesItsFiles)
+TEST_F(ProgramLife, TheRealProgramEndsOnAnEndSignalAndSavesItsFiles)
 {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(sig);
         s_FreshProgramForTests();
         QDir(dataHome()).removeRecursively();

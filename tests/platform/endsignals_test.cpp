@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <cstdio>
@@ -18,14 +19,11 @@ namespace {
 
 const char kChildWay[] = "KOB_END_SIGNAL_CHILD";
 const char kChildFifo[] = "KOB_END_SIGNAL_FIFO";
-const char kChildGrace[] = "KOB_END_SIGNAL_GRACE";
 const char kChildWriteBound[] = "KOB_END_SIGNAL_WRITE_BOUND";
 
-// The grace the child runs with: the program's own, or a short one that a write outlasts.
-int graceOf(const QString& text)
-{
-    return text.isEmpty() ? kEndSignalGraceSeconds : text.toInt();
-}
+// The grace the child runs with: a short one, so that the cases wait for a moment and not for
+// as long as a session manager would; the watch counts it as it counts the program's own.
+constexpr std::chrono::milliseconds kGrace{500};
 
 // What the child told, without the test framework's lines around it.
 QByteArray childLines(const QByteArray& out)
@@ -47,13 +45,19 @@ void openFifo()
     std::fflush(stdout);
 }
 
-// A file being written for that long, as a sync does that goes on when the signal comes.
-void writeFor(int seconds)
+// Sleeps that long, however many signals come meanwhile.
+void sleepFor(std::chrono::milliseconds time)
 {
-    const FileWriteInProgress writing;
-    struct timespec left {seconds, 0};
+    struct timespec left {time_t(time.count() / 1000), long(time.count() % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+// A file being written for that long, as a sync does that goes on when the signal comes.
+void writeFor(std::chrono::milliseconds time)
+{
+    const FileWriteInProgress writing;
+    sleepFor(time);
 }
 
 } // namespace
@@ -69,9 +73,9 @@ TEST(EndSignalsChild, Run)
     const QString way = qEnvironmentVariable(kChildWay);
     if (way.isEmpty())
         GTEST_SKIP() << "runs only as the child of the end-signal test";
-    const int grace = graceOf(qEnvironmentVariable(kChildGrace));
+    const std::chrono::milliseconds grace = kGrace;
     setEndSignalGraceForTests(grace);
-    setEndSignalWriteBoundForTests(qEnvironmentVariableIntValue(kChildWriteBound));
+    setEndSignalWriteBoundForTests(std::chrono::milliseconds(qEnvironmentVariableIntValue(kChildWriteBound)));
     setEndSignalHandler([grace, way](int signalNumber) {
         std::printf("TAKEN %d\n", signalNumber);
         std::fflush(stdout);
@@ -93,9 +97,7 @@ TEST(EndSignalsChild, Run)
         const FileWriteInProgress writing;
         tell("READY");
         // As a sync does, the write goes on when the signal comes.
-        struct timespec left {3 * grace, 0};
-        while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+        sleepFor(3 * grace);
     } else if (way == QLatin1String("write never returns")) {
         tell("READY");
         writeFor(100 * grace);
@@ -114,7 +116,8 @@ TEST(EndSignalsChild, Run)
     QCoreApplication::exec();
 }
 
-// The system asks the program to end (log-out, shutdown, closed terminal): it ends within a
+// The system or the user asks the program to end (log-out, shutdown, closed terminal, Ctrl-C in
+// it): it ends within a
 // grace, also when its GUI thread is stuck in a system call, before or after it took the
 // signal; then it ends at once, without running anything of its own. A program that writes a
 // file when the signal comes, or while it closes, finishes the write however long that takes,
@@ -129,20 +132,21 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOf
     const struct {
         const char* way;
         int signalNumber;
-        int grace;  // 0: the program's own
-        int writeBound;  // 0: the program's own
+        int writeBoundMs;  // 0: the program's own
         int exitCode;
         QByteArray output;
     } cases[] = {
-        {"stuck", SIGTERM, 0, 0, 128 + SIGTERM, "READY\n"},
-        {"stuck", SIGHUP, 2, 0, 128 + SIGHUP, "READY\n"},
-        {"closing", SIGTERM, 2, 0, 0, "READY\nTAKEN 15\nCLOSED\n"},
-        {"closing stuck", SIGTERM, 2, 0, 128 + SIGTERM, "READY\nTAKEN 15\n"},
-        {"closing stuck", SIGHUP, 2, 0, 128 + SIGHUP, "READY\nTAKEN 1\n"},
-        {"writing", SIGTERM, 2, 0, 0, "READY\nWRITTEN\nTAKEN 15\nCLOSED\n"},
-        {"writing", SIGHUP, 2, 0, 0, "READY\nWRITTEN\nTAKEN 1\nCLOSED\n"},
-        {"stuck after writing", SIGTERM, 2, 0, 128 + SIGTERM, "READY\nWRITTEN\n"},
-        {"write never returns", SIGTERM, 2, 4, 128 + SIGTERM, "READY\n"},
+        {"stuck", SIGTERM, 0, 128 + SIGTERM, "READY\n"},
+        {"stuck", SIGHUP, 0, 128 + SIGHUP, "READY\n"},
+        {"stuck", SIGINT, 0, 128 + SIGINT, "READY\n"},
+        {"closing", SIGTERM, 0, 0, "READY\nTAKEN 15\nCLOSED\n"},
+        {"closing", SIGINT, 0, 0, "READY\nTAKEN 2\nCLOSED\n"},
+        {"closing stuck", SIGTERM, 0, 128 + SIGTERM, "READY\nTAKEN 15\n"},
+        {"closing stuck", SIGHUP, 0, 128 + SIGHUP, "READY\nTAKEN 1\n"},
+        {"writing", SIGTERM, 0, 0, "READY\nWRITTEN\nTAKEN 15\nCLOSED\n"},
+        {"writing", SIGHUP, 0, 0, "READY\nWRITTEN\nTAKEN 1\nCLOSED\n"},
+        {"stuck after writing", SIGTERM, 0, 128 + SIGTERM, "READY\nWRITTEN\n"},
+        {"write never returns", SIGTERM, 3 * int(kGrace.count()), 128 + SIGTERM, "READY\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.way) + " " + std::to_string(c.signalNumber));
@@ -150,10 +154,8 @@ TEST(EndSignals, TheProcessEndsEvenWhileItsGuiThreadIsStuckButNeverInTheMiddleOf
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildWay), QString::fromLatin1(c.way));
         env.insert(QString::fromLatin1(kChildFifo), fifo);
-        if (c.grace > 0)
-            env.insert(QString::fromLatin1(kChildGrace), QString::number(c.grace));
-        if (c.writeBound > 0)
-            env.insert(QString::fromLatin1(kChildWriteBound), QString::number(c.writeBound));
+        if (c.writeBoundMs > 0)
+            env.insert(QString::fromLatin1(kChildWriteBound), QString::number(c.writeBoundMs));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EndSignalsChild.Run")});
