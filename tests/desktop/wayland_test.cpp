@@ -131,18 +131,6 @@ protected:
             kWaitMs);
         return placed && Sway::focusedAppId() == QLatin1String("foot");
     }
-    // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
-    // meanwhile: a program that the keys reach must answer the compositor.
-    static bool type(const QStringList& keys)
-    {
-        // Each wtype makes a new keyboard, whose first key a client may take before its keymap:
-        // a shift first.
-        QProcess wtype;
-        wtype.start(QStringLiteral("wtype"), QStringList{QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
-                                                         QStringLiteral("100")} + keys);
-        return wtype.waitForStarted(5000) && pumpUntil([&] { return wtype.state() == QProcess::NotRunning; }, kWaitMs) &&
-               wtype.exitCode() == 0;
-    }
     // Types a line into whatever has the keyboard; true when it reached the terminal.
     bool typeReachesKeyHolder(const QString& text)
     {
@@ -238,6 +226,58 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     EXPECT_NE(frmThumbView::loaded(), nullptr);
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// Moved off briskly, the first move already outside the picture: the picture never saw the
+// mouse, so no leaving of its own tells; the grid's move closes it.
+TEST_F(Wayland, TheLargePictureGoesWithTheFirstMoveOffIt)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    ASSERT_TRUE(cell.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+    // Over another row's title, far from the picture.
+    const QRect title = grid->visualRect(grid->resultModel()->index(2, g_ColArticleName - 1));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), title.center())));
+    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// The mouse rests on a thumbnail for less than the hover time and goes on to another program's
+// window: no picture opens for the thumbnail left (it would pop up once the program has the
+// keyboard again).
+TEST_F(Wayland, TheLargePictureNeverOpensForAThumbnailThePointerLeft)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    ASSERT_TRUE(startKeyHolder());
+    View other;
+    for (const View& v : Sway::views())
+        if (v.appId == QLatin1String("foot"))
+            other = v;
+    ASSERT_TRUE(other.pid);
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
+    ASSERT_TRUE(pumpUntil([&] { return grid->viewport()->underMouse(); }, kWaitMs));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+    ASSERT_TRUE(mouse.moveTo(other.content.center()));
+    // The hover time has run out.
+    ASSERT_TRUE(pumpUntil([&] { return !main->Timer_XXLpic->isActive() && !grid->viewport()->underMouse(); }, kWaitMs));
+    pumpFor(200);
+    EXPECT_EQ(frmThumbView::loaded(), nullptr) << "a picture opened for the thumbnail left";
 }
 
 // What the compositor shows of the desktop's rectangle r: its own picture, not the program's.
