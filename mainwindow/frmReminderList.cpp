@@ -42,7 +42,7 @@ frmReminderList* frmReminderList::openOrMake()
     return theList();
 }
 
-frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Window)
+frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmReminderList"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -230,5 +230,10 @@ void frmReminderList::fit()
         want.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
     }
     want.setWidth(std::min(want.width(), room.width()));
+    // An X11 window that asks for another size is centred anew by a compositor that places
+    // windows itself (XWayland): every row left would move. There the list keeps its size
+    // while it shows, and the rows below a closed one move up into its room.
+    if (isVisible() && !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        want = want.expandedTo(size()).boundedTo(room);
     setFixedSize(want);
 }

@@ -24,11 +24,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegion>
 #include <QStandardPaths>
@@ -293,6 +295,13 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
     const QList<frmReminder*> open = frmReminder::f_OpenReminders();
     ASSERT_EQ(open.size(), 3);
     QPointer<frmReminder> first = open[0], middle = open[1], last = open[2];
+    // Alt held and a letter. XWayland passes wtype's keys on to X11 programs, but not its Alt:
+    // there the keys come through the X server's own test extension (xdotool).
+    const auto altAnd = [](const QString& letter) {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+") + letter}) == 0;
+        return type({QStringLiteral("-M"), QStringLiteral("alt"), letter, QStringLiteral("-m"), QStringLiteral("alt")});
+    };
     // The user clicks into a row's title and types there. (Each wtype is a keyboard of its
     // own, which comes with the keys and goes after them: the window is active while they
     // come.)
@@ -302,12 +311,12 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
     };
 
     ASSERT_TRUE(clickInto(middle));
-    ASSERT_TRUE(type({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("s"), QStringLiteral("-m"), QStringLiteral("alt")}));
+    ASSERT_TRUE(altAnd(QStringLiteral("s")));
     EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(middle); }, kWaitMs)) << "Alt+S closed nothing";
     EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
 
     ASSERT_TRUE(clickInto(first));
-    ASSERT_TRUE(type({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("a"), QStringLiteral("-m"), QStringLiteral("alt")}));
+    ASSERT_TRUE(altAnd(QStringLiteral("a")));
     EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, kWaitMs)) << "Alt+A opened nothing";
     EXPECT_EQ(opened, QStringList{first->tag()});
     EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
