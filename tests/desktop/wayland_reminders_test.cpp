@@ -302,12 +302,14 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
             return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+") + letter}) == 0;
         return type({QStringLiteral("-M"), QStringLiteral("alt"), letter, QStringLiteral("-m"), QStringLiteral("alt")});
     };
-    // The user clicks into a row's title and types there. (Each wtype is a keyboard of its
-    // own, which comes with the keys and goes after them: the window is active while they
-    // come.)
+    // The user clicks into a row's title and goes on to its first button with Tab. (Each wtype
+    // is a keyboard of its own, which comes with the keys and goes after them: the window is
+    // active while they come.)
     const auto clickInto = [&](frmReminder* r) {
         return mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
-               pumpUntil([&] { return r->window()->focusWidget() == r->txtArticleName; }, kWaitMs);
+               pumpUntil([&] { return r->window()->focusWidget() == r->txtArticleName; }, kWaitMs) &&
+               type({QStringLiteral("-k"), QStringLiteral("Tab")}) &&
+               pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs);
     };
 
     ASSERT_TRUE(clickInto(middle));
