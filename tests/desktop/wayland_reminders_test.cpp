@@ -295,12 +295,15 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
     const QList<frmReminder*> open = frmReminder::f_OpenReminders();
     ASSERT_EQ(open.size(), 3);
     QPointer<frmReminder> first = open[0], middle = open[1], last = open[2];
-    // Alt held and a letter. XWayland passes wtype's keys on to X11 programs, but not its Alt:
-    // there the keys come through the X server's own test extension (xdotool).
-    const auto altAnd = [](const QString& letter) {
+    // A key ("Tab", "Escape"), or Alt held and a letter ("alt+s"). XWayland passes wtype's
+    // keys on to X11 programs, but not its Alt, and takes on its keyboard's few keys: there the
+    // keys come through the X server's own test extension (xdotool).
+    const auto press = [](const QString& key) {
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+") + letter}) == 0;
-        return type({QStringLiteral("-M"), QStringLiteral("alt"), letter, QStringLiteral("-m"), QStringLiteral("alt")});
+            return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+        if (key.startsWith(QLatin1String("alt+")))
+            return type({QStringLiteral("-M"), QStringLiteral("alt"), key.mid(4), QStringLiteral("-m"), QStringLiteral("alt")});
+        return type({QStringLiteral("-k"), key});
     };
     // The user clicks into a row's title and goes on to its first button with Tab. (Each wtype
     // is a keyboard of its own, which comes with the keys and goes after them: the window is
@@ -308,23 +311,23 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
     const auto clickInto = [&](frmReminder* r) {
         return mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
                pumpUntil([&] { return r->window()->focusWidget() == r->txtArticleName; }, kWaitMs) &&
-               type({QStringLiteral("-k"), QStringLiteral("Tab")}) &&
+               press(QStringLiteral("Tab")) &&
                pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs);
     };
 
     ASSERT_TRUE(clickInto(middle));
-    ASSERT_TRUE(altAnd(QStringLiteral("s")));
+    ASSERT_TRUE(press(QStringLiteral("alt+s")));
     EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(middle); }, kWaitMs)) << "Alt+S closed nothing";
     EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
 
     ASSERT_TRUE(clickInto(first));
-    ASSERT_TRUE(altAnd(QStringLiteral("a")));
+    ASSERT_TRUE(press(QStringLiteral("alt+a")));
     EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, kWaitMs)) << "Alt+A opened nothing";
     EXPECT_EQ(opened, QStringList{first->tag()});
     EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
 
     // Esc closes the row that has the keyboard, not the newest.
-    ASSERT_TRUE(type({QStringLiteral("-k"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(press(QStringLiteral("Escape")));
     EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(first); }, kWaitMs)) << "Esc closed nothing";
     EXPECT_EQ(frmReminder::f_OpenReminders(), QList<frmReminder*>{last});
 }

@@ -144,6 +144,25 @@ protected:
             5000);
     }
 
+    // The main window put into the tray by its button.
+    bool toTray(frmMain* main)
+    {
+        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+        const View view = settled([] { return mainView(); });
+        // The button is where the window's layout at the size the desktop gave puts it.
+        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
+               mouse.click(onDesktop(view, button, button->rect().center())) &&
+               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && !mainView().pid; }, kWaitMs);
+    }
+    // Where sway's panel shows the program's icon: the panel sits at the top, the icon at its
+    // right end. Null without a panel.
+    static QPoint trayIconOnDesktop()
+    {
+        const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
+        const int bar = workspaces.isEmpty() ? 0 : workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
+        return bar > 0 ? QPoint(1366 - bar / 2, bar / 2) : QPoint();
+    }
+
     QProcess keyHolder;
     QString typed;
 };
@@ -479,23 +498,11 @@ TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
         GTEST_SKIP() << "this desktop has no notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    auto toTray = [&] {
-        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
-        const View view = settled([] { return mainView(); });
-        // The button is where the window's layout at the size the desktop gave puts it.
-        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
-               mouse.click(onDesktop(view, button, button->rect().center())) &&
-               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); },
-                         kWaitMs);
-    };
+    const auto toTray = [&] { return this->toTray(main); };
     ASSERT_TRUE(toTray());
 
-    // The panel sits at the top, the icon at its right end.
-    const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
-    ASSERT_FALSE(workspaces.isEmpty());
-    const int bar = workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
-    ASSERT_GT(bar, 0) << "no panel";
-    const QPoint icon(1366 - bar / 2, bar / 2);
+    const QPoint icon = trayIconOnDesktop();
+    ASSERT_FALSE(icon.isNull()) << "no panel";
     QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
     // The panel shows the icon once it has asked the program for it: the click is retried
     // until it arrives.
@@ -534,6 +541,40 @@ TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
     ASSERT_TRUE(toTray());
     ASSERT_TRUE(mouse.click(icon));
     EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
+}
+
+// A reminder is open when the user puts the main window into the tray and takes it back by the
+// icon: the desktop shows the window anew on top, but the reminders stay above it.
+TEST_F(Wayland, TrayRestoredWindowLiesBeneathTheReminders)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has no notification area";
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000008");
+    a.ArticleName = QStringLiteral("Erinnerter Artikel beim Infobereich");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    s_CheckReminder(main->iGrid->resultModel());
+    const auto reminders = [] {
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title == QLatin1String("Erinnerung"))
+                return v;
+        return View();
+    };
+    ASSERT_TRUE(settled(reminders).pid) << "no reminder";
+    ASSERT_TRUE(toTray(main));
+    ASSERT_TRUE(reminders().pid) << "the reminder went with the main window";
+
+    // The left button on the icon, until the panel shows it.
+    const QPoint icon = trayIconOnDesktop();
+    ASSERT_FALSE(icon.isNull()) << "no panel";
+    ASSERT_TRUE(pumpUntil([&] { return mouse.click(icon) && pumpUntil([&] { return main->isVisible() && mainView().pid; }, 1000); }, kWaitMs))
+        << "the window did not come back";
+    EXPECT_TRUE(pumpUntil([&] { return above(reminders(), mainView()); }, kWaitMs)) << "the main window lies over the reminder: " << describeViews();
 }
 
 // Wayland tells no program where its windows are: every window reports (0, 0). The place kept
