@@ -305,22 +305,28 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
             return type({QStringLiteral("-M"), QStringLiteral("alt"), key.mid(4), QStringLiteral("-m"), QStringLiteral("alt")});
         return type({QStringLiteral("-k"), key});
     };
-    // The user clicks into a row's title and goes on to its first button with Tab. (Each wtype
-    // is a keyboard of its own, which comes with the keys and goes after them: the window is
-    // active while they come.)
-    const auto clickInto = [&](frmReminder* r) {
+    // The user clicks into a row's title, and goes on to its first button with Tab where
+    // toButton. (Each wtype is a keyboard of its own, which comes with the keys and goes after
+    // them: the window is active while they come.)
+    const auto clickInto = [&](frmReminder* r, bool toButton) {
         return mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
-               pumpUntil([&] { return r->window()->focusWidget() == r->txtArticleName; }, kWaitMs) &&
-               press(QStringLiteral("Tab")) &&
-               pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs);
+               pumpUntil(
+                   [&] {
+                       // Under XWayland the window is active as on X11, where the letters are
+                       // shortcuts of the active window.
+                       return r->window()->focusWidget() == r->txtArticleName &&
+                              (QGuiApplication::platformName() != QLatin1String("xcb") || QApplication::activeWindow() == r->window());
+                   },
+                   kWaitMs) &&
+               (!toButton || (press(QStringLiteral("Tab")) && pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs)));
     };
 
-    ASSERT_TRUE(clickInto(middle));
+    ASSERT_TRUE(clickInto(middle, false));
     ASSERT_TRUE(press(QStringLiteral("alt+s")));
     EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(middle); }, kWaitMs)) << "Alt+S closed nothing";
     EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
 
-    ASSERT_TRUE(clickInto(first));
+    ASSERT_TRUE(clickInto(first, true));
     ASSERT_TRUE(press(QStringLiteral("alt+a")));
     EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, kWaitMs)) << "Alt+A opened nothing";
     EXPECT_EQ(opened, QStringList{first->tag()});
