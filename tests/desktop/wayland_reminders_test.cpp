@@ -203,12 +203,18 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
     EXPECT_EQ(last->lblOpenCount->text(), QStringLiteral("1 weitere Erinnerung ist offen."));
     const qsizetype left = reminderWindows().size();
     ASSERT_TRUE(pumpUntil([&] { return allShownWhole(int(left)); }, kWaitMs));
-    // Still where the user saw them, or moved up at most into the closed one's room.
+    // Still where the user saw them, or moved up at most into the closed one's room, once the
+    // list has settled at its new size.
     for (const auto& [r, before] : {std::pair{first, firstAt}, std::pair{last, lastAt}}) {
-        const QRect now = onDesktop(r, reminderViews());
-        EXPECT_EQ(now.size(), before.size());
-        EXPECT_EQ(now.left(), before.left());
-        EXPECT_LE(now.top(), before.top());
+        QRect now;
+        EXPECT_TRUE(pumpUntil(
+            [&, r = r, before = before] {
+                now = onDesktop(r, reminderViews());
+                return now.size() == before.size() && now.left() == before.left() && now.top() <= before.top();
+            },
+            kWaitMs))
+            << "at " << now.x() << "," << now.y() << " " << now.width() << "x" << now.height() << ", before at " << before.x() << ","
+            << before.y() << " " << before.width() << "x" << before.height();
     }
 
     // The other two close by their buttons too; nothing of them is left on the desktop.
