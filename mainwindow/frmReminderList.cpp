@@ -8,10 +8,10 @@
 #include "platform/messagebox.h"
 
 #include <QEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
