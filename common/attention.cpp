@@ -1,5 +1,7 @@
 #include "common/attention.h"
 
+#include "common/window.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,11 +18,9 @@ bool f_WindowSystemHasBeep()
 bool f_WindowSystemHasBeep(const QString& platformName, const QString& waylandDisplay)
 {
     // Qt's Wayland plugin has no beep (the protocol has no bell); on X11 the server rings it,
-    // but not the X server a Wayland desktop runs for X11 programs (XWayland, where the program
-    // was started with a Wayland display): it has no bell either.
-    if (platformName.startsWith(QLatin1String("wayland")))
-        return false;
-    return waylandDisplay.isEmpty();
+    // but not the X server a Wayland desktop runs for X11 programs (XWayland): it has no bell
+    // either.
+    return !f_OnWaylandDesktop(platformName, waylandDisplay);
 }
 
 void s_SignalWindowOpened(QWidget* window, const QString& summary, const QString& body)

@@ -989,3 +989,26 @@ bool f_WindowSystemKnowsPlaces()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
+
+bool f_OnWaylandDesktop()
+{
+    return f_OnWaylandDesktop(QGuiApplication::platformName(), qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+bool f_OnWaylandDesktop(const QString& platformName, const QString& waylandDisplay)
+{
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return true;
+    return platformName == QLatin1String("xcb") && !waylandDisplay.isEmpty();
+}
+
+void s_ShowInFront(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible())
+        return;
+    window->raise();
+    if (!f_OnWaylandDesktop())
+        return;
+    window->hide();
+    window->show();
+}

@@ -132,6 +132,16 @@ bool f_MakePopupOf(QWidget* popup, QWidget* owner);
 // False where the window system tells no program where its windows are, nor puts them where
 // asked (Wayland): positions read there are no places to keep.
 bool f_WindowSystemKnowsPlaces();
+// True on a Wayland desktop, natively or through the X server it runs for X11 programs
+// (XWayland, known by the Wayland display the program was started with): the compositor
+// places, tiles and stacks every window itself, X11 ones too, and ignores a program's raise.
+bool f_OnWaylandDesktop();
+// The same for Qt's platform name and the Wayland display the program was started with.
+bool f_OnWaylandDesktop(const QString& platformName, const QString& waylandDisplay);
+// Brings a shown window above the program's other windows: raised, and on a Wayland desktop,
+// which ignores that, shown anew, since the compositor places a window it maps anew and puts
+// it on top (giving it the keyboard where its rules allow). A hidden window stays hidden.
+void s_ShowInFront(QWidget* window);
 
 // True while the window shows minimised (a hidden, minimised window, e.g. in the tray, is not).
 bool f_IsWindowMinimized(const QWidget* window);

@@ -8,11 +8,54 @@
 #include "model/thumbnails.h"
 
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTimer>
 
 PicturePreview::PicturePreview(ResultGrid* grid, QTimer* hoverTimer, QObject* parent)
     : QObject(parent), m_grid(grid), m_timer(hoverTimer)
 {
+    if (m_grid)
+        m_grid->viewport()->installEventFilter(this);
+}
+
+bool PicturePreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_grid && watched == m_grid->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            m_pointer = static_cast<QMouseEvent*>(event)->position().toPoint();
+            m_pointerInGrid = true;
+            // A pointer that left the picture before the desktop showed it under it never
+            // entered it, so the picture sees no leaving: the grid's move tells instead.
+            if (frmThumbView* view = frmThumbView::loaded(); view && !pointsAtThumbnail(m_pointer, m_shownRow))
+                view->close();
+            break;
+        case QEvent::Enter:
+            m_pointerInGrid = true;
+            break;
+        case QEvent::Leave:
+            m_pointerInGrid = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool PicturePreview::pointsAtThumbnail(const QPoint& at, int row) const
+{
+    ResultModel* model = m_grid->resultModel();
+    if (row < 1 || row > model->rowCountAll())
+        return false;
+    const QModelIndex under = m_grid->indexAt(at);
+    if (!under.isValid() || under.row() + 1 != row)
+        return false;
+    const ResultRow& shown = model->row(row);
+    const QRect cell = m_grid->visualRect(model->index(row - 1, g_ColThumb - 1));
+    const QImage thumbnail = f_RowThumbnail(shown);
+    const int width = thumbnail.isNull() ? cell.width() : thumbnail.width();
+    return f_HoverOpensPreview(HoverTag{row, under.column() + 1, at.x()}, shown.a.PictureKind, cell.left(), width);
 }
 
 void PicturePreview::largePictureHoverRequested(int row, int column)
@@ -38,18 +81,14 @@ void PicturePreview::Timer_XXLpic_Timer()
     const std::optional<HoverTag> tag = f_ParseHoverTag(m_tag);
     if (!tag || !m_grid)
         return;
-    ResultModel* model = m_grid->resultModel();
-    if (tag->row < 1 || tag->row > model->rowCountAll())
-        return;
-    const ResultRow& row = model->row(tag->row);
-    const QRect cell = m_grid->visualRect(model->index(tag->row - 1, g_ColThumb - 1));
-    const QImage thumbnail = f_RowThumbnail(row);
-    const int width = thumbnail.isNull() ? cell.width() : thumbnail.width();
-    if (!f_HoverOpensPreview(*tag, row.a.PictureKind, cell.left(), width))
+    // Where the pointer is now, not where it was when the timer started: it may have left the
+    // thumbnail, or the window, meanwhile.
+    if (!m_pointerInGrid || !pointsAtThumbnail(m_pointer, tag->row))
         return;
     frmThumbView* view = frmThumbView::load(m_grid);
     view->showLoadingPicture();
-    view->setTag(row.a.ArticleNo);
+    view->setTag(m_grid->resultModel()->row(tag->row).a.ArticleNo);
+    m_shownRow = tag->row;
     m_grid->s_BuildSubForm(tag->row, view);
 }
 

@@ -10,6 +10,7 @@
 //   Timer_XXLpic timeout (100 ms)                       -> PicturePreview::Timer_XXLpic_Timer
 #include <QByteArray>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -45,8 +46,22 @@ public slots:
     // Queues the large picture of an article (command "thumbview").
     void pictureRequested(const QString& articleNo, const QString& thumbURL);
 
+protected:
+    // The grid's moves tell where the pointer is: the preview opens only where it rests still,
+    // and goes with the first move off its thumbnail.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Whether the grid's point at (viewport coordinates) lies on the drawn thumbnail of row.
+    bool pointsAtThumbnail(const QPoint& at, int row) const;
+
     QPointer<ResultGrid> m_grid;
     QPointer<QTimer> m_timer;
     QString m_tag;
+    // Where the pointer was last seen in the grid, and whether it is there still (not over
+    // another window, nor over the preview).
+    QPoint m_pointer;
+    bool m_pointerInGrid = false;
+    // The row whose picture the preview shows.
+    int m_shownRow = 0;
 };

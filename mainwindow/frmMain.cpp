@@ -32,6 +32,7 @@
 #include "mainwindow/ThumbnailLoader.h"
 #include "mainwindow/articleactions.h"
 #include "mainwindow/frmReminder.h"
+#include "mainwindow/frmReminderList.h"
 #include "mainwindow/reminders.h"
 #include "common/clsWatch.h"
 #include "model/ResultColumns.h"
@@ -1097,6 +1098,11 @@ void frmMain::finishRestoreFromTray()
             // then no activation follows, though hiding it took the widgets' active window
             // away, and the keys would go nowhere.
             s_GiveKeyboardBack(this);
+            // A Wayland desktop maps the window anew on top of every other, the reminders'
+            // list too, and ignores the raise that keeps them above it: the list is shown
+            // anew above it.
+            if (frmReminderList* list = frmReminderList::open())
+                s_ShowInFront(list);
         }
         if (trayIconMayBeClickedAgain())
             return;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,8 +119,45 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window), m_order
     adjustSize();
 }
 
+QPushButton* frmReminder::buttonForKey(const QKeyEvent* key) const
+{
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (QPushButton* button : {cmdOpen, cmdClose})
+        if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == pressed)
+            return button;
+    return nullptr;
+}
+
+bool frmReminder::answerRowKey(QKeyEvent* key)
+{
+    if (QPushButton* button = buttonForKey(key)) {
+        button->click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        cmdClose->click();
+        return true;
+    }
+    return false;
+}
+
+bool frmReminder::event(QEvent* event)
+{
+    // In the list every row has the same letters, which Qt takes for ambiguous shortcuts and
+    // only moves the focus between: the row that has the keyboard takes its letters as keys.
+    if (event->type() == QEvent::ShortcutOverride && !isWindow() && buttonForKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void frmReminder::keyPressEvent(QKeyEvent* event)
 {
+    if (!isWindow() && answerRowKey(event)) {
+        event->accept();
+        return;
+    }
     // Esc closes the reminder as "&Schließen" does.
     if (f_HandleDialogKey(this, event, cmdClose)) {
         event->accept();

@@ -43,8 +43,14 @@ public:
     static QList<frmReminder*> f_OpenReminders();
     // Counts up with every reminder made: the order they were opened in.
     qint64 openingOrder() const { return m_order; }
+    // The button whose letter (Alt and the underlined letter) key is, or nullptr.
+    QPushButton* buttonForKey(const QKeyEvent* key) const;
+    // A key the reminder answers as a row of the list: Esc closes it, a button's letter presses
+    // that button. True when it was used.
+    bool answerRowKey(QKeyEvent* key);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -1,18 +1,24 @@
 #include "mainwindow/frmReminderList.h"
 
 #include "common/window.h"
+#include "core/globals.h"
+#include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
 #include "mainwindow/imagelist.h"
+#include "platform/messagebox.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -36,7 +42,7 @@ frmReminderList* frmReminderList::openOrMake()
     return theList();
 }
 
-frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Window)
+frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmReminderList"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -75,9 +81,91 @@ void frmReminderList::add(frmReminder* reminder)
     m_layout->insertWidget(m_layout->count() - 1, reminder);
     reminder->installEventFilter(this);
     reminder->show();
+    // The keyboard goes to the new reminder, as it would to a window of its own.
+    reminder->txtArticleName->setFocus();
     // Above the windows the program hands the keyboard to, as a reminder of its own is.
     setProperty(kStaysInViewProperty, reminder->openingOrder());
     fit();
+}
+
+frmReminder* frmReminderList::newest() const
+{
+    const QList<frmReminder*> rows = reminders();
+    return rows.isEmpty() ? nullptr : rows.last();
+}
+
+bool frmReminderList::event(QEvent* event)
+{
+    // A row's letter while no row has the keyboard: the newest row's (see keyPressEvent).
+    if (event->type() == QEvent::ShortcutOverride) {
+        const frmReminder* row = newest();
+        if (row && row->buttonForKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void frmReminderList::keyPressEvent(QKeyEvent* event)
+{
+    // The rows answer the keys they have; what reaches the window had no row with the keyboard
+    // (the scroll area had it): the newest reminder answers.
+    if (frmReminder* row = newest(); row && row->answerRowKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmReminderList::showEvent(QShowEvent* event)
+{
+    // The main window's own window, where the desktop has it: a desktop that shows the main
+    // window full-screen shows above it only the windows that belong to it.
+    if (!event->spontaneous()) {
+        QWidget* main = mainWindow();
+        if (QWindow* own = windowHandle())
+            own->setTransientParent(main && main->isVisible() ? main->windowHandle() : nullptr);
+    }
+    QWidget::showEvent(event);
+    if (QWindow* own = windowHandle()) {
+        own->installEventFilter(this);
+        connect(own, &QWindow::screenChanged, this, &frmReminderList::screenChanged, Qt::UniqueConnection);
+        if (own->screen() != m_screen)
+            followScreen(own->screen());
+    }
+}
+
+void frmReminderList::followScreen(QScreen* screen)
+{
+    if (m_screen)
+        disconnect(m_screen, nullptr, this, nullptr);
+    m_screen = screen;
+    if (screen) {
+        // A scale change on Wayland changes the screen's size in the program's pixels.
+        const auto changed = [this] { screenChanged(m_screen); };
+        connect(screen, &QScreen::geometryChanged, this, changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, changed);
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, changed);
+    }
+    fit();
+}
+
+void frmReminderList::screenChanged(QScreen* screen)
+{
+    if (screen != m_screen)
+        followScreen(screen);
+    // One change comes as several signals: the list is placed once they are all in.
+    if (m_placePending)
+        return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placePending = false;
+        fit();
+        // The desktop keeps the window where it was, now perhaps beyond the screen's edge;
+        // shown anew, it is placed anew.
+        s_ShowInFront(this);
+    });
 }
 
 QList<frmReminder*> frmReminderList::reminders() const
@@ -91,6 +179,19 @@ QList<frmReminder*> frmReminderList::reminders() const
 
 bool frmReminderList::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's close (title bar, Alt+F4, the desktop's close key) would take every reminder
+    // in the list at once, and each fired once and never comes back: one is closed as its own
+    // button closes it, several only when the user says so. Qt brings the window system's close
+    // and the program's own the same way; the program closes the list only once it is empty,
+    // or at its end.
+    if (watched == windowHandle() && event->type() == QEvent::Close && !g_Closing) {
+        const qsizetype rows = reminders().size();
+        if (rows > 1 && MsgBox(QStringLiteral("Alle %1 Erinnerungen schließen?").arg(rows),
+                               vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Erinnerung")) != vbYes) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == m_rows && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &frmReminderList::fit);
     // A row closed by the user; not one that hides with the whole window (minimised, closed).
@@ -129,5 +230,10 @@ void frmReminderList::fit()
         want.rwidth() += m_scroll->verticalScrollBar()->sizeHint().width();
     }
     want.setWidth(std::min(want.width(), room.width()));
+    // An X11 window that asks for another size is centred anew by a compositor that places
+    // windows itself (XWayland): every row left would move. There the list keeps its size
+    // while it shows, and the rows below a closed one move up into its room.
+    if (isVisible() && !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        want = want.expandedTo(size()).boundedTo(room);
     setFixedSize(want);
 }

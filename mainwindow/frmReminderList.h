@@ -4,10 +4,13 @@
 // spot would hide all reminders but the newest, and a tiling desktop would make each a tile
 // that squeezes the main window. Each reminder keeps its texts and its two buttons, so every
 // one can be seen and closed without moving another. The window's size is fixed (a tiling
-// desktop floats such a window); a list taller than the screen's free area scrolls. It closes
-// with its last reminder.
+// desktop floats such a window); a list taller than the screen's free area scrolls, and it
+// fits itself again when its screen or the screen's scale changes. It closes with its last
+// reminder; the window's own close takes the reminders only when the user says so.
+#include <QPointer>
 #include <QWidget>
 
+class QScreen;
 class QScrollArea;
 class QVBoxLayout;
 class frmReminder;
@@ -26,14 +29,25 @@ public:
     QList<frmReminder*> reminders() const;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     frmReminderList();
     // Fixed to what the rows need, within the screen's free area; closes once no row is left.
     void fit();
+    // Fits the list to screen, and again whenever that screen's size or scale changes.
+    void followScreen(QScreen* screen);
+    // The list's screen, or its size or scale, changed: fitted and placed anew.
+    void screenChanged(QScreen* screen);
+    // The newest row, or nullptr.
+    frmReminder* newest() const;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_layout = nullptr;
+    QPointer<QScreen> m_screen;
+    bool m_placePending = false;
 };

@@ -42,9 +42,9 @@ void showReminder(const QString& articleNo, int openWindows)
             w->imgPicture->setPixmap(QPixmap::fromImage(picture));
     }
     QWidget* shown = w;
-    if (!f_WindowSystemKnowsPlaces()) {
+    if (f_OnWaylandDesktop()) {
         // The desktop would open every reminder at one spot, or as a tile beside the main
-        // window: they are rows of one window instead.
+        // window: they are rows of one window instead. X11 programs fare no better there.
         frmReminderList* list = frmReminderList::openOrMake();
         list->add(w);
         shown = list;
@@ -75,7 +75,14 @@ void showReminder(const QString& articleNo, int openWindows)
     };
     if (besideABox)
         showWithoutKeyboard(true);
-    shown->show();
+    // A list that shows already may lie beneath the main window: the new row must be seen.
+    // Not while a box is open: shown anew, the list would take the keyboard from the box.
+    if (shown->isVisible() && !besideABox)
+        s_ShowInFront(shown);
+    else if (shown->isVisible())
+        shown->raise();
+    else
+        shown->show();
     if (besideABox)
         showWithoutKeyboard(false);
     // Where the window system has no beep, the desktop's sign tells the user.

@@ -26,8 +26,25 @@ struct View {
     QString appId;
     bool focused = false;
     bool floating = false;
-    QRect content;  // the client area on the desktop
+    bool visible = false;  // not hidden behind a full-screen window, nor on another workspace
+    bool fullScreen = false;
+    int stacked = 0;       // the place in the compositor's order: a floating one later lies higher
+    QRect content;         // the client area on the desktop
 };
+
+// Whether the compositor shows view a above view b: a floating window lies above the tiles,
+// of two floating ones the later in its order; over a full-screen window only the windows it
+// lets be seen (its own); a window hidden by a full-screen one is seen above nothing.
+inline bool above(const View& a, const View& b)
+{
+    if (!a.visible || a.fullScreen)
+        return false;
+    if (!b.visible || b.fullScreen)
+        return true;
+    if (a.floating != b.floating)
+        return a.floating;
+    return a.stacked > b.stacked;
+}
 
 // The compositor, asked over its control socket.
 class Sway {
@@ -71,6 +88,9 @@ private:
             v.appId = node.value(QStringLiteral("app_id")).toString();
             v.focused = node.value(QStringLiteral("focused")).toBool();
             v.floating = node.value(QStringLiteral("type")).toString() == QLatin1String("floating_con");
+            v.visible = node.value(QStringLiteral("visible")).toBool();
+            v.fullScreen = node.value(QStringLiteral("fullscreen_mode")).toInt() != 0;
+            v.stacked = int(out.size());
             const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
             const QJsonObject w = node.value(QStringLiteral("window_rect")).toObject();
             const QRect outer(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),
@@ -89,6 +109,21 @@ private:
                 collect(child.toObject(), out);
     }
 };
+
+// The compositor's windows in its order, for a failure's message.
+inline std::string describeViews()
+{
+    QString out;
+    for (const View& v : Sway::views())
+        out += QStringLiteral("[%1 %2 %3%4%5%6] ")
+                   .arg(v.stacked)
+                   .arg(v.title.left(12))
+                   .arg(v.floating ? QStringLiteral("floating") : QStringLiteral("tiled"))
+                   .arg(v.visible ? QString() : QStringLiteral(" hidden"))
+                   .arg(v.fullScreen ? QStringLiteral(" full-screen") : QString())
+                   .arg(v.focused ? QStringLiteral(" focused") : QString());
+    return out.toStdString();
+}
 
 // The user's mouse: moves and clicks on the desktop.
 class Mouse {

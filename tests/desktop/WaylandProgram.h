@@ -4,6 +4,7 @@
 // windows that live beside the main window (reminders) go with the test.
 #include "common/window.h"
 #include "desktop/WaylandDesktop.h"
+#include "mainwindow/frmReminder.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -22,7 +24,8 @@ class WaylandProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) << "not on Wayland";
+        // Natively, or as an X11 program on the desktop's X server (KOB_WAYLAND_XWAYLAND=1).
+        ASSERT_TRUE(f_OnWaylandDesktop()) << "not on Wayland";
         installMainWindowHooks();
         s_FreshProgramForTests();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
@@ -32,12 +35,28 @@ protected:
     }
     void TearDown() override
     {
+        // Each reminder closed on its own, as the user closes them; the list goes with its last.
+        for (frmReminder* r : frmReminder::f_OpenReminders())
+            r->close();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->property(kStaysInViewProperty).toBool())
                 w->close();
         flushDeferredDeletes();
         s_FreshProgramForTests();
         setProcessEndHook(nullptr);
+    }
+
+    // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
+    // meanwhile: a program that the keys reach must answer the compositor.
+    static bool type(const QStringList& keys)
+    {
+        // Each wtype makes a new keyboard, whose first key a client may take before its keymap:
+        // a shift first.
+        QProcess wtype;
+        wtype.start(QStringLiteral("wtype"), QStringList{QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
+                                                         QStringLiteral("100")} + keys);
+        return wtype.waitForStarted(5000) && pumpUntil([&] { return wtype.state() == QProcess::NotRunning; }, kWaitMs) &&
+               wtype.exitCode() == 0;
     }
 
     Mouse mouse;

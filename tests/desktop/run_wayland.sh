@@ -6,6 +6,9 @@
 # KOB_WAYLAND_TILING=1 leaves sway as it comes: every window a tile, but those it floats itself.
 # KOB_WAYLAND_TRAY=1 adds a notification area: a session bus of the desktop's own and sway's
 # panel (swaybar), whose tray is a StatusNotifierItem host, at the top of the screen.
+# KOB_WAYLAND_XWAYLAND=1 runs the test program as an X11 program on the desktop's X server
+# (XWayland, Debian package xwayland): Qt's xcb platform with the Wayland display still set, as
+# a program started on a Wayland desktop with QT_QPA_PLATFORM=xcb has it.
 # sway refuses to run as root: run as root (as CI does), the script runs sway as the ordinary
 # user KOB_WAYLAND_USER (default "kobwayland"), made without a home when missing; the test
 # program stays the caller's (it may lie where that user cannot reach) and finds the compositor
@@ -15,9 +18,10 @@ set -u
 
 tools=(sway swaymsg wtype foot grim)
 [ "${KOB_WAYLAND_TRAY:-}" = 1 ] && tools+=(swaybar dbus-daemon)
+[ "${KOB_WAYLAND_XWAYLAND:-}" = 1 ] && tools+=(Xwayland xhost xdotool)
 for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "run_wayland: '$tool' is missing (Debian packages: sway wtype foot grim qt6-wayland dbus)" >&2
+        echo "run_wayland: '$tool' is missing (Debian packages: sway wtype foot grim qt6-wayland dbus xwayland x11-xserver-utils xdotool)" >&2
         exit 1
     fi
 done
@@ -67,6 +71,13 @@ output * resolution 1366x768 position 0 0
 focus_follows_mouse no
 focus_on_window_activation urgent
 EOF
+if [ "${KOB_WAYLAND_XWAYLAND:-}" = 1 ]; then
+    # Started with sway, not at the first X11 program's connection; sway hands its display
+    # name to the programs it starts.
+    printf 'xwayland force\nexec sh -c '"'"'echo "$DISPLAY" > "$XDG_RUNTIME_DIR/x11-display"'"'"'\n' >>"$work/sway.conf"
+else
+    echo 'xwayland disable' >>"$work/sway.conf"
+fi
 if [ "${KOB_WAYLAND_TILING:-}" != 1 ]; then
     printf 'for_window [app_id=".*"] floating enable\nfor_window [class=".*"] floating enable\n' >>"$work/sway.conf"
 fi
@@ -136,8 +147,29 @@ display=$(ls "$work"/runtime/wayland-? | head -n1)
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 
 # Qt natively on Wayland; the test program's keyboard holder (foot) runs in the same session.
+platform=(QT_QPA_PLATFORM=wayland)
+if [ "${KOB_WAYLAND_XWAYLAND:-}" = 1 ]; then
+    # The X server is there once it takes a connection. It lets in only its own user: the
+    # test program's is let in too.
+    x11=""
+    for _ in $(seq 600); do
+        x11=$(cat "$work/runtime/x11-display" 2>/dev/null)
+        if [ -n "$x11" ] && "${as_user[@]}" env DISPLAY="$x11" xhost "+si:localuser:$(id -un)" >/dev/null 2>&1 &&
+            DISPLAY="$x11" xdotool getdisplaygeometry >/dev/null 2>&1; then
+            break
+        fi
+        x11=""
+        sleep 0.05
+    done
+    if [ -z "$x11" ]; then
+        echo "run_wayland: XWayland did not start" >&2
+        cat "$work/sway.log" >&2
+        exit 1
+    fi
+    platform=(QT_QPA_PLATFORM=xcb DISPLAY="$x11")
+fi
 mkdir -p "$work/tmp"
-"${clean_env[@]}" TMPDIR="$work/tmp" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
+"${clean_env[@]}" TMPDIR="$work/tmp" "${platform[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
     "$@" &
 test_pid=$!
 wait "$test_pid"

@@ -11,6 +11,7 @@
 #include "mainwindow/ResultGrid.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmReminder.h"
+#include "mainwindow/frmReminderList.h"
 #include "mainwindow/mainwindowhooks.h"
 #include "mainwindow/reminders.h"
 #include "model/tArticle.h"
@@ -23,10 +24,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegion>
 #include <QStandardPaths>
@@ -47,11 +51,11 @@ protected:
             return nullptr;
         return main;
     }
-    // Articles ending in ten minutes, their reminders on.
-    static void dueArticles(int count)
+    // Articles ending in ten minutes, their reminders on; numbered from first.
+    static void dueArticles(int count, int first = 1)
     {
         g_RemindDefault = 30;
-        for (int i = 1; i <= count; ++i) {
+        for (int i = first; i < first + count; ++i) {
             tArticle a;
             a.ArticleNo = QString::number(110000000000LL + i);
             a.ArticleName = QStringLiteral("Erinnerter Artikel ") + a.ArticleNo;
@@ -98,6 +102,31 @@ protected:
             if (!w->windowHandle() || !w->windowHandle()->isExposed())
                 return false;
         return true;
+    }
+    // The list of reminders on the desktop, once the desktop has stopped moving it; no window:
+    // no pid.
+    static View listView()
+    {
+        View last;
+        QElapsedTimer still;
+        pumpUntil(
+            [&] {
+                const QList<View> views = reminderViews();
+                const View now = views.size() == 1 ? views.first() : View();
+                if (!now.pid || now.content != last.content || !still.isValid()) {
+                    last = now;
+                    still.start();
+                    return false;
+                }
+                return still.hasExpired(300);
+            },
+            kWaitMs);
+        return last;
+    }
+    // The compositor's command for the main window (what its keys do).
+    static void mainWindowCommand(const QString& command)
+    {
+        Sway::msg({QStringLiteral("[pid=%1 title=\"^Kobrinta\"] %2").arg(getpid()).arg(command)});
     }
     // And each at the size the program gave it, not cut to a tile.
     static bool allShownWhole(int windows)
@@ -174,12 +203,18 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
     EXPECT_EQ(last->lblOpenCount->text(), QStringLiteral("1 weitere Erinnerung ist offen."));
     const qsizetype left = reminderWindows().size();
     ASSERT_TRUE(pumpUntil([&] { return allShownWhole(int(left)); }, kWaitMs));
-    // Still where the user saw them, or moved up at most into the closed one's room.
+    // Still where the user saw them, or moved up at most into the closed one's room, once the
+    // list has settled at its new size.
     for (const auto& [r, before] : {std::pair{first, firstAt}, std::pair{last, lastAt}}) {
-        const QRect now = onDesktop(r, reminderViews());
-        EXPECT_EQ(now.size(), before.size());
-        EXPECT_EQ(now.left(), before.left());
-        EXPECT_LE(now.top(), before.top());
+        QRect now;
+        EXPECT_TRUE(pumpUntil(
+            [&, r = r, before = before] {
+                now = onDesktop(r, reminderViews());
+                return now.size() == before.size() && now.left() == before.left() && now.top() <= before.top();
+            },
+            kWaitMs))
+            << "at " << now.x() << "," << now.y() << " " << now.width() << "x" << now.height() << ", before at " << before.x() << ","
+            << before.y() << " " << before.width() << "x" << before.height();
     }
 
     // The other two close by their buttons too; nothing of them is left on the desktop.
@@ -195,4 +230,169 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
     }
     EXPECT_TRUE(frmReminder::f_OpenReminders().isEmpty());
     EXPECT_TRUE(reminderViews().isEmpty());
+}
+
+// A reminder falling due while the user works in the main window is seen: the list comes
+// above the main window clicked over it, and above the main window shown full-screen.
+TEST_F(WaylandReminders, AReminderFallingDueIsSeenAboveTheMainWindow)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    int next = 1;
+    for (const bool fullScreen : {false, true}) {
+        SCOPED_TRACE(fullScreen ? "the main window full-screen" : "the main window clicked above the list");
+        // A tile never comes above a floating window.
+        if (!fullScreen && !mainView().floating)
+            continue;
+        dueArticles(1, next++);
+        s_CheckReminder(main->iGrid->resultModel());
+        ASSERT_TRUE(pumpUntil([&] { return allShown(1); }, kWaitMs)) << "no list";
+        const View list = listView();
+        ASSERT_TRUE(list.pid);
+
+        // The user puts the main window above the list.
+        if (fullScreen) {
+            mainWindowCommand(QStringLiteral("fullscreen enable"));
+        } else {
+            const View view = mainView();
+            QPoint free = view.content.topLeft() + QPoint(8, view.content.height() - 6);
+            if (list.content.contains(free))
+                free = view.content.topLeft() + QPoint(view.content.width() - 8, view.content.height() - 6);
+            ASSERT_FALSE(list.content.contains(free));
+            ASSERT_TRUE(mouse.click(free));
+        }
+        // (A list that belongs to the main window may be seen above it full-screen at once.)
+        ASSERT_TRUE(pumpUntil(
+            [&] { return !reminderViews().isEmpty() && (fullScreen ? mainView().fullScreen : above(mainView(), reminderViews().first())); },
+            kWaitMs))
+            << "the main window did not come above the list: " << describeViews();
+
+        // A further reminder falls due: its row is added, and the list is seen.
+        dueArticles(1, next++);
+        s_CheckReminder(main->iGrid->resultModel());
+        ASSERT_EQ(frmReminder::f_OpenReminders().size(), 2);
+        EXPECT_TRUE(pumpUntil(
+            [] {
+                const QList<View> views = reminderViews();
+                return views.size() == 1 && above(views.first(), mainView());
+            },
+            kWaitMs))
+            << "the list stays beneath the main window: " << describeViews();
+
+        for (frmReminder* r : frmReminder::f_OpenReminders())
+            r->close();
+        if (fullScreen)
+            mainWindowCommand(QStringLiteral("fullscreen disable"));
+        ASSERT_TRUE(pumpUntil([] { return reminderViews().isEmpty() && !mainView().fullScreen; }, kWaitMs));
+    }
+}
+
+// In the list each row answers its own letters and Esc, as a reminder window of its own
+// would: the row with the keyboard, though every row has the same letters.
+TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    QStringList opened;
+    frmReminder::setArticleOpener([&](const QString& articleNo) { opened << articleNo; });
+    dueArticles(3);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_TRUE(pumpUntil([&] { return allShownWhole(1); }, kWaitMs));
+    const QList<frmReminder*> open = frmReminder::f_OpenReminders();
+    ASSERT_EQ(open.size(), 3);
+    QPointer<frmReminder> first = open[0], middle = open[1], last = open[2];
+    // A key ("Tab", "Escape"), or Alt held and a letter ("alt+s"). XWayland passes wtype's
+    // keys on to X11 programs, but not its Alt, and takes on its keyboard's few keys: there the
+    // keys come through the X server's own test extension (xdotool).
+    const auto press = [](const QString& key) {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+        if (key.startsWith(QLatin1String("alt+")))
+            return type({QStringLiteral("-M"), QStringLiteral("alt"), key.mid(4), QStringLiteral("-m"), QStringLiteral("alt")});
+        return type({QStringLiteral("-k"), key});
+    };
+    // The user clicks into a row's title, and goes on to its first button with Tab where
+    // toButton. (Each wtype is a keyboard of its own, which comes with the keys and goes after
+    // them: the window is active while they come.)
+    const auto clickInto = [&](frmReminder* r, bool toButton) {
+        return mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
+               pumpUntil(
+                   [&] {
+                       // Under XWayland the window is active as on X11, where the letters are
+                       // shortcuts of the active window.
+                       return r->window()->focusWidget() == r->txtArticleName &&
+                              (QGuiApplication::platformName() != QLatin1String("xcb") || QApplication::activeWindow() == r->window());
+                   },
+                   kWaitMs) &&
+               (!toButton || (press(QStringLiteral("Tab")) && pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs)));
+    };
+
+    ASSERT_TRUE(clickInto(middle, false));
+    ASSERT_TRUE(press(QStringLiteral("alt+s")));
+    EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(middle); }, kWaitMs)) << "Alt+S closed nothing";
+    EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
+
+    ASSERT_TRUE(clickInto(first, true));
+    ASSERT_TRUE(press(QStringLiteral("alt+a")));
+    EXPECT_TRUE(pumpUntil([&] { return !opened.isEmpty(); }, kWaitMs)) << "Alt+A opened nothing";
+    EXPECT_EQ(opened, QStringList{first->tag()});
+    EXPECT_EQ(frmReminder::f_OpenReminders(), (QList<frmReminder*>{first, last}));
+
+    // Esc closes the row that has the keyboard, not the newest.
+    ASSERT_TRUE(press(QStringLiteral("Escape")));
+    EXPECT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(first); }, kWaitMs)) << "Esc closed nothing";
+    EXPECT_EQ(frmReminder::f_OpenReminders(), QList<frmReminder*>{last});
+}
+
+// The list's own close (the desktop's close key, Alt+F4, the title bar) would take every
+// reminder in it at once; each fired once and never comes back. It asks first.
+TEST_F(WaylandReminders, TheListsOwnCloseTakesTheRemindersOnlyWhenTheUserSaysSo)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    dueArticles(2);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_TRUE(pumpUntil([&] { return allShown(1); }, kWaitMs));
+    ASSERT_EQ(frmReminder::f_OpenReminders().size(), 2);
+    const auto closeList = [] { Sway::msg({QStringLiteral("[pid=%1 title=\"^Erinnerung$\"] kill").arg(getpid())}); };
+
+    boxes.answers = {vbNo};
+    closeList();
+    ASSERT_TRUE(pumpUntil([&] { return !boxes.boxes.isEmpty(); }, kWaitMs)) << "closed without a question";
+    EXPECT_EQ(boxes.boxes.first().prompt, QStringLiteral("Alle 2 Erinnerungen schließen?"));
+    EXPECT_EQ(boxes.boxes.first().style & 0xF, int(vbYesNo));
+    // "Nein": both stay in view.
+    EXPECT_EQ(frmReminder::f_OpenReminders().size(), 2);
+    EXPECT_TRUE(allShown(1));
+
+    // "Ja": the user closes them all.
+    boxes.answers = {vbYes};
+    closeList();
+    EXPECT_TRUE(pumpUntil([] { return frmReminder::f_OpenReminders().isEmpty() && reminderViews().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(boxes.boxes.size(), 2);
+}
+
+// After a change of the screen's scale the list fits the screen again: at 200 % the desktop is
+// half as large in the program's pixels.
+TEST_F(WaylandReminders, TheListFitsTheScreenAgainAfterAScaleChange)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    dueArticles(4);
+    s_CheckReminder(main->iGrid->resultModel());
+    ASSERT_TRUE(pumpUntil([&] { return allShownWhole(1); }, kWaitMs));
+    Sway::msg({QStringLiteral("output * scale 2")});
+    const QRect desktop(0, 0, 683, 384);
+    const bool fits = pumpUntil(
+        [&] {
+            const View list = listView();
+            return list.pid && desktop.contains(list.content) && frmReminderList::open() &&
+                   list.content.size() == frmReminderList::open()->size();
+        },
+        kWaitMs);
+    const View list = listView();
+    Sway::msg({QStringLiteral("output * scale 1")});
+    EXPECT_TRUE(fits) << "the list at " << list.content.x() << "," << list.content.y() << " " << list.content.width() << "x"
+                      << list.content.height() << " on a desktop of 683x384";
+    EXPECT_TRUE(pumpUntil([&] { return allShownWhole(1); }, kWaitMs));
 }

@@ -131,18 +131,6 @@ protected:
             kWaitMs);
         return placed && Sway::focusedAppId() == QLatin1String("foot");
     }
-    // Keys as wtype takes them, to whatever has the keyboard. The program's events go on
-    // meanwhile: a program that the keys reach must answer the compositor.
-    static bool type(const QStringList& keys)
-    {
-        // Each wtype makes a new keyboard, whose first key a client may take before its keymap:
-        // a shift first.
-        QProcess wtype;
-        wtype.start(QStringLiteral("wtype"), QStringList{QStringLiteral("-k"), QStringLiteral("Shift_L"), QStringLiteral("-s"),
-                                                         QStringLiteral("100")} + keys);
-        return wtype.waitForStarted(5000) && pumpUntil([&] { return wtype.state() == QProcess::NotRunning; }, kWaitMs) &&
-               wtype.exitCode() == 0;
-    }
     // Types a line into whatever has the keyboard; true when it reached the terminal.
     bool typeReachesKeyHolder(const QString& text)
     {
@@ -154,6 +142,25 @@ protected:
                 return f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).contains(text);
             },
             5000);
+    }
+
+    // The main window put into the tray by its button.
+    bool toTray(frmMain* main)
+    {
+        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
+        const View view = settled([] { return mainView(); });
+        // The button is where the window's layout at the size the desktop gave puts it.
+        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
+               mouse.click(onDesktop(view, button, button->rect().center())) &&
+               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && !mainView().pid; }, kWaitMs);
+    }
+    // Where sway's panel shows the program's icon: the panel sits at the top, the icon at its
+    // right end. Null without a panel.
+    static QPoint trayIconOnDesktop()
+    {
+        const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
+        const int bar = workspaces.isEmpty() ? 0 : workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
+        return bar > 0 ? QPoint(1366 - bar / 2, bar / 2) : QPoint();
     }
 
     QProcess keyHolder;
@@ -238,6 +245,58 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     EXPECT_NE(frmThumbView::loaded(), nullptr);
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// Moved off briskly, the first move already outside the picture: the picture never saw the
+// mouse, so no leaving of its own tells; the grid's move closes it.
+TEST_F(Wayland, TheLargePictureGoesWithTheFirstMoveOffIt)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    ASSERT_TRUE(cell.isValid());
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+        << "no preview over the thumbnail";
+    // Over another row's title, far from the picture.
+    const QRect title = grid->visualRect(grid->resultModel()->index(2, g_ColArticleName - 1));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), title.center())));
+    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+}
+
+// The mouse rests on a thumbnail for less than the hover time and goes on to another program's
+// window: no picture opens for the thumbnail left (it would pop up once the program has the
+// keyboard again).
+TEST_F(Wayland, TheLargePictureNeverOpensForAThumbnailThePointerLeft)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    ASSERT_TRUE(startKeyHolder());
+    View other;
+    for (const View& v : Sway::views())
+        if (v.appId == QLatin1String("foot"))
+            other = v;
+    ASSERT_TRUE(other.pid);
+    const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
+    const View view = mainView();
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
+    ASSERT_TRUE(pumpUntil([&] { return grid->viewport()->underMouse(); }, kWaitMs));
+    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+    ASSERT_TRUE(mouse.moveTo(other.content.center()));
+    // The hover time has run out.
+    ASSERT_TRUE(pumpUntil([&] { return !main->Timer_XXLpic->isActive() && !grid->viewport()->underMouse(); }, kWaitMs));
+    pumpFor(200);
+    EXPECT_EQ(frmThumbView::loaded(), nullptr) << "a picture opened for the thumbnail left";
 }
 
 // What the compositor shows of the desktop's rectangle r: its own picture, not the program's.
@@ -439,23 +498,11 @@ TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
         GTEST_SKIP() << "this desktop has no notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    auto toTray = [&] {
-        QWidget* button = main->TBmain->widgetForAction(main->mainButton(QStringLiteral("tray")));
-        const View view = settled([] { return mainView(); });
-        // The button is where the window's layout at the size the desktop gave puts it.
-        return button && pumpUntil([&] { return main->size() == view.content.size(); }, kWaitMs) &&
-               mouse.click(onDesktop(view, button, button->rect().center())) &&
-               pumpUntil([&] { return !main->isVisible() && main->trayIcon()->isVisible() && Sway::viewsOf(getpid()).isEmpty(); },
-                         kWaitMs);
-    };
+    const auto toTray = [&] { return this->toTray(main); };
     ASSERT_TRUE(toTray());
 
-    // The panel sits at the top, the icon at its right end.
-    const QJsonArray workspaces = QJsonDocument::fromJson(Sway::msg({QStringLiteral("-t"), QStringLiteral("get_workspaces")})).array();
-    ASSERT_FALSE(workspaces.isEmpty());
-    const int bar = workspaces.first().toObject().value(QStringLiteral("rect")).toObject().value(QStringLiteral("y")).toInt();
-    ASSERT_GT(bar, 0) << "no panel";
-    const QPoint icon(1366 - bar / 2, bar / 2);
+    const QPoint icon = trayIconOnDesktop();
+    ASSERT_FALSE(icon.isNull()) << "no panel";
     QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
     // The panel shows the icon once it has asked the program for it: the click is retried
     // until it arrives.
@@ -494,6 +541,40 @@ TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
     ASSERT_TRUE(toTray());
     ASSERT_TRUE(mouse.click(icon));
     EXPECT_TRUE(pumpUntil([&] { return main->isVisible() && Sway::viewsOf(getpid()).size() == 1; }, kWaitMs));
+}
+
+// A reminder is open when the user puts the main window into the tray and takes it back by the
+// icon: the desktop shows the window anew on top, but the reminders stay above it.
+TEST_F(Wayland, TrayRestoredWindowLiesBeneathTheReminders)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "this desktop has no notification area";
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = QStringLiteral("110000000008");
+    a.ArticleName = QStringLiteral("Erinnerter Artikel beim Infobereich");
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+    s_CheckReminder(main->iGrid->resultModel());
+    const auto reminders = [] {
+        for (const View& v : Sway::viewsOf(getpid()))
+            if (v.title == QLatin1String("Erinnerung"))
+                return v;
+        return View();
+    };
+    ASSERT_TRUE(settled(reminders).pid) << "no reminder";
+    ASSERT_TRUE(toTray(main));
+    ASSERT_TRUE(reminders().pid) << "the reminder went with the main window";
+
+    // The left button on the icon, until the panel shows it.
+    const QPoint icon = trayIconOnDesktop();
+    ASSERT_FALSE(icon.isNull()) << "no panel";
+    ASSERT_TRUE(pumpUntil([&] { return mouse.click(icon) && pumpUntil([&] { return main->isVisible() && mainView().pid; }, 1000); }, kWaitMs))
+        << "the window did not come back";
+    EXPECT_TRUE(pumpUntil([&] { return above(reminders(), mainView()); }, kWaitMs)) << "the main window lies over the reminder: " << describeViews();
 }
 
 // Wayland tells no program where its windows are: every window reports (0, 0). The place kept

@@ -126,10 +126,14 @@ protected:
         return QString();
     }
 
-    // Hovers the row's thumbnail cell dx pixels right of its left edge and lets the timer run.
+    // Moves the mouse onto the row's thumbnail cell dx pixels right of its left edge and lets
+    // the timer run.
     void hover(int row, int dx)
     {
         const QRect cell = grid->visualRect(grid->resultModel()->index(row - 1, g_ColThumb - 1));
+        // From beside it: a move to where the mouse already is moves nothing.
+        QTest::mouseMove(grid->viewport(), QPoint(cell.left() + dx - 1, cell.center().y() + 1));
+        QTest::mouseMove(grid->viewport(), QPoint(cell.left() + dx, cell.center().y()));
         preview->setHoverTag(QStringLiteral("%1;%2;%3").arg(row).arg(g_ColThumb).arg(cell.left() + dx));
         preview->Timer_XXLpic_Timer();
     }
@@ -348,9 +352,12 @@ TEST_F(PicturesTest, LargePictureSizesThePreviewAndOnlyForItsArticle)
     // The same answer gave the row its thumbnail.
     EXPECT_EQ(grid->resultModel()->row(1).thumbState, kThumbLoaded);
 
-    // A small picture keeps its own size.
+    // A small picture keeps its own size. (The move to another thumbnail closed the first
+    // picture; this one is the other article's.)
     hover(2, 5);
-    ASSERT_EQ(frmThumbView::loaded(), view);
+    view = frmThumbView::loaded();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag(), QStringLiteral("1002"));
     EXPECT_EQ(view->size(), QSize(150, 120));
     channels->complete(keyOf(QStringLiteral("1002"), QStringLiteral("thumbview")), pictureBytes(200, 150));
     EXPECT_EQ(view->size(), QSize(200, 150));
@@ -407,6 +414,29 @@ TEST_F(PicturesTest, PreviewClosesWhenTheMouseLeavesOrAnotherWindowIsActivated)
     other.activateWindow();
     QApplication::setActiveWindow(&other);
     EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, 2000));
+}
+
+TEST_F(PicturesTest, ThePreviewGoesWithTheFirstMoveOffItsThumbnailAndNeverOpensForOneLeft)
+{
+    fill(3);
+    showRows(3);
+    hover(1, 5);
+    ASSERT_NE(frmThumbView::loaded(), nullptr);
+    // The first move the grid sees (the picture saw none) is over another row's title.
+    const QRect title = grid->visualRect(grid->resultModel()->index(2, g_ColArticleName - 1));
+    QTest::mouseMove(grid->viewport(), title.center());
+    EXPECT_EQ(frmThumbView::loaded(), nullptr) << "the preview stayed";
+    flushDeferredDeletes();
+
+    // The mouse comes to rest on a thumbnail, and leaves the grid (for another window) before
+    // the hover time has run out.
+    const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
+    QTest::mouseMove(grid->viewport(), QPoint(thumb.left() + 5, thumb.center().y()));
+    ASSERT_TRUE(hoverTimer.isActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid->viewport(), &leave);
+    ASSERT_TRUE(pumpUntil([this] { return !hoverTimer.isActive(); }, 2000));
+    EXPECT_EQ(frmThumbView::loaded(), nullptr) << "a preview for the thumbnail left";
 }
 
 TEST_F(PicturesTest, GetSingleItemAnswerWithoutPictureClosesThePreview)
