@@ -42,6 +42,14 @@ frmReminderList* frmReminderList::openOrMake()
     return theList();
 }
 
+frmReminderList::~frmReminderList()
+{
+    // The widget's own teardown closes the window and hides the rows, whose hide events ask for
+    // the open list: by then this is no list any more.
+    if (theList() == this)
+        theList() = nullptr;
+}
+
 frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmReminderList"));

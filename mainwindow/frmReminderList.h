@@ -22,6 +22,7 @@ public:
     static frmReminderList* open();
     // The open list, made (hidden) when there is none.
     static frmReminderList* openOrMake();
+    ~frmReminderList() override;
 
     // Takes reminder (made without a parent) as the list's last row.
     void add(frmReminder* reminder);
