@@ -916,11 +916,16 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
         if (!kept.isEmpty()) {
             // Only what the session changed: the window's place, none of the values it started
             // on without the file.
-            IniFile changes;
-            changes.setText(f_ReadFile(dataFolder() + kept.value(0)));
-            for (const IniFile::Entry& e : changes.entries())
-                EXPECT_EQ(e.section, QStringLiteral("screen")) << e.key.toStdString();
-            keptKeys = changes.entries().size();
+            // The acts after the mark line, one a line: "=" section "|" key "|" value.
+            const QStringList acts =
+                f_ReadFile(dataFolder() + kept.value(0)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+            QStringList keys;
+            for (const QString& act : acts) {
+                EXPECT_TRUE(act.startsWith(QStringLiteral("=screen|"))) << act.toStdString();
+                keys << act.section(QLatin1Char('|'), 1, 1);
+            }
+            keys.removeDuplicates();
+            keptKeys = keys.size();
             EXPECT_GE(keptKeys, 2);
         }
 
@@ -1681,7 +1686,8 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         // The kept settings hold what the session set, not its whole image: a value changed in
         // the file by hand since, which the session only read, is not undone by them.
         const QString keptIniText = f_ReadFile(keptIni);
-        EXPECT_TRUE(keptIniText.contains(QStringLiteral("proxy_server=") + kKeptProxy)) << keptIniText.toStdString();
+        EXPECT_TRUE(keptIniText.contains(QStringLiteral("\r\n=internet|proxy_server|") + kKeptProxy + QStringLiteral("\r\n")))
+            << keptIniText.toStdString();
         EXPECT_FALSE(keptIniText.contains(QStringLiteral("inet_timeout"))) << keptIniText.toStdString();
         ASSERT_TRUE(f_WriteINIValue(QStringLiteral("internet"), QStringLiteral("inet_timeout"), QStringLiteral("47"), iniFile));
 
@@ -1694,15 +1700,11 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS ARTICLE")));
         EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS PROXY")));
         EXPECT_TRUE(still.lines.contains(QStringLiteral("LOOP RETURNED")));
-        // The settings it set nothing in keep nothing new; the lists it holds keep a file each.
+        // It did nothing, so nothing new is kept: the journals hold acts, not what it showed.
         QStringList keptLater = kept();
         for (const QString& f : {keptWatch, keptIni, keptSearch})
             EXPECT_EQ(keptLater.removeAll(f_GetFileName(f)), 1) << f.toStdString();
-        ASSERT_EQ(keptLater.size(), 2) << keptLater.join(QLatin1Char(' ')).toStdString();
-        const QString keptSearchLater = file(qPrintable(keptLater[0]));
-        const QString keptWatchLater = file(qPrintable(keptLater[1]));
-        EXPECT_TRUE(keptLater[0].startsWith(QLatin1String("search_")));
-        EXPECT_TRUE(keptLater[1].startsWith(QLatin1String("watch_")));
+        EXPECT_EQ(keptLater, QStringList());
 
         // Writable again: taken back, told, and gone.
         for (const QString& f : {watchFile, iniFile, searchFile})
@@ -1725,10 +1727,8 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
             QString data, keptFiles, count, these;
         } back[] = {
             {iniFile, keptIni, QStringLiteral("3 Einstellungen"), QStringLiteral("diese Datei")},
-            {searchFile, keptSearch + QStringLiteral(" und ") + keptSearchLater, QStringLiteral("1 gespeicherte Suche"),
-             QStringLiteral("diese Dateien")},
-            {watchFile, keptWatch + QStringLiteral(" und ") + keptWatchLater, QStringLiteral("1 Artikel"),
-             QStringLiteral("diese Dateien")},
+            {searchFile, keptSearch, QStringLiteral("1 gespeicherte Suche"), QStringLiteral("diese Datei")},
+            {watchFile, keptWatch, QStringLiteral("1 Artikel"), QStringLiteral("diese Datei")},
         };
         for (const auto& b : back)
             EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + b.data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
