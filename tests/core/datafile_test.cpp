@@ -1044,33 +1044,41 @@ TEST_F(DataFileTest, WhatTheUserDidComesBackOnWhatTheFileHolds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
+        // watch.dat a link into a folder that may refuse the write, so that the data folder
+        // still takes the journal.
+        QTemporaryDir folder, elsewhere;
         QString path = folder.filePath(QStringLiteral("watch.dat"));
+        const QString target = elsewhere.filePath(QStringLiteral("watch.dat"));
         DataFile list(&path, c.kind, QStringLiteral("article_no"), QStringLiteral("Artikel"), QStringLiteral("Artikel"));
-        writeBytes(path, c.file);
+        writeBytes(target, c.file);
+        ASSERT_TRUE(QFile::link(target, path));
+        const auto refuseWrites = [&](bool refuse) {
+            return QFile::setPermissions(elsewhere.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                               | (refuse ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
+        };
         for (const Session& session : c.sessions) {
             later(60);
             list.forget();
             std::optional<UnreadableFile> locked;
             if (session.stand == Stand::Unreadable) {
-                locked.emplace(path);
+                locked.emplace(target);
             } else {
-                ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+                ASSERT_TRUE(refuseWrites(true));
             }
             {
                 OrdinaryRights rights;
                 EXPECT_EQ(list.readAndTell(), QString::fromLatin1(session.shown));
                 if (session.stand == Stand::WritableAgain) {
-                    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+                    ASSERT_TRUE(refuseWrites(false));
                 }
-                list.write(QString::fromLatin1(session.written));
+                EXPECT_EQ(list.write(QString::fromLatin1(session.written)), session.stand != Stand::ReadOnly);
             }
             locked.reset();
-            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            ASSERT_TRUE(refuseWrites(false));
         }
         list.forget();
         EXPECT_EQ(list.readAndTell(), QString::fromLatin1(c.result));
-        EXPECT_EQ(readBytes(path), QByteArray(c.result));
+        EXPECT_EQ(readBytes(target), QByteArray(c.result));
         EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("watch_*")}).isEmpty());
         s_ForgetDataFiles();
         boxes.boxes.clear();
