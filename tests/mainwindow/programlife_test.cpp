@@ -1130,8 +1130,9 @@ TEST_F(ProgramLife, WhatASessionSetWithoutItsSettingsIsWhatTheNextStartShows)
 
 // The search history of a session whose settings go beside the file comes back as the user left
 // it, also where nothing else came back: a text of the file deleted from it (the file became
-// unreadable before the close) stays deleted, and a text searched again while the file could not
-// be read goes to its front, though the search's measured clock difference does not come back.
+// unreadable before the close) stays deleted, a text searched again while the file could not
+// be read goes to its front, and one searched and deleted again takes the file's alike with it,
+// though the search's measured clock difference does not come back.
 TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUserLeftIt)
 {
     DemoCatalogue catalogue{Clock::now().toUTC()};
@@ -1159,6 +1160,19 @@ TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUs
          {QStringLiteral("puppe"), QStringLiteral("lampe")}},
         {"a text of the file searched again", false, [](frmMain* main) { searchFor(main, QStringLiteral("lampe")); },
          {QStringLiteral("lampe"), QStringLiteral("lego"), QStringLiteral("puppe")}},
+        // Searched and deleted again between two writes: the file's text alike in another case
+        // goes, as the history compares texts without case.
+        {"a text searched and deleted again before any write", false,
+         [](frmMain* main) {
+             searchFor(main, QStringLiteral("LEGO"));
+             QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_Down);
+             ASSERT_EQ(main->searchPanel->ComboSearchText->currentText(), QStringLiteral("LEGO"));
+             QTest::keyClick(edit, Qt::Key_Delete);
+             EXPECT_EQ(main->searchHistory(), QStringList());
+         },
+         {QStringLiteral("puppe"), QStringLiteral("lampe")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
