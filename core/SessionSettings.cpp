@@ -65,8 +65,13 @@ void setTexts(IniFile& ini, const QString& section, const QStringList& texts, in
         ini.setValue(section, kTextPrefix + QString::number(i), QString());
 }
 
-void setHistory(IniFile& ini, const QStringList& texts)
+void setHistory(IniFile& ini, QStringList texts)
 {
+    // A text with a line break has no line of its own in the file: left in, its key would keep
+    // the text it held before, and the reader would find that one twice.
+    texts.removeIf([](const QString& t) {
+        return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(0));
+    });
     setTexts(ini, kHistorySection, texts.mid(0, kMaxSearchHistory), kMaxSearchHistory);
 }
 

@@ -994,7 +994,6 @@ TEST_F(DataFileTest, WhatWentIntoTheFileIsNotKeptAgainNorIsAStartNeverChanged)
     EXPECT_EQ(readBytes(path), written);
 }
 
-} // namespace
 
 // What the user did comes back, not what a session held: each case is a run of starts on a file
 // that cannot be read or cannot be written, in each of which the user changes something; the
@@ -1132,3 +1131,17 @@ TEST_F(DataFileTest, AJournalThatCannotBeReadIsTold)
     list.forget();
     EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
 }
+
+// A search text with a line break in it, which no line of the file can hold, is left out of the
+// history the take-back writes; no other text comes twice in its place.
+TEST_F(DataFileTest, ASearchTextTheFileCannotHoldLeavesNoTextTwice)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n");
+    writeBytes(at("kobrinta_20260301080000.ini"), journalBytes(settings, 1000, "+lampe\x1B" "0Dalt\r\n+kamera\r\n"));
+    EXPECT_EQ(settings.readAndTell(), QStringLiteral("[search]\r\nquery_1=kamera\r\nquery_2=lego\r\nquery_3=puppe\r\n"));
+}
+
+} // namespace
