@@ -234,7 +234,7 @@ bool DataFile::writeNow(const QString& text)
     if (f_WriteFile(path(), target)) {
         m_acts.clear();
         if (!m_kept.isEmpty())
-            retire(0);
+            retire(std::nullopt);
         if (settings())
             m_session.written(target);
         else
@@ -552,7 +552,7 @@ QString DataFile::takeBack(const QString& text)
     return merged;
 }
 
-void DataFile::retire(qint32 taken)
+void DataFile::retire(std::optional<qint32> taken)
 {
     // Only now: what they hold is in the file. Whatever becomes of them, this start never
     // applies them again.
@@ -577,11 +577,17 @@ void DataFile::retire(qint32 taken)
         for (const QString& file : std::as_const(left))
             m_retired.insert(file);
 
+    // A write of the session that took the journals' acts in with its own tells only what stays.
+    if (!taken && left.isEmpty())
+        return;
     const auto these = [](const QStringList& files) {
         return files.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien");
     };
-    QString text = QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
-                   + countText(taken) + QStringLiteral(" aus ") + f_FileNamesText(all) + QStringLiteral(" in sie übernommen");
+    QString text = taken ? QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
+                               + countText(*taken) + QStringLiteral(" aus ") + f_FileNamesText(all)
+                               + QStringLiteral(" in sie übernommen")
+                         : QStringLiteral("Kobrinta hat die Änderungen aus ") + f_FileNamesText(all)
+                               + QStringLiteral(" jetzt in ") + native(path()) + QStringLiteral(" gespeichert");
     if (left.isEmpty())
         text += QStringLiteral(" und ") + these(all) + QStringLiteral(" gelöscht.");
     else if (removed.isEmpty())

@@ -44,6 +44,7 @@
 #include "core/SessionSettings.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class DataFile {
@@ -134,8 +135,10 @@ private:
     // The acts of all journals, oldest session first.
     QStringList keptActs() const;
     QString takeBack(const QString& text);
-    // The journals' acts are in the file: removes them, or notes them, and tells.
-    void retire(qint32 taken);
+    // The journals' acts are in the file: removes them, or notes them, and tells so with how
+    // many records or settings the take-back changed; without that (a later write of the
+    // session took them in) only what stays is told.
+    void retire(std::optional<qint32> taken);
     QString countText(qint32 n) const;
     // The earlier build's mark of its kept images.
     QString imageMark() const;
