@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -381,41 +382,148 @@ void clsRecordStore::ReadText(const QString& text)
     m_building.clear();
 }
 
-QStringList clsRecordStore::TakeIn(const QString& text)
+namespace {
+constexpr QChar kAdd(u'+');
+constexpr QChar kPut(u'*');
+constexpr QChar kRemove(u'-');
+constexpr QChar kSet(u'=');
+} // namespace
+
+QString clsRecordStore::lineOf(const QList<Field>& fields)
 {
-    clsRecordStore other(m_keyField, m_readTextProc);
-    other.ReadText(text);
-    QStringList taken;
-    int keylessCounter = 0;
-    for (auto& record : other.m_slots) {
-        if (!record || other.valueByKey(record->key, m_keyField).trimmed().isEmpty())
+    QString line;
+    for (const Field& f : fields)
+        line += kBar + f.name + QLatin1Char('=') + escapeValue(f.value);
+    return line + kBar;
+}
+
+bool clsRecordStore::ownKey(const QString& key) const
+{
+    return !valueByKey(key, m_keyField).trimmed().isEmpty();
+}
+
+QStringList clsRecordStore::ActsBetween(const QString& keyField, const QString& before, const QString& after,
+                                        bool addReplaces)
+{
+    clsRecordStore was(keyField, QStringLiteral("clsRecordStore.ActsBetween"));
+    clsRecordStore now(keyField, QStringLiteral("clsRecordStore.ActsBetween"));
+    was.ReadText(before);
+    now.ReadText(after);
+    QStringList acts;
+    for (const auto& r : was.m_slots)
+        if (r && was.ownKey(r->key) && !now.ownKey(r->key))
+            acts << kRemove + escapeValue(r->key);
+    for (const auto& r : now.m_slots) {
+        if (!r || !now.ownKey(r->key))
             continue;
-        if (Record* own = m_byKey.value(fold(record->key), nullptr)) {
-            if (!valueByKey(own->key, m_keyField).trimmed().isEmpty()) {
-                // The same record, as the text has it now: it stays where the store has it.
-                if (own->fields != record->fields) {
-                    own->key = record->key;
-                    own->fields = std::move(record->fields);
-                    taken << own->key;
+        const Record* old = was.ownKey(r->key) ? was.m_byKey.value(fold(r->key), nullptr) : nullptr;
+        if (!old) {
+            acts << (addReplaces ? kPut : kAdd) + lineOf(r->fields);
+            continue;
+        }
+        const QString key = escapeValue(r->key) + kBar;
+        for (const Field& f : r->fields) {
+            const qsizetype i = old->indexOf(f.name);
+            if (i < 0 || old->fields.at(i).value != f.value)
+                acts << kSet + key + f.name + QLatin1Char('=') + escapeValue(f.value);
+        }
+        // A field the record no longer has reads as an empty one.
+        for (const Field& f : old->fields)
+            if (r->indexOf(f.name) < 0)
+                acts << kSet + key + f.name + QLatin1Char('=');
+    }
+    return acts;
+}
+
+QStringList clsRecordStore::ActsOfImage(const QString& keyField, const QString& text)
+{
+    clsRecordStore image(keyField, QStringLiteral("clsRecordStore.ActsOfImage"));
+    image.ReadText(text);
+    QStringList acts;
+    for (const auto& r : image.m_slots)
+        if (r && image.ownKey(r->key))
+            acts << kPut + lineOf(r->fields);
+    return acts;
+}
+
+QStringList clsRecordStore::ApplyActs(const QStringList& acts)
+{
+    // What each record touched was before its first act, to tell which ones changed.
+    QHash<QString, std::optional<QList<Field>>> before;
+    QStringList touched;
+    const auto touch = [&](const QString& key) {
+        const QString folded = fold(key);
+        if (before.contains(folded))
+            return;
+        const Record* r = ownKey(key) ? m_byKey.value(folded, nullptr) : nullptr;
+        before.insert(folded, r ? std::optional<QList<Field>>(r->fields) : std::nullopt);
+        touched << key;
+    };
+    int keylessCounter = 0;
+    for (const QString& act : acts) {
+        if (act.isEmpty())
+            continue;
+        const QChar verb = act.at(0);
+        const QStringView rest = QStringView(act).mid(1);
+        if (verb == kAdd || verb == kPut) {
+            QList<Field> previous;
+            ReadRecord added = readLine(rest, previous);
+            if (added.key.trimmed().isEmpty())
+                continue;
+            touch(added.key);
+            Record* own = m_byKey.value(fold(added.key), nullptr);
+            if (own && ownKey(own->key)) {
+                if (verb == kPut) {
+                    own->key = added.key;
+                    own->fields = std::move(added.fields);
+                } else {
+                    for (Field& f : added.fields)
+                        if (own->indexOf(f.name) < 0)
+                            own->fields.append(std::move(f));
                 }
                 continue;
             }
-            // A key the reading made up ("k0" for a line without a key field) is nobody's: the
-            // record that brings it as its own takes it, the keyless one gets another.
-            QString fresh;
-            do
-                fresh = QStringLiteral("k") + QString::number(keylessCounter++);
-            while (m_byKey.contains(fold(fresh)) || other.m_byKey.contains(fold(fresh)));
-            m_byKey.remove(fold(own->key));
-            own->key = fresh;
-            m_byKey.insert(fold(fresh), own);
+            if (own) {
+                // A key the reading made up ("k0" for a line without a key field) is nobody's:
+                // the record that brings it as its own takes it, the keyless one gets another.
+                QString fresh;
+                do
+                    fresh = QStringLiteral("k") + QString::number(keylessCounter++);
+                while (m_byKey.contains(fold(fresh)));
+                m_byKey.remove(fold(own->key));
+                own->key = fresh;
+                m_byKey.insert(fold(fresh), own);
+            }
+            m_building = std::move(added.fields);
+            AddItem(added.key);
+            m_building.clear();
+        } else if (verb == kRemove) {
+            const QString key = unescapeValue(rest.toString());
+            if (!ownKey(key))
+                continue;
+            touch(key);
+            DelItem(key);
+        } else if (verb == kSet) {
+            const qsizetype bar = rest.indexOf(kBar);
+            const qsizetype eq = rest.indexOf(u'=', bar + 1);
+            if (bar < 0 || eq < 0)
+                continue;
+            const QString key = unescapeValue(rest.left(bar).toString());
+            // A field of a record the store no longer holds goes with the record.
+            if (!ownKey(key))
+                continue;
+            touch(key);
+            ModifyItem(key, rest.mid(bar + 1, eq - bar - 1).toString(), unescapeValue(rest.mid(eq + 1).toString()));
         }
-        m_building = std::move(record->fields);
-        if (AddItem(record->key))
-            taken << record->key;
     }
-    m_building.clear();
-    return taken;
+    QStringList changed;
+    for (const QString& key : std::as_const(touched)) {
+        const Record* r = ownKey(key) ? m_byKey.value(fold(key), nullptr) : nullptr;
+        const std::optional<QList<Field>> now = r ? std::optional<QList<Field>>(r->fields) : std::nullopt;
+        if (now != before.value(fold(key)))
+            changed << (r ? r->key : key);
+    }
+    return changed;
 }
 
 clsRecordStore::ReadRecord clsRecordStore::readLine(QStringView line, QList<Field>& previous)

@@ -45,13 +45,23 @@ public:
     // A non-empty text replaces all records; the empty text leaves them as they are. Faults
     // of single lines or fields are reported through the runtime-error handler and skipped.
     void ReadText(const QString& text);
-    // Takes in each record of the text whose own key field names a key, as the newer of the
-    // two: one of a key this store holds replaces that record where it stands; one of a key it
-    // lacks, or holds only as one the reading made up ("k0", which then moves to another made-up
-    // key), is added at the end. Records of the text without a key of their own are left out,
-    // as no key could say which record they are. Answers the keys of the records that came in:
-    // the added ones and those that differ from the record they replaced.
-    QStringList TakeIn(const QString& text);
+    // What a user did to the records, one line an act, as a journal keeps them: a record
+    // added ("+" or, for one that replaces the whole record of its key, "*", then the record's
+    // line of the text form), one removed ("-" and the escaped key) and one field set ("=",
+    // the escaped key, "|", name "=" escaped value). Only records with a key field of their own
+    // have acts: a made-up key ("k0") names no record of the file.
+    // The acts that lead from the text before to the text after: removals, then for each
+    // record of after an addition (addReplaces: "*") or its fields that changed.
+    static QStringList ActsBetween(const QString& keyField, const QString& before, const QString& after,
+                                   bool addReplaces);
+    // Each record of the text with a key field of its own as an act that replaces it whole.
+    static QStringList ActsOfImage(const QString& keyField, const QString& text);
+    // Applies the acts in order, each as the user meant it on what the store holds: an added
+    // record joins at the end ("+": a record of its key that the store holds stays, only the
+    // fields it lacks come in; "*": replaces that record where it stands); a removal or a field
+    // set for a key the store lacks is dropped. Answers the keys whose record came, went or
+    // changed.
+    QStringList ApplyActs(const QStringList& acts);
 
     // Whether a field name can be stored and read back.
     static bool isValidFieldName(const QString& name);
@@ -87,6 +97,10 @@ private:
     };
 
     static QString fold(const QString& key) { return key.toCaseFolded(); }
+    // The record's line of the text form, without its line end.
+    static QString lineOf(const QList<Field>& fields);
+    // Whether the key is the record's own, its key field's value, not one the reading made up.
+    bool ownKey(const QString& key) const;
     // previous: the names and values of the line before, slot by slot, for sharing.
     ReadRecord readLine(QStringView line, QList<Field>& previous);
 

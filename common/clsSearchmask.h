@@ -24,5 +24,4 @@ public:
     using clsRecordStore::DelItem;
     using clsRecordStore::ItemCount;
     using clsRecordStore::ReadText;
-    using clsRecordStore::TakeIn;
 };

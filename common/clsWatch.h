@@ -20,7 +20,6 @@ public:
     using clsRecordStore::ItemCount;
     using clsRecordStore::ModifyItem;
     using clsRecordStore::ReadText;
-    using clsRecordStore::TakeIn;
     // Removes the records without an article number (a line that lost it, or a record stored
     // without one); answers how many went. The watch list reader calls it after ReadText.
     qint32 DelItemsWithoutArticleNo() { return dropRecordsWithoutKeyField(); }

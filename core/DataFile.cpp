@@ -16,11 +16,12 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
+#include <cerrno>
+
 #include <unistd.h>
 
 
-DataFile g_WatchData(&g_WatchFile, DataFile::Kind::Records, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+DataFile g_WatchData(&g_WatchFile, DataFile::Kind::MarkedRecords, QStringLiteral("article_no"), QStringLiteral("Artikel"),
                      QStringLiteral("Artikel"));
 DataFile g_SearchData(&g_SearchFile, DataFile::Kind::Records, QStringLiteral("key"),
                       QStringLiteral("gespeicherte Suche"), QStringLiteral("gespeicherte Suchen"));
@@ -30,26 +31,11 @@ DataFile g_INIData(&g_INIFile, DataFile::Kind::Settings, QString(), QStringLiter
 
 namespace {
 
-// Records of any key field, for taking one file's records into another's.
+// Records of any key field, for applying acts to a file's records.
 class KeyedRecords : public clsRecordStore {
 public:
-    explicit KeyedRecords(const QString& keyField) : clsRecordStore(keyField, QStringLiteral("DataFile.takeBack")) {}
+    explicit KeyedRecords(const QString& keyField) : clsRecordStore(keyField, QStringLiteral("DataFile.apply")) {}
 };
-
-// A kept file is newer than the file (every start that reads the file takes back first), so its
-// records replace the file's of the same key, the kept texts in the order of their sessions: of
-// a record kept twice, the later session's stands. Counts each record that came in once.
-qint32 takeInRecords(const QString& keyField, QString& text, const QStringList& kept)
-{
-    KeyedRecords records(keyField);
-    records.ReadText(text);
-    QSet<QString> taken;
-    for (const QString& keptText : kept)
-        for (const QString& key : records.TakeIn(keptText))
-            taken.insert(key.toCaseFolded());
-    text = records.WriteText();
-    return static_cast<qint32>(taken.size());
-}
 
 // What identifies the session that wrote a kept file last, in its mark line: the moment (UTC
 // milliseconds) the session first wrote a kept file of that data file. The instance lock lets
@@ -67,11 +53,11 @@ qint64 nextKeptSession()
 
 const QString kSessionWord = QStringLiteral("; Sitzung ");
 
-// The kept files a take-back took in that could neither be removed nor emptied (a folder that
-// lets nobody but their owner remove them, another owner's file) stay with their mark. So that
-// each is taken in only once, the take-back notes them, by name and session, in one small file
-// beside the data file; a kept file written again after that carries a new session and counts
-// again. Lines "name|session".
+// The journals a take-back applied that could not be removed (a folder that lets nobody but their
+// owner remove them, another owner's file) stay with their mark. So that each is applied only
+// once, the take-back notes them, by name and session, in one small file beside the data file;
+// a journal written again after that carries a new session and counts again. Lines
+// "name|session".
 QString takenListPath(const QString& path)
 {
     return path + QStringLiteral(".taken");
@@ -116,6 +102,23 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Why a file could not be removed, in the user's words.
+QString reasonText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Berechtigung");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("der Datenträger ist voll");
+    case EROFS:
+        return QStringLiteral("der Datenträger ist schreibgeschützt");
+    default:
+        return QStringLiteral("Fehler ") + QString::number(error);
+    }
+}
+
 // Has what was collected told, unless a start holds it until every file is read.
 void tellUnlessHeld()
 {
@@ -126,15 +129,30 @@ void tellUnlessHeld()
 } // namespace
 
 DataFile::DataFile(const QString* path, Kind kind, QString keyField, QString one, QString many)
-    : m_path(path), m_one(std::move(one)), m_many(std::move(many))
+    : m_path(path), m_kind(kind), m_keyField(std::move(keyField)), m_one(std::move(one)), m_many(std::move(many))
 {
-    // What differs between the kinds is how kept texts come in, and that settings keep only
-    // what a session set.
-    if (kind == Kind::Records)
-        m_takeIn = [keyField](QString& text, const QStringList& kept) { return takeInRecords(keyField, text, kept); };
-    else if (kind == Kind::Settings)
-        m_takeIn = [](QString& text, const QStringList& kept) { return SessionSettings::takeInto(text, kept); };
-    m_settings = kind == Kind::Settings;
+}
+
+qint32 DataFile::apply(QString& text, const QStringList& acts) const
+{
+    if (acts.isEmpty())
+        return 0;
+    if (settings())
+        return SessionSettings::apply(text, acts);
+    KeyedRecords records(m_keyField);
+    records.ReadText(text);
+    const qint32 changed = static_cast<qint32>(records.ApplyActs(acts).size());
+    text = records.WriteText();
+    return changed;
+}
+
+QStringList DataFile::keptActs() const
+{
+    besideFiles();
+    QStringList all;
+    for (const Kept& k : std::as_const(m_kept))
+        all += k.acts;
+    return all;
 }
 
 QString DataFile::readAndTell(const QString& consequence)
@@ -144,155 +162,155 @@ QString DataFile::readAndTell(const QString& consequence)
     QString text = f_ReadFile(path(), &failed);
     if (!failed) {
         m_state = State::Read;
-        m_beside.clear();
-        m_besideOnDisk = false;
         text = takeBack(text);
-        if (first && m_settings)
-            m_session.start(text);
-        return text;
-    }
-    if (m_state != State::Unreadable) {
-        m_startUnread = m_startUnread || first;
-        m_state = State::Unreadable;
-        m_beside.clear();
-        m_besideOnDisk = false;
-        if (m_takeIn) {
-            // The newest file an earlier start kept (besideFiles holds only those that read):
-            // this session shows it and goes on there.
-            const QStringList kept = besideFiles();
-            if (!kept.isEmpty()) {
-                m_beside = kept.last();
-                m_besideOnDisk = true;
-            } else {
-                m_beside = f_TimeStampedName(path());
+    } else {
+        if (m_state != State::Unreadable) {
+            m_startUnread = m_startUnread || first;
+            m_state = State::Unreadable;
+            bool earlier = false;
+            if (journaled() && !m_ownOnDisk) {
+                // The newest journal an earlier start wrote (besideFiles holds only those that
+                // read): this session shows what it did and goes on there.
+                besideFiles();
+                for (auto k = m_kept.crbegin(); k != m_kept.crend() && m_own.isEmpty(); ++k)
+                    if (k->journal)
+                        m_own = k->file;
+                m_ownOnDisk = earlier = !m_own.isEmpty();
+                if (m_own.isEmpty())
+                    m_own = f_TimeStampedName(path());
             }
+            notes().unread << f_FileNotReadText(path(), m_own, earlier) + consequence;
+            tellUnlessHeld();
         }
-        notes().unread << f_FileNotReadText(path(), m_beside, m_besideOnDisk) + consequence;
-        tellUnlessHeld();
+        // Read again while it still cannot be read (the saved searches are read at every opening
+        // of their manager): what the journals and this session did, on nothing.
+        text.clear();
+        if (journaled())
+            apply(text, keptActs() + m_acts);
     }
-    // Read again while it still cannot be read (the saved searches are read at every opening of
-    // their manager), the list is what is kept beside it: the next write must not drop it.
-    QString keptText;
-    if (m_besideOnDisk)
-        readKept(m_beside, &keptText);
-    if (first && m_settings)
-        m_session.start(keptText);
-    return keptText;
+    if (first && settings())
+        m_session.start(text);
+    m_image = text;
+    return text;
 }
 
 QString DataFile::writeTarget() const
 {
-    return unreadable() && !m_beside.isEmpty() ? m_beside : path();
+    return unreadable() && !m_own.isEmpty() ? m_own : path();
 }
 
 bool DataFile::write(const QString& text)
 {
-    if (m_settings) {
+    if (!journaled())
+        return f_WriteFile(path(), text);
+    if (settings()) {
         IniFile image;
         image.setText(text);
         m_session.setAll(image);
+        m_acts += m_session.takeActs();
+    } else {
+        m_acts += clsRecordStore::ActsBetween(m_keyField, m_image, text, m_kind == Kind::Records);
+        m_image = text;
     }
     return writeNow(text);
 }
 
 bool DataFile::writeNow(const QString& text)
 {
-    if (!m_takeIn)
-        return f_WriteFile(path(), text);
-    if (m_settings && (m_startUnread || unreadable())) {
-        // The session's values of the keys it never set are not the file's: only what it set
-        // goes, into what the file, or the file beside it, holds now.
-        if (m_session.isEmpty())
+    if (unreadable())
+        return writeJournal();
+    QString target = text;
+    if (settings() && m_startUnread) {
+        // The session's values of the keys it never set are not the file's: only what it did
+        // goes, onto what the file holds now.
+        if (m_acts.isEmpty() && m_kept.isEmpty())
             return true;
         bool failed = false;
-        QString target;
-        if (!unreadable())
-            target = f_ReadFile(path(), &failed);
-        else if (m_besideOnDisk)
-            failed = !readKept(m_beside, &target);
+        target = f_ReadFile(path(), &failed);
         if (failed)
             return false;
-        SessionSettings::takeInto(target, {m_session.text()}, unreadable());
-        if (unreadable())
-            return writeBeside(target);
-        return f_WriteFile(path(), target) || keepBesideAtTheEnd(m_session.text());
+        apply(target, keptActs() + m_acts);
     }
-    if (unreadable())
-        return writeBeside(text);
-    // Settings keep beside only what the session set, not the whole image: the take-back lets
-    // a kept value win key by key, so every value the session merely read from the file (and
-    // the window places of this screen) would come back over what the file holds by then,
-    // changed by hand or by a later session that could write it.
-    if (!f_WriteFile(path(), text))
-        return keepBesideAtTheEnd(m_settings ? m_session.text() : text);
-    if (m_settings)
-        m_session.written(text);
-    return true;
-}
-
-bool DataFile::keepBesideAtTheEnd(const QString& text)
-{
-    // Without an end signal the user decides at the closing's box; after it nobody answers that
-    // box and the session ends meanwhile, so the choice that loses nothing is taken: what
-    // would have gone into the file is kept beside it, as for a file that cannot be read, and
-    // the next start that can write the file takes it back. The writes still go to the file
-    // itself; a second one of the session goes on in the same kept file.
-    if (!endSignalReceived() || unreadable())
+    if (f_WriteFile(path(), target)) {
+        m_acts.clear();
+        if (!m_kept.isEmpty())
+            retire(std::nullopt);
+        if (settings())
+            m_session.written(target);
+        else
+            m_image = target;
+        return true;
+    }
+    // The file keeps what it held. Journals a take-back could not write into it yet get what the
+    // session did after them, so that they never undo it later. After an end signal nobody
+    // answers the closing's box and the session ends meanwhile, so the choice that loses nothing
+    // is taken: what the session did is journaled as for a file that cannot be read, and the
+    // next start that can write the file applies it. The writes still go to the file itself.
+    if (m_kept.isEmpty() && !endSignalReceived())
         return false;
-    m_beside = m_keptAtEnd;
-    m_besideOnDisk = !m_keptAtEnd.isEmpty() && QFileInfo(m_keptAtEnd).isFile();
-    const bool kept = writeBeside(text);
-    if (m_besideOnDisk)
-        m_keptAtEnd = m_beside;
-    m_beside.clear();
-    m_besideOnDisk = false;
-    return kept;
+    return writeJournal() && endSignalReceived();
 }
 
-bool DataFile::writeBeside(const QString& text)
+bool DataFile::writeJournal()
 {
-    if (!m_besideOnDisk) {
+    besideFiles();
+    auto own = std::find_if(m_kept.begin(), m_kept.end(), [this](const Kept& k) { return m_ownOnDisk && k.file == m_own; });
+    bool claimed = false;
+    if (own == m_kept.end()) {
         // Nothing of this session to keep yet: no file beside it.
-        if (text.isEmpty())
+        if (m_acts.isEmpty())
             return true;
-        // Made empty first, and only where nothing has the name: a file that took the name
-        // since the start chose it (a user's, another copy's) is never written over; the
-        // writer then replaces the empty file whole.
-        const QString told = m_beside;
-        for (int attempt = 0; attempt < 3 && !m_besideOnDisk; ++attempt) {
-            if (m_beside.isEmpty())
-                m_beside = f_TimeStampedName(path());
-            if (m_beside.isEmpty())
+        // Claimed empty first, and only where nothing has the name: a file that took the name
+        // since the start chose it (a user's, another copy's) is never written over; the writer
+        // then replaces the claimed file whole, or, when that fails, it goes again, so that no
+        // empty file is left.
+        const QString told = m_own;
+        m_ownOnDisk = false;
+        for (int attempt = 0; attempt < 3 && !m_ownOnDisk; ++attempt) {
+            if (m_own.isEmpty())
+                m_own = f_TimeStampedName(path());
+            if (m_own.isEmpty())
                 return false;
-            if (f_CreateNewFile(m_beside))
-                m_besideOnDisk = true;
-            else if (QFileInfo(m_beside).exists() || QFileInfo(m_beside).isSymLink())
-                m_beside.clear();
+            if (f_CreateNewFile(m_own))
+                m_ownOnDisk = true;
+            else if (QFileInfo(m_own).exists() || QFileInfo(m_own).isSymLink())
+                m_own.clear();
             else
                 return false;
         }
-        if (!m_besideOnDisk)
+        if (!m_ownOnDisk)
             return false;
-        if (!told.isEmpty() && m_beside != told) {
+        claimed = true;
+        if (!told.isEmpty() && m_own != told && unreadable()) {
             // The start named another file: the user must know where the changes are.
             notes().unread << QStringLiteral("Die Datei ") + native(told)
                                   + QStringLiteral(" gab es inzwischen schon. Kobrinta speichert die Änderungen "
                                                    "dieser Sitzung an ")
                                   + native(path()) + QStringLiteral(" stattdessen in der neuen Datei ")
-                                  + native(m_beside) + QLatin1Char('.');
+                                  + native(m_own) + QLatin1Char('.');
             tellUnlessHeld();
         }
+        m_kept.append(Kept{m_own, 0, {}, true});
+        own = m_kept.end() - 1;
     }
-    if (m_keptSession == 0) {
-        besideFiles();
-        m_keptSession = std::max(nextKeptSession(), m_newestSession + 1);
-    }
-    if (!f_WriteFile(m_beside, keptMark() + kSessionWord + QString::number(m_keptSession) + QStringLiteral("\r\n") + text))
+    if (m_ownSession == 0)
+        m_ownSession = std::max(nextKeptSession(), m_newestSession + 1);
+    QString text = keptMark() + kSessionWord + QString::number(m_ownSession) + QStringLiteral("\r\n");
+    for (const QString& act : own->acts + m_acts)
+        text += act + QStringLiteral("\r\n");
+    if (!f_WriteFile(m_own, text)) {
+        if (claimed) {
+            m_kept.erase(own);
+            if (QFile::remove(m_own))
+                m_ownOnDisk = false;
+        }
         return false;
-    // Written by this session, the file is now the newest kept one, whatever its name says.
-    besideFiles();
-    m_kept.removeAll(m_beside);
-    m_kept << m_beside;
+    }
+    // Written by this session, the journal is now the newest, whatever its name says.
+    Kept written = *own;
+    written.session = m_ownSession;
+    m_kept.erase(own);
+    m_kept.append(written);
     return true;
 }
 
@@ -310,6 +328,11 @@ void DataFile::noteStartValues(const IniFile& image)
 void DataFile::noteSet(const IniFile& image)
 {
     m_session.setAll(image);
+    const QStringList acts = m_session.takeActs();
+    m_acts += acts;
+    // As they happen: a session that ends without its closing keeps them all the same.
+    if (unreadable() && !acts.isEmpty())
+        writeJournal();
 }
 
 void DataFile::noteMeasured(const QString& section, const QString& key)
@@ -332,9 +355,11 @@ bool DataFile::setValues(const QString& section, const QList<std::pair<QString, 
         if (!ini.setValue(section, key, value))
             return false;
     // Only these keys are the window's: the rest of the image is what the file holds.
-    if (m_settings)
+    if (settings()) {
         for (const auto& [key, value] : values)
             m_session.set(section, key, value);
+        m_acts += m_session.takeActs();
+    }
     return !ini.changed() || writeNow(ini.text());
 }
 
@@ -361,17 +386,26 @@ QString DataFile::whatStandsInstead() const
 
 QString DataFile::keptMark() const
 {
+    return QStringLiteral("; Kobrinta: Handlungen für ") + f_GetFileName(path());
+}
+
+QString DataFile::imageMark() const
+{
     return QStringLiteral("; Kobrinta: aufbewahrt für ") + f_GetFileName(path());
 }
 
-bool DataFile::readKept(const QString& file, QString* text, qint64* session) const
+bool DataFile::readKept(const QString& file, Kept* kept, bool* unreadableFile) const
 {
     bool failed = false;
     const QString whole = f_ReadFile(file, &failed);
-    const QString mark = keptMark();
-    if (failed || !whole.startsWith(mark))
+    if (failed) {
+        *unreadableFile = true;
         return false;
-    QStringView rest = QStringView(whole).mid(mark.size());
+    }
+    const bool journal = whole.startsWith(keptMark());
+    if (!journal && !whole.startsWith(imageMark()))
+        return false;
+    QStringView rest = QStringView(whole).mid(journal ? keptMark().size() : imageMark().size());
     qint64 writtenBy = 0;
     if (rest.startsWith(kSessionWord)) {
         rest = rest.mid(kSessionWord.size());
@@ -384,14 +418,26 @@ bool DataFile::readKept(const QString& file, QString* text, qint64* session) con
             return false;
         rest = rest.mid(digits);
     }
-    if (session)
-        *session = writtenBy;
     if (rest.startsWith(u'\r'))
         rest = rest.mid(1);
     if (!rest.isEmpty() && !rest.startsWith(u'\n'))
         return false;
-    if (text)
-        *text = rest.mid(rest.isEmpty() ? 0 : 1).toString();
+    const QString body = rest.mid(rest.isEmpty() ? 0 : 1).toString();
+    kept->file = file;
+    kept->session = writtenBy;
+    kept->journal = journal;
+    kept->acts.clear();
+    if (journal) {
+        for (QStringView line : QStringView(body).split(u'\n')) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            if (!line.isEmpty())
+                kept->acts << line.toString();
+        }
+    } else {
+        // An earlier build kept images: each record or setting it holds counts as set anew.
+        kept->acts = settings() ? SessionSettings::actsOfImage(body) : clsRecordStore::ActsOfImage(m_keyField, body);
+    }
     return true;
 }
 
@@ -412,130 +458,156 @@ bool DataFile::noteTaken(const QStringList& entries) const
 
 QStringList DataFile::besideFiles() const
 {
-    if (!m_takeIn)
+    if (!journaled())
         return {};
     if (!m_listed) {
         m_listed = true;
         m_kept.clear();
         const QSet<QString> taken = readTakenList(path());
-        QList<std::pair<qint64, QString>> found;
+        QList<Kept> found;
+        QStringList unreadKept;
         for (const QString& file : f_TimeStampedNames(path())) {
             const QFileInfo info(file);
-            qint64 session = 0;
-            if (!info.isSymLink() && info.isFile() && readKept(file, nullptr, &session)
-                && !taken.contains(takenEntry(file, session)))
-                found.append({session, file});
+            if (info.isSymLink() || !info.isFile() || m_retired.contains(file))
+                continue;
+            Kept kept;
+            bool unreadableFile = false;
+            if (!readKept(file, &kept, &unreadableFile)) {
+                if (unreadableFile)
+                    unreadKept << file;
+                continue;
+            }
+            if (!taken.contains(takenEntry(file, kept.session)))
+                found.append(kept);
         }
         // In the order of their sessions; those of an earlier build, which name none, first and
         // in the order of their names.
-        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_newestSession = found.isEmpty() ? 0 : found.last().first;
-        for (const auto& f : std::as_const(found))
-            m_kept << f.second;
+        std::stable_sort(found.begin(), found.end(), [](const Kept& a, const Kept& b) { return a.session < b.session; });
+        m_newestSession = found.isEmpty() ? 0 : found.last().session;
+        m_kept = found;
+        if (!unreadKept.isEmpty()) {
+            // It may hold what an earlier session did: the user must know it lies there unused.
+            notes().unread << QStringLiteral("Kobrinta kann ")
+                                  + (unreadKept.size() == 1 ? QStringLiteral("die Datei ") : QStringLiteral("die Dateien "))
+                                  + f_FileNamesText(unreadKept)
+                                  + QStringLiteral(" neben ") + native(path())
+                                  + QStringLiteral(" nicht lesen. Darin können Änderungen einer früheren Sitzung "
+                                                   "stehen; Kobrinta übernimmt sie, sobald sie lesbar ")
+                                  + (unreadKept.size() == 1 ? QStringLiteral("ist.") : QStringLiteral("sind."));
+            tellUnlessHeld();
+        }
     }
-    return m_kept;
+    QStringList files;
+    for (const Kept& k : std::as_const(m_kept))
+        files << k.file;
+    return files;
 }
 
 void DataFile::forget()
 {
     m_state = State::NotRead;
     m_takeBackFailureTold = false;
-    m_beside.clear();
-    m_besideOnDisk = false;
+    m_own.clear();
+    m_ownOnDisk = false;
+    m_ownSession = 0;
     m_startUnread = false;
     m_session.clear();
+    m_acts.clear();
+    m_image.clear();
     m_listed = false;
     m_kept.clear();
     m_newestSession = 0;
-    m_keptSession = 0;
-    m_keptAtEnd.clear();
+    m_retired.clear();
 }
 
 QString DataFile::takeBack(const QString& text)
 {
-    const QStringList kept = besideFiles();
-    if (kept.isEmpty())
-        return text;
-
-    QStringList keptTexts;
-    QStringList takenIn;
-    QList<qint64> sessions;
-    for (const QString& file : kept) {
-        QString keptText;
-        qint64 session = 0;
-        if (!readKept(file, &keptText, &session))
-            continue;
-        keptTexts << keptText;
-        takenIn << file;
-        sessions << session;
-    }
-    if (takenIn.isEmpty())
-        return text;
     QString merged = text;
-    const qint32 taken = m_takeIn(merged, keptTexts);
-
-    const QString count = countText(taken);
-    const auto these = [](const QStringList& files) {
-        return files.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien");
-    };
+    if (besideFiles().isEmpty()) {
+        // What this session did that a failed write kept from the file.
+        apply(merged, m_acts);
+        return merged;
+    }
+    const QStringList files = besideFiles();
+    const qint32 taken = apply(merged, keptActs() + m_acts);
     if (f_WriteFile(path(), merged)) {
-        // Only now: what they held is in the file. Whatever becomes of them, this session
-        // never takes them in again.
-        QStringList removed, left, noted;
-        bool allEmptied = true;
-        for (qsizetype i = 0; i < takenIn.size(); ++i) {
-            const QString& file = takenIn[i];
-            m_kept.removeAll(file);
-            if (QFile::remove(file)) {
-                removed << file;
-                continue;
-            }
-            left << file;
-            // One that stays (a folder without the right to remove from it) is emptied where it
-            // lies: without its mark it is never taken in again, and its old settings never
-            // again win over newer ones.
-            const int fd = openRegularFile(file, O_WRONLY | O_TRUNC);
-            if (fd >= 0) {
-                ::close(fd);
-            } else {
-                allEmptied = false;
-                noted << takenEntry(file, sessions[i]);
-            }
-        }
-        const bool allNoted = noted.isEmpty() || noteTaken(noted);
-        QString text = QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
-                       + count + QStringLiteral(" aus ") + f_FileNamesText(takenIn) + QStringLiteral(" in sie übernommen");
-        if (left.isEmpty())
-            text += QStringLiteral(" und ") + these(takenIn) + QStringLiteral(" gelöscht.");
-        else if (removed.isEmpty())
-            text += QStringLiteral(", konnte ") + these(takenIn) + QStringLiteral(" aber nicht löschen.");
-        else
-            text += QStringLiteral(" und ") + f_FileNamesText(removed) + QStringLiteral(" gelöscht; ")
-                    + f_FileNamesText(left) + QStringLiteral(" konnte es nicht löschen.");
-        if (!left.isEmpty() && allEmptied)
-            text += left.size() == 1 ? QStringLiteral(" Sie ist jetzt leer und wird nicht noch einmal übernommen.")
-                                     : QStringLiteral(" Sie sind jetzt leer und werden nicht noch einmal übernommen.");
-        else if (!left.isEmpty() && allNoted)
-            text += left.size() == 1 ? QStringLiteral(" Sie wird nicht noch einmal übernommen.")
-                                     : QStringLiteral(" Sie werden nicht noch einmal übernommen.");
-        notes().takenBack << text;
-        if (!left.isEmpty())
-            notes().takeBackFailed = true;
+        m_acts.clear();
+        if (settings())
+            m_session.written(merged);
+        retire(taken);
     } else if (!m_takeBackFailureTold) {
         // Once a session: every later reading (the saved searches are read at each opening of
         // their manager, a window's settings key by key) would try again and fail alike.
         m_takeBackFailureTold = true;
         notes().takeBackFailed = true;
         notes().takenBack << QStringLiteral("Die Datei ") + native(path())
-                                 + QStringLiteral(" ist wieder lesbar. Kobrinta zeigt ") + count
-                                 + QStringLiteral(" aus ") + f_FileNamesText(takenIn)
+                                 + QStringLiteral(" ist wieder lesbar. Kobrinta zeigt ") + countText(taken)
+                                 + QStringLiteral(" aus ") + f_FileNamesText(files)
                                  + QStringLiteral(", konnte sie aber nicht in ") + native(path())
                                  + QStringLiteral(" speichern. ")
-                                 + (takenIn.size() == 1 ? QStringLiteral("Diese Datei bleibt erhalten.")
-                                                        : QStringLiteral("Diese Dateien bleiben erhalten."));
+                                 + (files.size() == 1 ? QStringLiteral("Diese Datei bleibt erhalten.")
+                                                      : QStringLiteral("Diese Dateien bleiben erhalten."));
     }
     tellUnlessHeld();
     return merged;
+}
+
+void DataFile::retire(std::optional<qint32> taken)
+{
+    // Only now: what they hold is in the file. Whatever becomes of them, this start never
+    // applies them again.
+    QStringList all, removed, left, noted;
+    int error = 0;
+    for (const Kept& k : std::as_const(m_kept)) {
+        all << k.file;
+        if (::unlink(QFile::encodeName(k.file).constData()) == 0) {
+            removed << k.file;
+            continue;
+        }
+        error = errno;
+        left << k.file;
+        noted << takenEntry(k.file, k.session);
+    }
+    m_kept.clear();
+    m_own.clear();
+    m_ownOnDisk = false;
+    m_ownSession = 0;
+    const bool allNoted = noted.isEmpty() || noteTaken(noted);
+    if (!allNoted)
+        for (const QString& file : std::as_const(left))
+            m_retired.insert(file);
+
+    // A write of the session that took the journals' acts in with its own tells only what stays.
+    if (!taken && left.isEmpty())
+        return;
+    const auto these = [](const QStringList& files) {
+        return files.size() == 1 ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien");
+    };
+    QString text = taken ? QStringLiteral("Die Datei ") + native(path()) + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
+                               + countText(*taken) + QStringLiteral(" aus ") + f_FileNamesText(all)
+                               + QStringLiteral(" in sie übernommen")
+                         : QStringLiteral("Kobrinta hat die Änderungen aus ") + f_FileNamesText(all)
+                               + QStringLiteral(" jetzt in ") + native(path()) + QStringLiteral(" gespeichert");
+    if (left.isEmpty())
+        text += QStringLiteral(" und ") + these(all) + QStringLiteral(" gelöscht.");
+    else if (removed.isEmpty())
+        text += QStringLiteral(", konnte ") + these(all) + QStringLiteral(" aber nicht löschen.");
+    else
+        text += QStringLiteral(" und ") + f_FileNamesText(removed) + QStringLiteral(" gelöscht; ")
+                + f_FileNamesText(left) + QStringLiteral(" konnte es nicht löschen.");
+    if (!left.isEmpty() && allNoted)
+        text += left.size() == 1 ? QStringLiteral(" Sie wird nicht noch einmal übernommen.")
+                                 : QStringLiteral(" Sie werden nicht noch einmal übernommen.");
+    else if (!left.isEmpty())
+        text += QStringLiteral(" Auch vermerken, dass sie übernommen ") + (left.size() == 1 ? QStringLiteral("ist") : QStringLiteral("sind"))
+                + QStringLiteral(", konnte Kobrinta nicht (") + reasonText(error)
+                + QStringLiteral("). Beim nächsten Start übernimmt Kobrinta sie deshalb noch einmal, und was Sie "
+                                 "seitdem an denselben Einträgen geändert haben, wird dann wieder überschrieben. "
+                                 "Löschen Sie sie nach dem Beenden von Kobrinta selbst.");
+    notes().takenBack << text;
+    if (!left.isEmpty())
+        notes().takeBackFailed = true;
+    tellUnlessHeld();
 }
 
 QString DataFile::countText(qint32 n) const

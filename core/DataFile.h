@@ -6,30 +6,30 @@
 // A file that is there but cannot be read (no right to read it, a folder in its place, a disk
 // or network error) reads as empty, like a missing one, and the user is told once. What the
 // program holds after that is not what the file holds; written over the file it would lose
-// the file's records, so the file is never replaced meanwhile:
-// - a list (watch.dat, search.dat) or the settings go into one kept file beside it, named like
-//   the time-stamped copies ("watch_yyyymmddhhnnss.dat", see besideFiles for the exact form),
-//   created at its first write and never over a file that took its name since. A later start
-//   that still cannot read the file reads the newest of these that reads and goes on writing
-//   there, so the user keeps seeing what earlier sessions kept.
-// - Every kept file begins with a line of its own (keptMark, then the session that wrote it
-//   last) that the program never writes into the data file itself: a user's copy named alike (a
-//   backup script's "watch_20260302103005.dat") is never shown, taken in or removed. The
-//   readers never see the line.
-// - The settings of a session that could not read the file at its start hold what it started
-//   on, not the file's values: only what the session set is kept (SessionSettings: per key the
-//   value set last, the search texts added and removed), and only that goes into the file when
-//   it reads again, at a later start or during the session.
-// - The start that reads the file again takes back what the kept files hold, in the order of
-//   their sessions, through the kind's merge step (records by key, the kept ones replacing the
-//   file's; settings key by key, the kept ones winning, search texts in front of the history,
-//   removed ones out of it), writes the file, tells how much came back, and only then removes
-//   the files it took in. One that can be neither removed nor emptied is noted beside the file
-//   (".taken") and never taken in again.
+// the file's records, so the file is never replaced meanwhile. Instead the session journals
+// what the user did, not what it holds:
+// - Each write gives the acts since the one before: for a list the records added, removed and
+//   the fields set (Records: a record added anew replaces the file's of its key, as a saved
+//   mask does; MarkedRecords: it joins, and the file's record of its key stays, as an article
+//   marked again keeps the note the file holds); for the settings the keys set and the search
+//   texts added and removed (SessionSettings, which also hears each change of the history).
+// - While the file cannot be read, the acts go, in order, into one journal beside it, named
+//   like the time-stamped copies ("watch_yyyymmddhhnnss.dat", see besideFiles), written whole
+//   and atomically at each write, its first line the mark (keptMark, then the session that
+//   wrote it last), never empty. A later start that still cannot read the file goes on in the
+//   newest journal and shows what the journals did, applied to nothing.
+// - The start that reads the file again applies the acts of all journals, oldest session
+//   first, to what the file holds, writes the file and only then retires them: removed, or
+//   noted beside the file (".taken") so that no start applies them again; one that can be
+//   neither is applied at most once a start, and the box says it comes again and why. Until
+//   the file is written, the session journals its own acts after them, so that no later
+//   take-back undoes them.
 // - A file that reads but cannot be written after an end signal (log-out, shutdown), when
-//   nobody answers the closing's box, keeps the session's write beside it alike.
+//   nobody answers the closing's box, journals the session's acts alike.
+// - A kept file of an earlier build holds an image: each of its records or settings counts as
+//   set anew, once.
 // - cat.dat is only ever replaced whole by a complete new tree; nothing goes beside it.
-// The folder is looked through for kept files once a start (forget), not at every reading.
+// The folder is looked through for journals once a start (forget), not at every reading.
 //
 // What is told at a start is collected and shown in one box after the files are read
 // (s_HoldDataFileNotes, then the program's teller); at any other time the teller is called at
@@ -37,20 +37,23 @@
 #include <QString>
 #include <QStringList>
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
 
 #include "common/IniFile.h"
 #include "core/SessionSettings.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class DataFile {
 public:
     enum class Kind {
-        Records,   // keyed records; kept beside, taken back by key
-        Settings,  // sections of keys; kept beside, taken back key by key
-        Replaced,  // written only whole and new; nothing kept beside
+        Records,        // keyed records; one added anew replaces the file's of its key
+        MarkedRecords,  // keyed records; one added anew joins, the file's of its key stays
+        Settings,       // sections of keys and the search history
+        Replaced,       // written only whole and new; nothing kept beside
     };
 
     // path: the program-wide path variable of the file, read at each use. keyField: the
@@ -60,20 +63,20 @@ public:
 
     QString path() const { return *m_path; }
 
-    // Reads the file whole; "" when it does not exist. One that cannot be read gives what an
-    // earlier start or this session kept beside it ("" when nothing), and is told once, with
+    // Reads the file whole; "" when it does not exist. One that cannot be read gives what the
+    // journals beside it and this session did ("" when nothing), and is told once, with
     // consequence after its name, while it stays unreadable. One that reads again after that,
-    // or beside which kept files lie, gives its text with what they hold taken back in.
+    // or beside which journals lie, gives its text with their acts applied.
     QString readAndTell(const QString& consequence = QString());
     // Whether the last reading in this session failed.
     bool unreadable() const { return m_state == State::Unreadable; }
     // Where a write goes now: the file itself, or while it cannot be read the file beside it.
     QString writeTarget() const;
-    // Replaces the file with the text (atomically); while it cannot be read, writes the text
-    // beside it instead, once there is something to keep. Settings: the text is the writer's
-    // whole image, and what of it the session set is noted (noteSet); a session that could not
-    // read the file at its start, or whose writes go beside it, writes only what it set, taken
-    // into what the file (or the kept file) holds now. False when the write failed.
+    // The writer's whole image: what changed since the session's last reading or write is what
+    // the user did. Replaces the file with the text (atomically); while it cannot be read,
+    // journals the acts beside it instead, once there are some. Settings: what of the image the
+    // session set is noted (noteSet); a session that could not read the file at its start writes
+    // only its acts, applied to what the file holds now. False when the write failed.
     bool write(const QString& text);
     // Settings only: the values the session started on, as its writer would write them (the
     // program settings after reading them, a window's own keys after it placed itself). Only
@@ -97,19 +100,20 @@ public:
     // Verknüpfung ins Leere", ...); "" for a file, or nothing. The writer never replaces it.
     QString whatStandsInstead() const;
 
-    // The files beside this one that keep what it could not take, in the order of the sessions
-    // that wrote them last (an earlier build's, which names none, first). Only the exact
-    // form counts (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a
-    // time stamp of 14 digits that is a real calendar date and time of day, optionally "_" and
-    // two upper-case hexadecimal digits, then "." and the rest of the name; only a regular
-    // file, no link; and only one that reads and begins with keptMark. So a user's own copies
-    // ("watch.dat.bak", "watch_20260302103005.dat" without the mark) never count, nor do the
-    // time-stamped reports of runtime errors (runtime_<stamp>.txt, another base name). cat.dat
-    // keeps none; nor does one a take-back noted. Looked up once a start; the session's own kept
-    // file joins as the newest, one taken in leaves.
+    // The journals beside this one, in the order of the sessions that wrote them last (an
+    // earlier build's, which names none, first). Only the exact form counts
+    // (f_TimeStampedNames): the data file's base name (up to its first "."), "_", a time stamp of
+    // 14 digits that is a real calendar date and time of day, optionally "_" and two upper-case
+    // hexadecimal digits, then "." and the rest of the name; only a regular file, no link; and
+    // only one that reads and begins with keptMark (or an earlier build's mark). So a user's own
+    // copies ("watch.dat.bak", "watch_20260302103005.dat" without the mark) never count, nor do
+    // the time-stamped reports of runtime errors (runtime_<stamp>.txt, another base name). One
+    // of the form that cannot be read is told: it may hold what an earlier session did. cat.dat
+    // keeps none; nor does one a take-back noted. Looked up once a start; the session's own
+    // journal joins as the newest, one retired leaves.
     QStringList besideFiles() const;
-    // How the first line of every kept file of this one begins; this build adds "; Sitzung "
-    // and the session that wrote it.
+    // How the first line of every journal of this one begins; "; Sitzung " and the session
+    // that wrote it follow.
     QString keptMark() const;
 
     // A new start: nothing of the file read yet.
@@ -117,40 +121,55 @@ public:
 
 private:
     enum class State { NotRead, Read, Unreadable };
-    // The kind's merge step: how the texts of the kept files (oldest first) come into the
-    // file's text; answers how many records or settings came in.
-    using TakeIn = std::function<qint32(QString& text, const QStringList& kept)>;
+    // A journal beside the file: its acts, one line each, as they were when it was found.
+    struct Kept {
+        QString file;
+        qint64 session = 0;   // 0: an earlier build's, which names none
+        QStringList acts;
+        bool journal = false; // false: an earlier build's image, read as acts
+    };
+    bool journaled() const { return m_kind != Kind::Replaced; }
+    bool settings() const { return m_kind == Kind::Settings; }
+    // Applies acts to a text of the file; answers how many records or settings changed.
+    qint32 apply(QString& text, const QStringList& acts) const;
+    // The acts of all journals, oldest session first.
+    QStringList keptActs() const;
     QString takeBack(const QString& text);
+    // The journals' acts are in the file: removes them, or notes them, and tells so with how
+    // many records or settings the take-back changed; without that (a later write of the
+    // session took them in) only what stays is told.
+    void retire(std::optional<qint32> taken);
     QString countText(qint32 n) const;
-    // The text of a kept file without its mark line, and the session that wrote it last (0 for
-    // an earlier build's, which names none); false when it cannot be read or is not one.
-    bool readKept(const QString& file, QString* text, qint64* session = nullptr) const;
-    // Notes kept files ("name|session") that stay with their mark after a take-back, so that
-    // the next starts pass them by; false when the note could not be written.
+    // The earlier build's mark of its kept images.
+    QString imageMark() const;
+    // A journal and its acts; false when it cannot be read (unreadableFile set) or is not one.
+    bool readKept(const QString& file, Kept* kept, bool* unreadableFile) const;
+    // Notes journals ("name|session") that stay with their mark after a take-back, so that the
+    // next starts pass them by; false when the note could not be written.
     bool noteTaken(const QStringList& entries) const;
-    bool writeBeside(const QString& text);
-    // After an end signal, a write of the file that failed goes beside it instead; false
-    // without an end signal, or when that failed too.
-    bool keepBesideAtTheEnd(const QString& text);
-    // write() without noting what the session set.
+    // Writes this session's journal: what it continued, then the session's acts.
+    bool writeJournal();
+    // write() without taking the acts of the text.
     bool writeNow(const QString& text);
 
     const QString* m_path;
-    TakeIn m_takeIn;  // null: nothing is kept beside the file
-    bool m_settings = false;  // Kind::Settings
+    Kind m_kind;
+    QString m_keyField;
     QString m_one;
     QString m_many;
     State m_state = State::NotRead;
-    QString m_beside;            // where the session's writes go while unreadable
-    bool m_besideOnDisk = false; // that file is there (this session's or an earlier one's)
+    QString m_own;               // this session's journal, once chosen
+    bool m_ownOnDisk = false;    // that file is there (this session's or an earlier one's)
+    qint64 m_ownSession = 0;     // this session's mark in its journal; 0 before its first write
     bool m_takeBackFailureTold = false; // a failed take-back was told in this session
     bool m_startUnread = false;  // the first reading of this start failed
     SessionSettings m_session;   // settings only: what this session set
+    QStringList m_acts;          // what this session did that the file does not hold yet
+    QString m_image;             // lists: the text the session holds, to tell what a write changed
     mutable bool m_listed = false;  // the folder was looked through in this start
-    mutable QStringList m_kept;     // the kept files found then, in the order of their sessions
-    mutable qint64 m_newestSession = 0; // the latest session of the kept files found then
-    qint64 m_keptSession = 0;         // this session's mark in its kept file; 0 before its first write
-    QString m_keptAtEnd;              // the file kept beside after an end signal, once written
+    mutable QList<Kept> m_kept;     // the journals not retired yet, in the order of their sessions
+    mutable qint64 m_newestSession = 0; // the latest session of the journals found then
+    QSet<QString> m_retired;        // retired but neither removed nor noted: not again this start
 };
 
 extern DataFile g_WatchData;    // watch.dat

@@ -1,9 +1,11 @@
 #include "core/SessionSettings.h"
 
+#include "common/clsRecordStore.h"
 #include "common/text.h"
 #include "core/settings.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -12,6 +14,18 @@ const QString kHistorySection = QStringLiteral("search");
 const QString kTextPrefix = QStringLiteral("query_");
 // The texts a session removed from the history, numbered alike; only kept files hold them.
 const QString kRemovedSection = QStringLiteral("search_removed");
+
+// The acts, one line each: "=" section "|" key "|" value, "+" a search text added, "-" one removed,
+// each part escaped as the record store escapes values.
+constexpr QChar kSetKey(u'=');
+constexpr QChar kAddText(u'+');
+constexpr QChar kRemoveText(u'-');
+
+QString setAct(const QString& section, const QString& key, const QString& value)
+{
+    return kSetKey + clsRecordStore::escapeValue(section) + QLatin1Char('|') + clsRecordStore::escapeValue(key)
+           + QLatin1Char('|') + clsRecordStore::escapeValue(value);
+}
 
 bool isHistoryKey(const QString& section, const QString& key)
 {
@@ -51,8 +65,13 @@ void setTexts(IniFile& ini, const QString& section, const QStringList& texts, in
         ini.setValue(section, kTextPrefix + QString::number(i), QString());
 }
 
-void setHistory(IniFile& ini, const QStringList& texts)
+void setHistory(IniFile& ini, QStringList texts)
 {
+    // A text with a line break has no line of its own in the file: left in, its key would keep
+    // the text it held before, and the reader would find that one twice.
+    texts.removeIf([](const QString& t) {
+        return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) || t.contains(QChar(0));
+    });
     setTexts(ini, kHistorySection, texts.mid(0, kMaxSearchHistory), kMaxSearchHistory);
 }
 
@@ -131,8 +150,8 @@ void SessionSettings::set(const QString& section, const QString& key, const QStr
         return;
     // A removed key reads as an empty one.
     const QString v = value.isNull() ? QStringLiteral("") : value;
-    if (v != current(section, key))
-        m_set.setValue(section, key, v);
+    if (v != current(section, key) && m_set.setValue(section, key, v))
+        m_acts << setAct(section, key, v);
 }
 
 void SessionSettings::setAll(const IniFile& image)
@@ -157,10 +176,14 @@ void SessionSettings::setAll(const IniFile& image)
         removeAlike(m_added, was[i]);
         removeAlike(m_removed, was[i]);
         m_removed << was[i];
+        m_acts << kRemoveText + clsRecordStore::escapeValue(was[i]);
     }
     for (const QString& t : added)
         removeAlike(m_removed, t);
     m_added = added + m_added;
+    // The oldest first, so that the newest ends in front.
+    for (auto t = added.crbegin(); t != added.crend(); ++t)
+        m_acts << kAddText + clsRecordStore::escapeValue(*t);
 }
 
 void SessionSettings::written(const QString& text)
@@ -177,70 +200,90 @@ void SessionSettings::written(const QString& text)
     m_removed.clear();
 }
 
-bool SessionSettings::isEmpty() const
+QStringList SessionSettings::takeActs()
 {
-    return m_set.entries().isEmpty() && m_added.isEmpty() && m_removed.isEmpty();
+    return std::exchange(m_acts, {});
 }
 
-QString SessionSettings::text() const
-{
-    IniFile out = m_set;
-    if (!m_added.isEmpty())
-        setHistory(out, m_added);
-    if (!m_removed.isEmpty())
-        setTexts(out, kRemovedSection, m_removed, 0);
-    return out.text();
-}
-
-qint32 SessionSettings::takeInto(QString& text, const QStringList& kept, bool keepRemovals)
+qint32 SessionSettings::apply(QString& text, const QStringList& acts)
 {
     IniFile settings;
     settings.setText(text);
-    qint32 taken = 0;
-    for (const QString& keptText : kept) {
-        IniFile keptSettings;
-        keptSettings.setText(keptText);
-        for (const IniFile::Entry& e : keptSettings.entries()) {
-            if (isHistoryKey(e.section, e.key) || isRemovedSection(e.section))
+    const IniFile before = settings;
+    const QStringList historyBefore = textsOf(settings, kHistorySection);
+    QStringList history = historyBefore;
+    QList<std::pair<QString, QString>> keys;
+    QStringList added;
+    for (const QString& act : acts) {
+        if (act.isEmpty())
+            continue;
+        const QChar verb = act.at(0);
+        const QStringView rest = QStringView(act).mid(1);
+        if (verb == kSetKey) {
+            const QStringList parts = rest.toString().split(QLatin1Char('|'));
+            if (parts.size() != 3)
                 continue;
-            // An emptied value is written too, so that a kept file keeps it; it counts only
-            // where the reader finds another value.
-            const bool differs = e.value != settings.value(e.section, e.key);
-            if ((differs || !settings.contains(e.section, e.key)) && settings.setValue(e.section, e.key, e.value) && differs)
-                ++taken;
-        }
-
-        const QStringList added = textsOf(keptSettings, kHistorySection);
-        const QStringList removed = textsOf(keptSettings, kRemovedSection);
-        const QStringList before = textsOf(settings, kHistorySection);
-        QStringList history = before;
-        for (const QString& t : removed)
-            if (!containsAlike(added, t) && removeAlike(history, t) > 0)
-                ++taken;
-        for (const QString& t : added)
+            const QString section = clsRecordStore::unescapeValue(parts[0]);
+            const QString key = clsRecordStore::unescapeValue(parts[1]);
+            if (isHistoryKey(section, key) || isRemovedSection(section))
+                continue;
+            // An emptied value is written too; it counts only where the reader finds another.
+            if (settings.setValue(section, key, clsRecordStore::unescapeValue(parts[2])))
+                keys.append({section, key});
+        } else if (verb == kAddText) {
+            const QString t = clsRecordStore::unescapeValue(rest.toString());
             removeAlike(history, t);
-        history = added + history;
-        // A kept text counts where it is not already the text at its place.
-        for (qsizetype i = 0; i < added.size(); ++i)
-            if (i >= before.size() || before[i] != added[i])
-                ++taken;
-        if (history.mid(0, kMaxSearchHistory) != before.mid(0, kMaxSearchHistory))
-            setHistory(settings, history);
-
-        if (keepRemovals) {
-            QStringList all = textsOf(settings, kRemovedSection);
-            for (const QString& t : added)
-                removeAlike(all, t);
-            for (const QString& t : removed) {
-                removeAlike(all, t);
-                all << t;
-            }
-            setTexts(settings, kRemovedSection, all, 0);
+            history.prepend(t);
+            removeAlike(added, t);
+            added << t;
+        } else if (verb == kRemoveText) {
+            removeAlike(history, clsRecordStore::unescapeValue(rest.toString()));
         }
     }
+    history = history.mid(0, kMaxSearchHistory);
+    if (history != historyBefore.mid(0, kMaxSearchHistory))
+        setHistory(settings, history);
+
+    qint32 changed = 0;
+    QList<std::pair<QString, QString>> counted;
+    for (const auto& [section, key] : std::as_const(keys)) {
+        const bool again = std::any_of(counted.cbegin(), counted.cend(), [&](const auto& c) {
+            return c.first.compare(section, Qt::CaseInsensitive) == 0 && c.second.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (again)
+            continue;
+        counted.append({section, key});
+        if (settings.value(section, key) != before.value(section, key))
+            ++changed;
+    }
+    // A text added counts where it is not already the text at its place; one removed counts
+    // where none alike is left.
+    for (qsizetype i = 0; i < history.size(); ++i)
+        if (containsAlike(added, history[i]) && (i >= historyBefore.size() || historyBefore[i] != history[i]))
+            ++changed;
+    for (const QString& t : historyBefore)
+        if (!containsAlike(history, t))
+            ++changed;
     if (settings.changed())
         text = settings.text();
-    return taken;
+    return changed;
+}
+
+QStringList SessionSettings::actsOfImage(const QString& text)
+{
+    IniFile image;
+    image.setText(text);
+    QStringList acts;
+    for (const IniFile::Entry& e : image.entries())
+        if (!isHistoryKey(e.section, e.key) && !isRemovedSection(e.section))
+            acts << setAct(e.section, e.key, e.value);
+    const QStringList added = textsOf(image, kHistorySection);
+    for (const QString& t : textsOf(image, kRemovedSection))
+        if (!containsAlike(added, t))
+            acts << kRemoveText + clsRecordStore::escapeValue(t);
+    for (auto t = added.crbegin(); t != added.crend(); ++t)
+        acts << kAddText + clsRecordStore::escapeValue(*t);
+    return acts;
 }
 
 void SessionSettings::clear()

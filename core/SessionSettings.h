@@ -1,8 +1,9 @@
 #pragma once
-// What one session set in the settings file ("kobrinta.ini"). A session that could not read the
-// file at its start holds values that are not the file's; one whose file cannot be read when it
-// writes must not put its whole image anywhere. Both keep only what the user set: per key the
-// value the session set last, and the search texts it added to and removed from the history.
+// What one session set in the settings file ("kobrinta.ini"), as acts in the order they happened:
+// a key set to a value, a search text added to or removed from the history. A session that could
+// not read the file at its start holds values that are not the file's; one whose file cannot be
+// read when it writes must not put its whole image anywhere. Both keep only these acts, which
+// DataFile journals and applies to what the file holds.
 //
 // A value counts as set when a writer gives a key a value other than the one the session holds
 // for it now: the one it set last, else the one noted as its start (noteStart), else the one
@@ -36,7 +37,8 @@ public:
     // One key as a writer gives it; a null value removes it.
     void set(const QString& section, const QString& key, const QString& value);
     // A writer's whole image: each key in it, and its search history (texts new in front of it
-    // are added, texts gone from it removed; those that fell off its full end are not).
+    // are added, texts gone from it removed; those that fell off its full end are not). Given at
+    // every change of the history, so that a text added and removed between two writes is seen.
     void setAll(const IniFile& image);
 
     // The whole text went into the file, which holds all the session set so far: from now on
@@ -44,17 +46,16 @@ public:
     // and has set nothing beyond it.
     void written(const QString& text);
 
-    // Whether the session set anything.
-    bool isEmpty() const;
-    // What it set, as a kept file holds it: the keys, the added search texts as the history
-    // (newest first), the removed ones in a section of their own.
-    QString text() const;
+    // The acts since the last call, oldest first, one line each.
+    QStringList takeActs();
 
-    // Takes kept texts (oldest first) into a settings text: key by key, the later winning;
-    // search texts added go in front of the history (where the history held one alike, that one
-    // goes), removed ones leave it. keepRemovals: the text is itself a kept file, which keeps
-    // the removed texts for the file. Answers how many settings came in.
-    static qint32 takeInto(QString& text, const QStringList& kept, bool keepRemovals = false);
+    // Applies acts (oldest first) to a settings text: a key takes the value set; a search text
+    // added goes in front of the history (where the history held one alike, that one goes), one
+    // removed leaves it. Answers how many settings and search texts changed.
+    static qint32 apply(QString& text, const QStringList& acts);
+    // The acts that a kept file of an earlier build stands for: its keys set, its search texts
+    // added (the newest last, so that it ends in front), those of "[search_removed]" removed.
+    static QStringList actsOfImage(const QString& text);
 
     // A new start: nothing set, nothing noted.
     void clear();
@@ -69,5 +70,6 @@ private:
     IniFile m_set;     // per key the value set last
     QStringList m_added;    // search texts added, newest first
     QStringList m_removed;  // search texts removed
+    QStringList m_acts;     // the acts not taken yet
     QList<std::pair<QString, QString>> m_measured;
 };

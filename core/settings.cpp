@@ -260,6 +260,18 @@ void s_NoteProgramSettingsSet()
     g_INIData.noteSet(image);
 }
 
+void s_NoteSearchHistoryChanged()
+{
+    SettingsWindowSeam* seam = g_seam;
+    if (!seam)
+        return;
+    IniFile image;
+    const QStringList history = seam->searchHistory();
+    for (int i = 1; i <= kMaxSearchHistory && i <= history.size(); ++i)
+        image.setValue(kSearch, queryKey(i), history[i - 1]);
+    g_INIData.noteSet(image);
+}
+
 namespace {
 
 // Every key the writer writes, with the values the program and its main window hold now.

@@ -49,6 +49,9 @@ bool f_ReadProgramSettings();
 // The program settings as the user has just confirmed them: what of them differs from what the
 // session holds is what it set, so that a value set and then emptied again is kept emptied.
 void s_NoteProgramSettingsSet();
+// The search history just changed (a text searched, one deleted): a text added and deleted again
+// before the next write is a removal of that text all the same.
+void s_NoteSearchHistoryChanged();
 // Writes every setting to "kobrinta.ini" and, when the search form is kept, the form to
 // "search.dat". Gives the files that could not be written (each keeps its previous content);
 // telling the user is the caller's part, who knows whether a second try makes sense.

@@ -205,10 +205,13 @@ QString f_WatchSaveFailedText(const QString& path)
 
 bool s_SaveWatchDB(bool skipIfLarge)
 {
-    if (skipIfLarge && g_Watch->ItemCount() > kWatchAutoSaveMax)
+    // While watch.dat cannot be read, each change is written into the journal beside it: what
+    // the user did between two writes would be unseen there (an article marked and unmarked
+    // again that the file holds).
+    if (skipIfLarge && g_Watch->ItemCount() > kWatchAutoSaveMax && !g_WatchData.unreadable())
         return true;
-    // A watch.dat that could not be read at the start is never replaced: the list then holds
-    // only this run's articles, which go into the file beside it.
+    // A watch.dat that could not be read at the start is never replaced: what the user did goes
+    // into the journal beside it.
     if (g_WatchData.write(g_Watch->WriteText()))
         return true;
     // The writer replaces the file only when the new one is complete, so the old list is

@@ -42,11 +42,11 @@ void s_ReadItemDataFromWatchDB(tArticle& record);
 // when the program closes.
 inline constexpr qint32 kWatchAutoSaveMax = 100;
 // Writes "watch.dat" (g_WatchFile). With skipIfLarge nothing is written while the list holds
-// more than kWatchAutoSaveMax records (true is returned then). The file is replaced
-// atomically: a failed write keeps the old file, writes an event-log entry and gives false;
-// the list in memory stays and is written again at the next save. A watch.dat that could not
-// be read is never replaced; the list goes into the file beside it (g_WatchData.write,
-// core/DataFile.h).
+// more than kWatchAutoSaveMax records (true is returned then), unless watch.dat cannot be read.
+// The file is replaced atomically: a failed write keeps the old file, writes an event-log
+// entry and gives false; the list in memory stays and is written again at the next save. A
+// watch.dat that could not be read is never replaced; what the user did goes into the journal
+// beside it (g_WatchData.write, core/DataFile.h).
 bool s_SaveWatchDB(bool skipIfLarge);
 // The event-log text of a failed write.
 QString f_WatchSaveFailedText(const QString& path);

@@ -4,6 +4,7 @@
 #include "core/clsCountryPool.h"
 #include "core/globalobjects.h"
 #include "core/runtimeerror.h"
+#include "core/settings.h"
 #include "model/catfile.h"
 #include "model/categorytree.h"
 #include "model/searchmask.h"
@@ -617,6 +618,7 @@ void SearchPanel::AddSearchTextToHistory()
         if (f_StrEqual(ComboSearchText->itemText(i), text, true))
             return;
     insertHistoryEntry(0, text);
+    s_NoteSearchHistoryChanged();
 }
 
 void SearchPanel::insertHistoryEntry(int position, const QString& text)
@@ -658,6 +660,7 @@ void SearchPanel::clearSearchHistory()
 void SearchPanel::removeHistoryEntry(int p)
 {
     ComboSearchText->removeItem(p);
+    s_NoteSearchHistoryChanged();
     const int next = p > 0 ? p - 1 : (ComboSearchText->count() > 0 ? 0 : -1);
     if (next >= 0)
         ComboSearchText->setCurrentIndex(next);

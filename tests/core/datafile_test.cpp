@@ -21,6 +21,9 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,17 +68,29 @@ QString notReadEarlier(const QString& path, const QString& beside)
     return f_FileNotReadText(path, beside, true);
 }
 
-// A kept file as the program writes it beside the file: its mark, then the text (Windows-1252,
-// which for the mark's "ü" is Latin-1).
-QByteArray keptBytes(const DataFile& file, const QByteArray& text)
+// The mark an earlier build gave the images it kept beside the file (Windows-1252, which for
+// the mark's "ü" is Latin-1).
+QByteArray imageMark(const DataFile& file)
 {
-    return file.keptMark().toLatin1() + "\r\n" + text;
+    return "; Kobrinta: aufbewahrt f\xfcr " + f_GetFileName(file.path()).toLatin1();
 }
 
-// A kept file with the mark line this build writes: the mark, then the session that wrote it.
+// A kept image of an earlier build: its mark, then the text.
+QByteArray keptBytes(const DataFile& file, const QByteArray& text)
+{
+    return imageMark(file) + "\r\n" + text;
+}
+
+// A kept image of the build before this one: the mark, then the session that wrote it.
 QByteArray keptBytesOf(const DataFile& file, qint64 session, const QByteArray& text)
 {
-    return file.keptMark().toLatin1() + "; Sitzung " + QByteArray::number(session) + "\r\n" + text;
+    return imageMark(file) + "; Sitzung " + QByteArray::number(session) + "\r\n" + text;
+}
+
+// A journal as this build writes it: the mark, the session, the acts.
+QByteArray journalBytes(const DataFile& file, qint64 session, const QByteArray& acts)
+{
+    return file.keptMark().toLatin1() + "; Sitzung " + QByteArray::number(session) + "\r\n" + acts;
 }
 
 // Files that cannot be read, each given back its rights in the reverse order: every one holds
@@ -140,13 +155,13 @@ TEST_F(DataFileTest, AnUnreadListIsKeptBesideItAndTakenBackWhenItReadsAgain)
         EXPECT_TRUE(list.write(changed));
         EXPECT_EQ(list.readAndTell(), changed);
         EXPECT_EQ(boxes.boxes.size(), 1);
-        // Emptied in this session: the file beside follows.
+        // What the user did, in order: the record added, removed and added again.
         EXPECT_TRUE(list.write(QString()));
-        EXPECT_EQ(writtenKept(list, beside), QByteArray());
+        EXPECT_EQ(writtenKept(list, beside), QByteArray("*|article_no=3|\r\n-3\r\n"));
         EXPECT_TRUE(list.write(changed));
     }
     EXPECT_EQ(readBytes(path), kept);
-    EXPECT_EQ(writtenKept(list, beside), changed.toLatin1());
+    EXPECT_EQ(writtenKept(list, beside), QByteArray("*|article_no=3|\r\n-3\r\n*|article_no=3|\r\n"));
 
     const QByteArray all = kept + changed.toLatin1();
     EXPECT_EQ(list.readAndTell(), QString::fromLatin1(all));
@@ -271,7 +286,7 @@ TEST_F(DataFileTest, TheFileBesideIsNeverWrittenOverAFileThatTookItsName)
     EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n")));
     EXPECT_EQ(readBytes(chosen), QByteArray("fremd"));
     EXPECT_NE(list.writeTarget(), chosen);
-    EXPECT_EQ(writtenKept(list, list.writeTarget()), QByteArray("|article_no=2|\r\n"));
+    EXPECT_EQ(writtenKept(list, list.writeTarget()), QByteArray("*|article_no=2|\r\n"));
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_EQ(boxes.boxes[1].prompt,
               QStringLiteral("Die Datei %1 gab es inzwischen schon. Kobrinta speichert die Änderungen dieser Sitzung "
@@ -369,7 +384,7 @@ TEST_F(DataFileTest, AWindowsOwnKeysGoWhereTheSettingsGo)
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QString());
         EXPECT_TRUE(settings.setValues(QStringLiteral("user"), {{QStringLiteral("email"), QStringLiteral("a@b.de")}}));
         EXPECT_EQ(settings.value(QStringLiteral("user"), QStringLiteral("email")), QStringLiteral("a@b.de"));
-        EXPECT_EQ(writtenKept(settings, beside), QByteArray("[user]\r\nemail=a@b.de\r\n"));
+        EXPECT_EQ(writtenKept(settings, beside), QByteArray("=user|email|a@b.de\r\n"));
         EXPECT_EQ(boxes.boxes.size(), 1);
     }
     EXPECT_EQ(readBytes(path), before);
@@ -441,8 +456,8 @@ TEST_F(DataFileTest, AUsersCopyInTheKeptFormIsNeverTakenIn)
     EXPECT_NE(list.writeTarget(), at("watch_20260302103005.dat"));
 }
 
-// When the newest kept file cannot be read, the session shows and goes on in an older one
-// that reads; no third file is made.
+// When the newest journal cannot be read, the session says so, shows and goes on in an older
+// one that reads; no third file is made.
 TEST_F(DataFileTest, AnOlderKeptFileThatReadsIsUsedWhenTheNewestCannotBeRead)
 {
     QString path = at("watch.dat");
@@ -451,16 +466,20 @@ TEST_F(DataFileTest, AnOlderKeptFileThatReadsIsUsedWhenTheNewestCannotBeRead)
     writeBytes(path, "|article_no=1|\r\n");
     const QString older = at("watch_20260301080000.dat");
     const QString newest = at("watch_20260301090000.dat");
-    writeBytes(older, keptBytes(list, "|article_no=2|\r\n"));
-    writeBytes(newest, keptBytes(list, "|article_no=3|\r\n"));
+    writeBytes(older, journalBytes(list, 1000, "*|article_no=2|\r\n"));
+    writeBytes(newest, journalBytes(list, 2000, "*|article_no=3|\r\n"));
     UnreadableFile lockedNewest(newest);
     UnreadableFile locked(path);
     EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=2|\r\n"));
-    ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].prompt, notReadEarlier(path, older));
+    ASSERT_EQ(boxes.boxes.size(), 2);
+    EXPECT_EQ(boxes.boxes[0].prompt, QStringLiteral("Kobrinta kann die Datei %1 neben %2 nicht lesen. Darin können "
+                                                    "Änderungen einer früheren Sitzung stehen; Kobrinta übernimmt sie, "
+                                                    "sobald sie lesbar ist.")
+                                         .arg(newest, path));
+    EXPECT_EQ(boxes.boxes[1].prompt, notReadEarlier(path, older));
     EXPECT_EQ(list.writeTarget(), older);
     EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n|article_no=4|\r\n")));
-    EXPECT_EQ(writtenKept(list, older), QByteArray("|article_no=2|\r\n|article_no=4|\r\n"));
+    EXPECT_EQ(writtenKept(list, older), QByteArray("*|article_no=2|\r\n*|article_no=4|\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("watch_*")}).size(), 2);
 }
 
@@ -506,8 +525,7 @@ TEST_F(DataFileTest, AMadeUpKeyNeverHidesAKeptRecord)
 }
 
 // The take-back writes the file first and removes the kept files only then; the box says
-// "gelöscht" only of what was removed, and one that stays is emptied so that it is not taken in
-// again. Each fixture lets one of the two fail and the other
+// "gelöscht" only of what was removed, and of one that stays that it comes again. Each fixture lets one of the two fail and the other
 // work: watch.dat a link into a folder without the right to write (the write fails, a removal
 // would work), or a link out of a data folder without that right (the write works, the
 // removal fails).
@@ -545,17 +563,20 @@ TEST_F(DataFileTest, TheTakeBackWritesBeforeItRemovesAndTellsWhatItRemoved)
         EXPECT_EQ(boxes.boxes[0].style, vbExclamation | vbOKOnly);
         if (c.writeWorks) {
             EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n|article_no=2|\r\n"));
-            EXPECT_EQ(boxes.boxes[0].prompt,
-                      QStringLiteral("Die Datei %1 ist wieder lesbar. Kobrinta hat 1 Artikel aus %2 in sie übernommen, "
-                                     "konnte diese Datei aber nicht löschen. Sie ist jetzt leer und wird nicht noch "
-                                     "einmal übernommen.")
-                          .arg(path, beside));
-            // Emptied, it is no kept file any more: the next start takes nothing in.
-            EXPECT_EQ(readBytes(beside), QByteArray());
-            list.forget();
-            boxes.boxes.clear();
-            EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
-            EXPECT_TRUE(boxes.boxes.isEmpty());
+            // Neither removed nor noted beside the file (the folder takes no new file): it stays
+            // whole, and the box says that the next start applies it again, and why.
+            const QString again = QStringLiteral(
+                "Die Datei %1 ist wieder lesbar. Kobrinta hat 1 Artikel aus %2 in sie übernommen, konnte diese "
+                "Datei aber nicht löschen. Auch vermerken, dass sie übernommen ist, konnte Kobrinta nicht (keine "
+                "Berechtigung). Beim nächsten Start übernimmt Kobrinta sie deshalb noch einmal, und was Sie seitdem "
+                "an denselben Einträgen geändert haben, wird dann wieder überschrieben. Löschen Sie sie nach dem "
+                "Beenden von Kobrinta selbst.");
+            EXPECT_EQ(boxes.boxes[0].prompt, again.arg(path, beside));
+            EXPECT_EQ(readBytes(beside), keptBytes(list, "|article_no=2|\r\n"));
+            // Not again in this start: what the session writes now stays.
+            EXPECT_TRUE(list.write(QStringLiteral("|article_no=1|\r\n")));
+            EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n"));
+            EXPECT_EQ(boxes.boxes.size(), 1);
         } else {
             EXPECT_EQ(readBytes(target), QByteArray("|article_no=1|\r\n"));
             EXPECT_EQ(readBytes(beside), keptBytes(list, "|article_no=2|\r\n"));
@@ -593,7 +614,7 @@ TEST_F(DataFileTest, AnUnreadSessionKeepsOnlyTheSettingsItChanged)
         changed.setValue(QStringLiteral("screen"), QStringLiteral("main_width"), QStringLiteral("15000"));
         changed.setValue(QStringLiteral("search"), QStringLiteral("query_1"), QStringLiteral("lampe"));
         EXPECT_TRUE(settings.write(changed.text()));
-        EXPECT_EQ(writtenKept(settings, beside), QByteArray("[screen]\r\nmain_width=15000\r\n[search]\r\nquery_1=lampe\r\n"));
+        EXPECT_EQ(writtenKept(settings, beside), QByteArray("=screen|main_width|15000\r\n+lampe\r\n"));
     }
     settings.forget();
     EXPECT_EQ(settings.readAndTell(),
@@ -968,9 +989,159 @@ TEST_F(DataFileTest, WhatWentIntoTheFileIsNotKeptAgainNorIsAStartNeverChanged)
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("kobrinta_*")}).isEmpty());
         image.setValue(QStringLiteral("monitor"), QStringLiteral("form_top"), QStringLiteral("30"));
         EXPECT_TRUE(settings.write(image.text()));
-        EXPECT_EQ(writtenKept(settings, besideNow("kobrinta", "ini")), QByteArray("[monitor]\r\nform_top=30\r\n"));
+        EXPECT_EQ(writtenKept(settings, besideNow("kobrinta", "ini")), QByteArray("=monitor|form_top|30\r\n"));
     }
     EXPECT_EQ(readBytes(path), written);
+}
+
+
+// What the user did comes back, not what a session held: each case is a run of starts on a file
+// that cannot be read or cannot be written, in each of which the user changes something; the
+// next start that can write the file must end with what the user did last, and with every field
+// nobody touched as the file has it.
+TEST_F(DataFileTest, WhatTheUserDidComesBackOnWhatTheFileHolds)
+{
+    enum class Stand { Unreadable, ReadOnly, WritableAgain };
+    struct Session {
+        Stand stand;
+        const char* shown;    // what the start shows
+        const char* written;  // what the session holds after the user's act
+    };
+    const struct {
+        const char* name;
+        DataFile::Kind kind;
+        const char* file;
+        std::vector<Session> sessions;
+        const char* result;  // what the next start finds and writes
+    } cases[] = {
+        // A deletion in a session after a take-back that could not be written comes back as one.
+        {"deleted after a failed take-back", DataFile::Kind::MarkedRecords, "|article_no=1|\r\n|article_no=2|\r\n",
+         {{Stand::Unreadable, "", "|article_no=3|\r\n"},
+          {Stand::ReadOnly, "|article_no=1|\r\n|article_no=2|\r\n|article_no=3|\r\n", "|article_no=1|\r\n|article_no=3|\r\n"}},
+         "|article_no=1|\r\n|article_no=3|\r\n"},
+        // A mask renamed after a take-back that could not be written is not renamed back by it ...
+        {"renamed after a failed take-back", DataFile::Kind::Records, "|article_no=0|name=da|\r\n",
+         {{Stand::Unreadable, "", "|article_no=1|name=alt|\r\n"},
+          {Stand::ReadOnly, "|article_no=0|name=da|\r\n|article_no=1|name=alt|\r\n",
+           "|article_no=0|name=da|\r\n|article_no=1|name=neu|\r\n"}},
+         "|article_no=0|name=da|\r\n|article_no=1|name=neu|\r\n"},
+        // ... nor when the file could be written again before the rename.
+        {"renamed once the file could be written", DataFile::Kind::Records, "|article_no=0|name=da|\r\n",
+         {{Stand::Unreadable, "", "|article_no=1|name=alt|\r\n"},
+          {Stand::WritableAgain, "|article_no=0|name=da|\r\n|article_no=1|name=alt|\r\n",
+           "|article_no=0|name=da|\r\n|article_no=1|name=neu|\r\n"}},
+         "|article_no=0|name=da|\r\n|article_no=1|name=neu|\r\n"},
+        // An article marked again that the file holds keeps the note the file gives it; what the
+        // user set after the mark is set.
+        {"marked again", DataFile::Kind::MarkedRecords, "|article_no=1|title=alt|note=a|remind=0|\r\n",
+         {{Stand::Unreadable, "", "|article_no=1|title=neu|note=|remind=-1|\r\n"},
+          {Stand::Unreadable, "|article_no=1|title=neu|note=|remind=-1|\r\n", "|article_no=1|title=neu|note=|remind=0|\r\n"}},
+         "|article_no=1|title=alt|note=a|remind=0|\r\n"},
+        // A saved mask of the same key replaces the file's whole.
+        {"mask saved anew", DataFile::Kind::Records, "|article_no=1|name=alt|pricemax=25|\r\n",
+         {{Stand::Unreadable, "", "|article_no=1|name=neu|\r\n"}}, "|article_no=1|name=neu|\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // watch.dat a link into a folder that may refuse the write, so that the data folder
+        // still takes the journal.
+        QTemporaryDir folder, elsewhere;
+        QString path = folder.filePath(QStringLiteral("watch.dat"));
+        const QString target = elsewhere.filePath(QStringLiteral("watch.dat"));
+        DataFile list(&path, c.kind, QStringLiteral("article_no"), QStringLiteral("Artikel"), QStringLiteral("Artikel"));
+        writeBytes(target, c.file);
+        ASSERT_TRUE(QFile::link(target, path));
+        const auto refuseWrites = [&](bool refuse) {
+            return QFile::setPermissions(elsewhere.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                               | (refuse ? QFileDevice::Permissions() : QFileDevice::WriteOwner));
+        };
+        for (const Session& session : c.sessions) {
+            later(60);
+            list.forget();
+            std::optional<UnreadableFile> locked;
+            if (session.stand == Stand::Unreadable) {
+                locked.emplace(target);
+            } else {
+                ASSERT_TRUE(refuseWrites(true));
+            }
+            {
+                OrdinaryRights rights;
+                EXPECT_EQ(list.readAndTell(), QString::fromLatin1(session.shown));
+                if (session.stand == Stand::WritableAgain) {
+                    ASSERT_TRUE(refuseWrites(false));
+                }
+                EXPECT_EQ(list.write(QString::fromLatin1(session.written)), session.stand != Stand::ReadOnly);
+            }
+            locked.reset();
+            ASSERT_TRUE(refuseWrites(false));
+        }
+        list.forget();
+        EXPECT_EQ(list.readAndTell(), QString::fromLatin1(c.result));
+        EXPECT_EQ(readBytes(target), QByteArray(c.result));
+        EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("watch_*")}).isEmpty());
+        s_ForgetDataFiles();
+        boxes.boxes.clear();
+    }
+}
+
+// A journal is never left empty: at a full disk (a file-size limit of 0 here) the name it
+// claimed goes again, and the write says it failed.
+TEST_F(DataFileTest, AJournalThatCannotBeWrittenLeavesNoEmptyFile)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::MarkedRecords, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    UnreadableFile locked(path);
+    EXPECT_EQ(list.readAndTell(), QString());
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const bool written = list.write(QStringLiteral("|article_no=2|\r\n"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("watch_*")}).isEmpty());
+    // With room again, the same act is kept.
+    EXPECT_TRUE(list.write(QStringLiteral("|article_no=2|\r\n")));
+    EXPECT_EQ(writtenKept(list, list.writeTarget()), QByteArray("+|article_no=2|\r\n"));
+}
+
+// A journal that cannot be read is told: it may hold what an earlier session did.
+TEST_F(DataFileTest, AJournalThatCannotBeReadIsTold)
+{
+    QString path = at("watch.dat");
+    DataFile list(&path, DataFile::Kind::MarkedRecords, QStringLiteral("article_no"), QStringLiteral("Artikel"),
+                  QStringLiteral("Artikel"));
+    writeBytes(path, "|article_no=1|\r\n");
+    const QString journal = at("watch_20260301080000.dat");
+    writeBytes(journal, journalBytes(list, 1000, "+|article_no=2|\r\n"));
+    {
+        UnreadableFile locked(journal);
+        EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n"));
+        ASSERT_EQ(boxes.boxes.size(), 1);
+        EXPECT_EQ(boxes.boxes[0].prompt,
+                  QStringLiteral("Kobrinta kann die Datei %1 neben %2 nicht lesen. Darin können Änderungen einer "
+                                 "früheren Sitzung stehen; Kobrinta übernimmt sie, sobald sie lesbar ist.")
+                      .arg(journal, path));
+    }
+    list.forget();
+    EXPECT_EQ(list.readAndTell(), QStringLiteral("|article_no=1|\r\n|article_no=2|\r\n"));
+}
+
+// A search text with a line break in it, which no line of the file can hold, is left out of the
+// history the take-back writes; no other text comes twice in its place.
+TEST_F(DataFileTest, ASearchTextTheFileCannotHoldLeavesNoTextTwice)
+{
+    QString path = at("kobrinta.ini");
+    DataFile settings(&path, DataFile::Kind::Settings, QString(), QStringLiteral("Einstellung"),
+                      QStringLiteral("Einstellungen"));
+    writeBytes(path, "[search]\r\nquery_1=lego\r\nquery_2=puppe\r\n");
+    writeBytes(at("kobrinta_20260301080000.ini"), journalBytes(settings, 1000, "+lampe\x1B" "0Dalt\r\n+kamera\r\n"));
+    EXPECT_EQ(settings.readAndTell(), QStringLiteral("[search]\r\nquery_1=kamera\r\nquery_2=lego\r\nquery_3=puppe\r\n"));
 }
 
 } // namespace

@@ -99,6 +99,8 @@ const QByteArray kFindingPath = "/svcs.ebay.com/services/search/FindingService/v
 const QString kNote = QStringLiteral("Vor dem Ende notiert");
 // The article marked while the system asks the program to end.
 const QString kMarkedLast = QStringLiteral("110000000002");
+// Marked while the files could be written, unmarked once they could not.
+const QString kUnmarkedLast = QStringLiteral("110000000003");
 
 QString dataHome()
 {
@@ -162,11 +164,13 @@ void typeNote(frmMain* main, const QString& text)
     main->listButton(QStringLiteral("note"))->trigger();
 }
 
-// The article of that number in the grid, selected and marked with "Merken".
-void markArticle(frmMain* main, const QString& articleNo)
+// The article of that number in the grid, selected and marked with "Merken"; one shown as
+// watched is unmarked by it.
+void markArticle(frmMain* main, const QString& articleNo, bool watched = false)
 {
     tArticle a = lamp();
     a.ArticleNo = articleNo;
+    a.Watched = watched;
     ResultModel* m = main->iGrid->resultModel();
     m->clear();
     m->setRowCount(1);
@@ -916,11 +920,16 @@ TEST_F(ProgramLife, TheUsersSettingsSurviveASessionThatCouldNotReadThem)
         if (!kept.isEmpty()) {
             // Only what the session changed: the window's place, none of the values it started
             // on without the file.
-            IniFile changes;
-            changes.setText(f_ReadFile(dataFolder() + kept.value(0)));
-            for (const IniFile::Entry& e : changes.entries())
-                EXPECT_EQ(e.section, QStringLiteral("screen")) << e.key.toStdString();
-            keptKeys = changes.entries().size();
+            // The acts after the mark line, one a line: "=" section "|" key "|" value.
+            const QStringList acts =
+                f_ReadFile(dataFolder() + kept.value(0)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
+            QStringList keys;
+            for (const QString& act : acts) {
+                EXPECT_TRUE(act.startsWith(QStringLiteral("=screen|"))) << act.toStdString();
+                keys << act.section(QLatin1Char('|'), 1, 1);
+            }
+            keys.removeDuplicates();
+            keptKeys = keys.size();
             EXPECT_GE(keptKeys, 2);
         }
 
@@ -1125,8 +1134,9 @@ TEST_F(ProgramLife, WhatASessionSetWithoutItsSettingsIsWhatTheNextStartShows)
 
 // The search history of a session whose settings go beside the file comes back as the user left
 // it, also where nothing else came back: a text of the file deleted from it (the file became
-// unreadable before the close) stays deleted, and a text searched again while the file could not
-// be read goes to its front, though the search's measured clock difference does not come back.
+// unreadable before the close) stays deleted, a text searched again while the file could not
+// be read goes to its front, and one searched and deleted again takes the file's alike with it,
+// though the search's measured clock difference does not come back.
 TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUserLeftIt)
 {
     DemoCatalogue catalogue{Clock::now().toUTC()};
@@ -1154,6 +1164,19 @@ TEST_F(ProgramLife, TheSearchHistoryOfASessionWithoutItsSettingsComesBackAsTheUs
          {QStringLiteral("puppe"), QStringLiteral("lampe")}},
         {"a text of the file searched again", false, [](frmMain* main) { searchFor(main, QStringLiteral("lampe")); },
          {QStringLiteral("lampe"), QStringLiteral("lego"), QStringLiteral("puppe")}},
+        // Searched and deleted again between two writes: the file's text alike in another case
+        // goes, as the history compares texts without case.
+        {"a text searched and deleted again before any write", false,
+         [](frmMain* main) {
+             searchFor(main, QStringLiteral("LEGO"));
+             QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_Down);
+             ASSERT_EQ(main->searchPanel->ComboSearchText->currentText(), QStringLiteral("LEGO"));
+             QTest::keyClick(edit, Qt::Key_Delete);
+             EXPECT_EQ(main->searchHistory(), QStringList());
+         },
+         {QStringLiteral("puppe"), QStringLiteral("lampe")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1405,14 +1428,16 @@ void runProgramAsChild(const QString& scenario)
         } else if (scenario == QLatin1String("unwritable files")) {
             // The watch list, the settings and the search form as the session has written
             // them so far, then read-only, as an ordinary user meets them; another article
-            // marked, the proxy set in the options and a search text typed, none of which can
-            // be saved now.
+            // marked, one unmarked, the proxy set in the options and a search text typed, none
+            // of which can be saved now.
+            markArticle(window, kUnmarkedLast);
             lifecycle::s_WriteProgramSettings();
             s_SaveWatchDB(false);
             for (const char* name : {"watch.dat", "kobrinta.ini", "search.dat"})
                 ASSERT_TRUE(QFile::setPermissions(file(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
             dropRootsRightsOverFiles();
             markArticle(window, kMarkedLast);
+            markArticle(window, kUnmarkedLast, true);
             setProxyInOptions(window, true, kKeptProxy, QStringLiteral("3128"));
             QLineEdit* searchText = window->searchPanel->ComboSearchText->lineEdit();
             searchText->setFocus();
@@ -1644,7 +1669,7 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalTheUnwritableSettingsAskNobody)
 
 // Log-out while the watch list, the settings and the saved searches can be read but not written
 // (read-only, as an ordinary user meets them): nobody answers the closing's box, so the article
-// marked, the proxy set and the search form of the session are kept beside the files, and the
+// marked, the one unmarked, the proxy set and the search form of the session are kept beside the files, and the
 // process ends in order. A start that still cannot write them shows what was kept and leaves
 // it there; the next one that can takes all of it back into the files, tells so in one box,
 // and leaves no kept file.
@@ -1680,6 +1705,7 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         // The files as the session could last write them; the rest beside them.
         EXPECT_TRUE(f_ReadFile(watchFile).contains(kNote));
         EXPECT_FALSE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_TRUE(f_ReadFile(watchFile).contains(kUnmarkedLast));
         EXPECT_NE(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
         EXPECT_FALSE(f_ReadFile(searchFile).contains(kKeptSearchText));
         ASSERT_EQ(kept().size(), 3) << kept().join(QLatin1Char(' ')).toStdString();
@@ -1690,7 +1716,8 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         // The kept settings hold what the session set, not its whole image: a value changed in
         // the file by hand since, which the session only read, is not undone by them.
         const QString keptIniText = f_ReadFile(keptIni);
-        EXPECT_TRUE(keptIniText.contains(QStringLiteral("proxy_server=") + kKeptProxy)) << keptIniText.toStdString();
+        EXPECT_TRUE(keptIniText.contains(QStringLiteral("\r\n=internet|proxy_server|") + kKeptProxy + QStringLiteral("\r\n")))
+            << keptIniText.toStdString();
         EXPECT_FALSE(keptIniText.contains(QStringLiteral("inet_timeout"))) << keptIniText.toStdString();
         ASSERT_TRUE(f_WriteINIValue(QStringLiteral("internet"), QStringLiteral("inet_timeout"), QStringLiteral("47"), iniFile));
 
@@ -1703,15 +1730,21 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS ARTICLE")));
         EXPECT_TRUE(still.lines.contains(QStringLiteral("SHOWS PROXY")));
         EXPECT_TRUE(still.lines.contains(QStringLiteral("LOOP RETURNED")));
-        // The settings it set nothing in keep nothing new; the lists it holds keep a file each.
+        // It did nothing, so nothing new is kept for the watch list and the settings: the
+        // journals hold acts, not what it showed. The search form it saved at its close differs
+        // at most in its time of saving, when that fell into another second.
         QStringList keptLater = kept();
         for (const QString& f : {keptWatch, keptIni, keptSearch})
             EXPECT_EQ(keptLater.removeAll(f_GetFileName(f)), 1) << f.toStdString();
-        ASSERT_EQ(keptLater.size(), 2) << keptLater.join(QLatin1Char(' ')).toStdString();
-        const QString keptSearchLater = file(qPrintable(keptLater[0]));
-        const QString keptWatchLater = file(qPrintable(keptLater[1]));
-        EXPECT_TRUE(keptLater[0].startsWith(QLatin1String("search_")));
-        EXPECT_TRUE(keptLater[1].startsWith(QLatin1String("watch_")));
+        ASSERT_LE(keptLater.size(), 1);
+        const QString keptSearchAll =
+            keptLater.isEmpty() ? keptSearch : keptSearch + QStringLiteral(" und ") + file(qPrintable(keptLater[0]));
+        if (!keptLater.isEmpty()) {
+            EXPECT_TRUE(keptLater[0].startsWith(QLatin1String("search_")));
+            const QStringList acts = f_ReadFile(file(qPrintable(keptLater[0]))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            ASSERT_EQ(acts.size(), 2);
+            EXPECT_TRUE(acts[1].startsWith(QStringLiteral("=search_form_save|date="))) << acts[1].toStdString();
+        }
 
         // Writable again: taken back, told, and gone.
         for (const QString& f : {watchFile, iniFile, searchFile})
@@ -1722,6 +1755,8 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(g_Watch->ColValueByArticleNo(lamp().ArticleNo, QStringLiteral("memo")), kNote);
         EXPECT_FALSE(g_Watch->ColValueByArticleNo(kMarkedLast, QStringLiteral("article_no")).isEmpty());
+        // The deletion comes back as one.
+        EXPECT_FALSE(g_Watch->IsArticleWatched(kUnmarkedLast));
         EXPECT_TRUE(g_UseProxy);
         EXPECT_EQ(g_ProxyServer, kKeptProxy);
         EXPECT_EQ(g_InetTimeout, 47);
@@ -1734,10 +1769,9 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
             QString data, keptFiles, count, these;
         } back[] = {
             {iniFile, keptIni, QStringLiteral("3 Einstellungen"), QStringLiteral("diese Datei")},
-            {searchFile, keptSearch + QStringLiteral(" und ") + keptSearchLater, QStringLiteral("1 gespeicherte Suche"),
-             QStringLiteral("diese Dateien")},
-            {watchFile, keptWatch + QStringLiteral(" und ") + keptWatchLater, QStringLiteral("1 Artikel"),
-             QStringLiteral("diese Dateien")},
+            {searchFile, keptSearchAll, QStringLiteral("1 gespeicherte Suche"),
+             keptLater.isEmpty() ? QStringLiteral("diese Datei") : QStringLiteral("diese Dateien")},
+            {watchFile, keptWatch, QStringLiteral("2 Artikel"), QStringLiteral("diese Datei")},
         };
         for (const auto& b : back)
             EXPECT_TRUE(m_boxes.boxes[0].prompt.contains(QStringLiteral("Die Datei ") + b.data + QStringLiteral(" ist wieder lesbar. Kobrinta hat ")
@@ -1746,6 +1780,7 @@ TEST_F(ProgramLife, AtTheCloseAfterAnEndSignalUnwritableFilesKeepTheSessionBesid
                 << m_boxes.boxes[0].prompt.toStdString();
         EXPECT_EQ(kept(), QStringList());
         EXPECT_TRUE(f_ReadFile(watchFile).contains(kMarkedLast));
+        EXPECT_FALSE(f_ReadFile(watchFile).contains(kUnmarkedLast));
         EXPECT_TRUE(f_ReadFile(searchFile).contains(kKeptSearchText));
         EXPECT_EQ(f_ReadINIValue(iniFile, QStringLiteral("internet"), QStringLiteral("proxy_server")), kKeptProxy);
         main->close();
