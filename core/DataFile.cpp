@@ -111,6 +111,12 @@ std::function<void()>& teller()
     return t;
 }
 
+std::function<bool()>& writeCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -197,6 +203,8 @@ bool DataFile::write(const QString& text)
 
 bool DataFile::writeNow(const QString& text)
 {
+    if (writeCheck() && !writeCheck()())
+        return true;
     if (!m_takeIn)
         return f_WriteFile(path(), text);
     if (m_settings && (m_startUnread || unreadable())) {
@@ -573,6 +581,11 @@ QList<DataFileNote> s_TakeDataFileNotes()
 void setDataFileNotesTeller(std::function<void()> tell)
 {
     teller() = std::move(tell);
+}
+
+void setDataFolderWriteCheck(std::function<bool()> mayWrite)
+{
+    writeCheck() = std::move(mayWrite);
 }
 
 QString f_FileNotReadText(const QString& path, const QString& besidePath, bool earlier)
