@@ -1016,11 +1016,14 @@ TEST_P(StartupLockTest, ThisMachinesLockFileUnderAnotherHostNameIsItsOwn)
 {
     if (QSysInfo::machineUniqueId().isEmpty() || QSysInfo::bootUniqueId().isEmpty())
         GTEST_SKIP() << "this system tells no machine id or boot id";
+    // A copy killed under the old host name.
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
+    const qint64 dead = gone.processId();
     ASSERT_TRUE(gone.waitForFinished(10000));
+    ASSERT_GT(dead, 0);
     QDir().mkpath(dataFolder());
-    writeBytes(lockFile(), QByteArray::number(gone.processId()) + "\nkobrinta\nalter-name\n" + QSysInfo::machineUniqueId()
+    writeBytes(lockFile(), QByteArray::number(dead) + "\nkobrinta\nalter-name\n" + QSysInfo::machineUniqueId()
                                + '\n' + QSysInfo::bootUniqueId() + "\n12345\n");
 
     ASSERT_EQ(Main(QString()), MainStatus::Running);

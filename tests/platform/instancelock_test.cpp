@@ -185,8 +185,9 @@ qint64 deadPid()
 {
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
+    const qint64 pid = gone.processId();
     gone.waitForFinished(10000);
-    return gone.processId() ? gone.processId() : 999999;
+    return pid ? pid : 999999;
 }
 
 class InstanceLock : public ::testing::Test {
@@ -735,6 +736,27 @@ TEST_P(InstanceLockOnEveryFileSystem, ACopyWhoseProgramAnUpdateReplacedStillHold
     SingleInstanceLock start(kNames);
     EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
     EXPECT_EQ(start.refusingHolder().pid, running.pid());
+}
+
+// Where the file system makes no hard links, a start creates the lock file empty and writes
+// its name into it a moment later. A start that finds such a file just made waits for the name
+// rather than take the file over.
+TEST_P(InstanceLockOnEveryFileSystem, AStartWaitsForTheNameOfALockFileJustMade)
+{
+    m_other = std::make_unique<Holder>(m_otherDir.path() + QLatin1Char('/'), GetParam());
+    ASSERT_EQ(m_other->result(), QStringLiteral("Acquired"));
+    const QByteArray running = readBytes(m_otherDir.path() + QLatin1Char('/') + kNames.lockFile);
+    writeBytes(lockPath(), QByteArray());
+    std::thread writer([this, running] {
+        QThread::msleep(300);
+        QFile made(lockPath());
+        if (made.open(QIODevice::ReadWrite))
+            made.write(running);
+    });
+    SingleInstanceLock start(kNames);
+    EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(start.refusingHolder().pid, m_other->pid());
+    writer.join();
 }
 
 // Starts at one moment, each with a runtime folder of its own (sessions with and without
