@@ -76,19 +76,25 @@ QPointer<QTimer> g_lockRefreshTimer;
 bool g_dataFolderGivenUp = false;
 
 // The later of two copies running on one data folder (started where the other's lock file was
-// gone) is told, writes nothing more and ends; the other keeps the folder. The box comes once
-// the renewal or write that found it out has returned. A closing meanwhile (close box, end
-// signal) would write the files: the closing flag makes it start none.
+// gone) is told, writes nothing more and ends; the other keeps the folder. A closing under way
+// tells it at once and ends the program itself. Otherwise the box comes once the renewal or
+// write that found it out has returned; a closing then (close box, end signal) would write the
+// files, and the closing flag makes it start none.
 void giveUpDataFolder()
 {
     g_dataFolderGivenUp = true;
     if (g_lockRefreshTimer)
         g_lockRefreshTimer->stop();
-    const SingleInstanceLock::Holder first = programInstanceLock().refusingHolder();
-    QTimer::singleShot(0, QCoreApplication::instance(), [first] {
+    const QString text = f_DataFolderGivenUpText(g_DataPath, programInstanceLock().refusingHolder());
+    const int style = vbExclamation | vbOKOnly | vbMsgBoxSetForeground;
+    if (g_Closing) {
+        MsgBox(text, style);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [text, style] {
         g_Closing = true;
         call(windows().stopMainTimers);
-        MsgBox(f_DataFolderGivenUpText(g_DataPath, first), vbExclamation | vbOKOnly | vbMsgBoxSetForeground);
+        MsgBox(text, style);
         s_EndProgram();
     });
 }

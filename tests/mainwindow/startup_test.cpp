@@ -965,9 +965,10 @@ TEST_P(StartupLockTest, TheLaterOfTwoRunningCopiesIsToldWritesNothingMoreAndEnds
         const char* what;
         std::chrono::milliseconds renewal;
         std::function<void()> then;
+        bool endsAtOnce;  // else the closing ends the program, through its event loop
     } cases[] = {
-        {"at its renewal", std::chrono::milliseconds(200), [] {}},
-        {"when the user closes its window", std::chrono::minutes(1), [] { mainWindow()->close(); }},
+        {"at its renewal", std::chrono::milliseconds(200), [] {}, true},
+        {"when the user closes its window", std::chrono::minutes(1), [] { mainWindow()->close(); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -990,7 +991,7 @@ TEST_P(StartupLockTest, TheLaterOfTwoRunningCopiesIsToldWritesNothingMoreAndEnds
         const QStringList saved = dataFiles();
 
         c.then();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_ends.isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_boxes.boxes.isEmpty() && !programInstanceLock().held(); }, 10000));
         ASSERT_EQ(m_boxes.boxes.size(), 1);
         EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
                   (QStringLiteral("Kobrinta läuft mit diesem Datenordner schon auf diesem Rechner:\r\n\r\n") + dataFolder()
@@ -998,7 +999,7 @@ TEST_P(StartupLockTest, TheLaterOfTwoRunningCopiesIsToldWritesNothingMoreAndEnds
                                     "überschreiben, speichert es nichts mehr und wird jetzt beendet."))
                       .toStdString());
         EXPECT_EQ(m_boxes.boxes[0].style, vbExclamation | vbOKOnly | vbMsgBoxSetForeground);
-        EXPECT_EQ(m_ends, QList<int>{0});
+        EXPECT_EQ(m_ends.size(), c.endsAtOnce ? 1 : 0);
         EXPECT_EQ(dataFiles(), saved);
         EXPECT_FALSE(programInstanceLock().held());
         EXPECT_EQ(readBytes(lockFile()), firstsFile);
