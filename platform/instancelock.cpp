@@ -103,13 +103,6 @@ QByteArray holderText(qint64 claimedAt)
 // regular-file check that follows refuses what it opened.
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-// The machine's lock, which the user's own starts alone make: opened for writing, made when
-// missing.
-int openMachineLockFile(const QByteArray& path)
-{
-    return ::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600);
-}
-
 SingleInstanceLock::KernelLockCall g_kernelLockCall = nullptr;
 SingleInstanceLock::LinkCall g_linkCall = nullptr;
 
@@ -274,7 +267,8 @@ MachineLock lockMachine(const QByteArray& path, int* held)
     // A copy that ends removes the file while it holds the lock; a start that opened it just
     // before then holds the lock of a nameless file and starts over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = openMachineLockFile(path);
+        // The user's own starts alone make it: opened for writing, made when missing.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600);
         if (fd < 0)
             return MachineLock::None;
         struct stat locked {};

@@ -108,9 +108,6 @@ public:
     // made long ago. Nothing else in the folder.
     void removeInterruptedClaims(const QString& dataPath) const;
 
-    // The lock file's name in the data folder.
-    QString fileName() const { return m_names.lockFile; }
-
     // The kernel's lock call on the data folder's lock file, flock by default. A test puts
     // another in its place to run the lock as on a file system without locks; nullptr restores
     // flock. The lock in the runtime folder always uses flock. Not for use while a start is
