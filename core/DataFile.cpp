@@ -97,6 +97,19 @@ std::function<void()>& teller()
     return t;
 }
 
+std::function<bool()>& writeCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+// A copy that gave the data folder up to another running copy writes nothing more, not even
+// beside the files: what it holds is older than what that copy saves.
+bool folderGivenUp()
+{
+    return writeCheck() && !writeCheck()();
+}
+
 QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -201,6 +214,8 @@ QString DataFile::writeTarget() const
 
 bool DataFile::write(const QString& text)
 {
+    if (folderGivenUp())
+        return true;
     if (!journaled())
         return f_WriteFile(path(), text);
     if (settings()) {
@@ -217,6 +232,8 @@ bool DataFile::write(const QString& text)
 
 bool DataFile::writeNow(const QString& text)
 {
+    if (folderGivenUp())
+        return true;
     if (unreadable())
         return writeJournal();
     QString target = text;
@@ -253,6 +270,8 @@ bool DataFile::writeNow(const QString& text)
 
 bool DataFile::writeJournal()
 {
+    if (folderGivenUp())
+        return true;
     besideFiles();
     auto own = std::find_if(m_kept.begin(), m_kept.end(), [this](const Kept& k) { return m_ownOnDisk && k.file == m_own; });
     bool claimed = false;
@@ -645,6 +664,11 @@ QList<DataFileNote> s_TakeDataFileNotes()
 void setDataFileNotesTeller(std::function<void()> tell)
 {
     teller() = std::move(tell);
+}
+
+void setDataFolderWriteCheck(std::function<bool()> mayWrite)
+{
+    writeCheck() = std::move(mayWrite);
 }
 
 QString f_FileNotReadText(const QString& path, const QString& besidePath, bool earlier)

@@ -192,6 +192,10 @@ QList<DataFileNote> s_TakeDataFileNotes();
 // Who tells the notes, called whenever there are some and no start holds them (the program
 // frame installs it; the notes stay until taken when there is none).
 void setDataFileNotesTeller(std::function<void()> tell);
+// Asked before each write of a data file whether this copy may still write its data folder
+// (the program frame installs its lock's word): a copy that gave the folder up to another
+// running copy writes nothing more, and a write it drops counts as done, for that copy ends.
+void setDataFolderWriteCheck(std::function<bool()> mayWrite);
 
 // "Die Datei ... konnte nicht gelesen werden.", with besidePath the file that keeps the changes
 // of this session instead; earlier: that file was written by an earlier session.

@@ -127,15 +127,59 @@ QString f_LockNotRenewedText(const QString& dataPath, const QString& fault)
                             "womöglich nicht, dass Kobrinta hier schon läuft.");
 }
 
-QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host)
+namespace {
+
+// A running copy renews its lock file every minute: one renewed within this time runs.
+constexpr qint64 kRenewedLatelySeconds = 5 * 60;
+
+// Where a holder runs, as the boxes name it: a machine of this one's name that is not this
+// one is told as such, or the user would look on the wrong one.
+QString whereItRuns(const SingleInstanceLock::Holder& holder)
 {
-    return QStringLiteral("Kobrinta ist bereits auf dem Rechner %1 gestartet, der denselben Datenordner benutzt:")
-               .arg(quoted(host))
+    if (holder.thisMachine)
+        return QStringLiteral("auf diesem Rechner");
+    if (holder.hostOfThisName)
+        return QStringLiteral("auf einem anderen Rechner gleichen Namens (%1)").arg(quoted(holder.host));
+    return QStringLiteral("auf dem Rechner %1").arg(quoted(holder.host));
+}
+
+QString untouchedFor(qint64 seconds)
+{
+    const qint64 minutes = seconds / 60;
+    if (minutes < 120)
+        return QStringLiteral("%1 Minuten").arg(minutes);
+    return QStringLiteral("%1 Stunden").arg(minutes / 60);
+}
+
+} // namespace
+
+QString f_RunningOnOtherHostText(const QString& dataPath, const SingleInstanceLock::Holder& holder)
+{
+    const QString lockFile = quoted(f_InstanceLockNames().lockFile);
+    const QString there = holder.hostOfThisName ? QStringLiteral("auf jenem Rechner") : QStringLiteral("auf ") + quoted(holder.host);
+    QString text = QStringLiteral("Kobrinta ist bereits %1 gestartet, der denselben Datenordner benutzt:").arg(whereItRuns(holder))
+                   + kCRLF2 + QDir::toNativeSeparators(dataPath) + kCRLF2;
+    if (holder.untouchedSeconds < kRenewedLatelySeconds)
+        return text
+               + QStringLiteral("Es hat seine Sperrdatei %1 vor weniger als %2 Minuten erneuert und läuft dort also noch. "
+                                "Beende Kobrinta %3 und starte es dann hier noch einmal.")
+                     .arg(lockFile)
+                     .arg(kRenewedLatelySeconds / 60)
+                     .arg(there);
+    return text
+           + QStringLiteral("Seine Sperrdatei %1 wurde seit %2 nicht mehr erneuert. Sieh %3 nach, ob Kobrinta dort noch "
+                            "läuft, und beende es dort. Läuft es dort nicht mehr (etwa weil der Rechner ausgeschaltet "
+                            "wurde, ohne Kobrinta zu beenden), lösche in diesem Ordner die Datei %1 und starte Kobrinta "
+                            "noch einmal.")
+                 .arg(lockFile, untouchedFor(holder.untouchedSeconds), there);
+}
+
+QString f_DataFolderGivenUpText(const QString& dataPath, const SingleInstanceLock::Holder& first)
+{
+    return QStringLiteral("Kobrinta läuft mit diesem Datenordner schon %1:").arg(whereItRuns(first))
            + kCRLF2 + QDir::toNativeSeparators(dataPath) + kCRLF2
-           + QStringLiteral("Läuft Kobrinta auf %1 nicht mehr (etwa weil der Rechner ausgeschaltet wurde, ohne "
-                            "Kobrinta zu beenden), lösche in diesem Ordner die Datei %2 und starte Kobrinta noch "
-                            "einmal.")
-                 .arg(quoted(host), quoted(f_InstanceLockNames().lockFile));
+           + QStringLiteral("Dieses Kobrinta wurde später gestartet. Damit nicht beide dieselben Dateien überschreiben, "
+                            "speichert es nichts mehr und wird jetzt beendet.");
 }
 
 QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault)

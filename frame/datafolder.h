@@ -29,9 +29,15 @@ QString f_LockFileWriteFault(int error);
 QString f_LockNotRenewedText(const QString& dataPath, const QString& fault);
 
 // The box's text for a start refused because a copy on another machine that shares the data
-// folder runs (its lock file is fresh): that machine's name, the folder, and what to do when
-// that copy no longer runs.
-QString f_RunningOnOtherHostText(const QString& dataPath, const QString& host);
+// folder runs (its lock file is fresh): that machine, the folder, and what to check there. To
+// delete the lock file it advises only when that copy has not renewed its file for a while,
+// and then only should Kobrinta no longer run there.
+QString f_RunningOnOtherHostText(const QString& dataPath, const SingleInstanceLock::Holder& holder);
+
+// The box's text for the running copy that gives the data folder up to another running copy
+// that took it first: where that copy runs, the folder, and that this one saves nothing more
+// and ends.
+QString f_DataFolderGivenUpText(const QString& dataPath, const SingleInstanceLock::Holder& first);
 
 // The box's text: the folder, the fault, and that the program ends.
 QString f_DataFolderUnusableText(const QString& dataPath, const QString& fault);

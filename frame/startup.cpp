@@ -71,27 +71,72 @@ bool g_endSignalSeen = false;
 std::chrono::milliseconds g_lockRefreshInterval = std::chrono::minutes(1);
 QPointer<QTimer> g_lockRefreshTimer;
 
-// A copy on another machine that shares the data folder sees this one running by the lock
-// file's time, as long as it keeps changing; a lock file deleted meanwhile is made again. A
-// refresh that fails is told once, until one works again.
-void keepLockFresh()
+// Set once another running copy turned out to have taken the data folder first: from then on
+// this copy writes nothing there.
+bool g_dataFolderGivenUp = false;
+
+// The later of two copies running on one data folder (started where the other's lock file was
+// gone) is told, writes nothing more and ends; the other keeps the folder. A closing under way
+// tells it at once and ends the program itself. Otherwise the box comes once the renewal or
+// write that found it out has returned; a closing then (close box, end signal) would write the
+// files, and the closing flag makes it start none.
+void giveUpDataFolder()
 {
+    g_dataFolderGivenUp = true;
     if (g_lockRefreshTimer)
+        g_lockRefreshTimer->stop();
+    const QString text = f_DataFolderGivenUpText(g_DataPath, programInstanceLock().refusingHolder());
+    const int style = vbExclamation | vbOKOnly | vbMsgBoxSetForeground;
+    if (g_Closing) {
+        MsgBox(text, style);
         return;
-    g_lockRefreshTimer = new QTimer(QCoreApplication::instance());
-    g_lockRefreshTimer->setInterval(g_lockRefreshInterval);
-    QObject::connect(g_lockRefreshTimer, &QTimer::timeout, [] {
-        static bool told = false;
-        SingleInstanceLock& lock = programInstanceLock();
-        if (lock.refresh()) {
-            told = false;
-            return;
-        }
-        if (told)
-            return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [text, style] {
+        g_Closing = true;
+        call(windows().stopMainTimers);
+        MsgBox(text, style);
+        s_EndProgram();
+    });
+}
+
+// Renews the lock file; false once this copy has given the folder up. A renewal that fails is
+// told once (when asked to tell), until one works again.
+bool renewLock(bool tellFailure)
+{
+    static bool told = false;
+    if (g_dataFolderGivenUp)
+        return false;
+    SingleInstanceLock& lock = programInstanceLock();
+    switch (lock.refresh()) {
+    case SingleInstanceLock::Renewal::Renewed:
+        told = false;
+        return true;
+    case SingleInstanceLock::Renewal::GivenUp:
+        giveUpDataFolder();
+        return false;
+    case SingleInstanceLock::Renewal::Failed:
+        break;
+    }
+    if (tellFailure && !told) {
         told = true;
         MsgBox(f_LockNotRenewedText(g_DataPath, f_LockFileWriteFault(lock.writeError())), vbExclamation | vbOKOnly);
-    });
+    }
+    return true;
+}
+
+// A copy on another machine that shares the data folder sees this one running by the lock
+// file's time, as long as it keeps changing; a lock file deleted meanwhile is made again. Each
+// write of a data file asks the lock first, so that of two copies that both run the later one
+// writes nothing over what the other saved.
+void keepLockFresh()
+{
+    g_dataFolderGivenUp = false;
+    setDataFolderWriteCheck([] { return renewLock(false); });
+    if (!g_lockRefreshTimer) {
+        g_lockRefreshTimer = new QTimer(QCoreApplication::instance());
+        QObject::connect(g_lockRefreshTimer, &QTimer::timeout, [] { renewLock(true); });
+    }
+    g_lockRefreshTimer->setInterval(g_lockRefreshInterval);
     g_lockRefreshTimer->start();
 }
 
@@ -268,7 +313,7 @@ MainStatus Main(const QString& commandLine)
             s_TellAlreadyStarted();
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::HeldOnOtherHost:
-            MsgBox(f_RunningOnOtherHostText(g_DataPath, programInstanceLock().refusingHolder().host),
+            MsgBox(f_RunningOnOtherHostText(g_DataPath, programInstanceLock().refusingHolder()),
                    vbInformation | vbOKOnly | vbMsgBoxSetForeground);
             return MainStatus::AlreadyRunning;
         case SingleInstanceLock::Result::CannotCreate:

@@ -1,6 +1,7 @@
 #include "platform/instancelock.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,16 +54,48 @@ const QByteArray& ownStartTime()
     return time;
 }
 
+// The program a process runs, by its file name as QLockFile writes it. An update that replaced
+// the file on disk while it runs makes the system add " (deleted)", which is still that program.
+QString programOf(const QString& exeLink)
+{
+    QString target = QFile::symLinkTarget(exeLink);
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return QFileInfo(target).fileName();
+}
+
+// A name as one line of the lock file: a line feed or another control character in a host name
+// would split the holder's lines, so each is written as "\x" and two hexadecimal digits, as is
+// the backslash itself.
+QByteArray asOneLine(const QString& text)
+{
+    QByteArray line;
+    for (const char c : text.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\')
+            line += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            line += c;
+    }
+    return line;
+}
+
+QByteArray ownHost()
+{
+    return asOneLine(QSysInfo::machineHostName());
+}
+
 // The holder as QLockFile writes it (process id, program name, host name, machine id, boot
 // id), so that a copy of an earlier build, which trusts these lines, sees a running copy while
-// this one lives and a dead one after it was killed; then this process's start time, a line
-// QLockFile does not read.
-QByteArray holderText()
+// this one lives and a dead one after it was killed; then this process's start time and the
+// moment it took the folder, lines QLockFile does not read.
+QByteArray holderText(qint64 claimedAt)
 {
-    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
-    return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n'
-           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
-           + QSysInfo::bootUniqueId() + '\n' + ownStartTime() + '\n';
+    // Taken at the first use, before an update can have replaced the program's file.
+    static const QByteArray program = asOneLine(programOf(QStringLiteral("/proc/self/exe")));
+    return QByteArray::number(qint64(::getpid())) + '\n' + program + '\n' + ownHost() + '\n'
+           + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n' + ownStartTime() + '\n'
+           + QByteArray::number(claimedAt) + '\n';
 }
 
 // Never through a symbolic link: no copy of ours makes one. Never waiting: without O_NONBLOCK
@@ -69,18 +103,17 @@ QByteArray holderText()
 // regular-file check that follows refuses what it opened.
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-// The machine's lock, which the user's own starts alone make: opened for writing, made when
-// missing.
-int openMachineLockFile(const QByteArray& path)
-{
-    return ::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600);
-}
-
 SingleInstanceLock::KernelLockCall g_kernelLockCall = nullptr;
+SingleInstanceLock::LinkCall g_linkCall = nullptr;
 
 int kernelLock(int fd, int operation)
 {
     return g_kernelLockCall ? g_kernelLockCall(fd, operation) : ::flock(fd, operation);
+}
+
+int linkFile(const QByteArray& from, const QByteArray& to)
+{
+    return g_linkCall ? g_linkCall(from.constData(), to.constData()) : ::link(from.constData(), to.constData());
 }
 
 // The data folder's lock files that objects of this process hold: a file that names this
@@ -113,6 +146,7 @@ struct Named {
     SingleInstanceLock::Holder holder;
     QByteArray bootId;
     QByteArray startTime;  // "" in files of earlier builds
+    qint64 claimedAt = 0;  // 0 in files of earlier builds
 };
 
 Named parse(const QByteArray& text)
@@ -133,13 +167,20 @@ Named parse(const QByteArray& text)
     const QByteArray machineId = lines.size() > 4 ? lines[3] : QByteArray();
     named.bootId = lines.size() > 5 ? lines[4] : QByteArray();
     named.startTime = lines.size() > 6 ? lines[5] : QByteArray();
-    // Another host name is another machine, whatever its machine id: machines made from one
-    // system image share that id. The machine id tells apart two machines that carry the
-    // same name (two "localhost"s).
+    named.claimedAt = lines.size() > 7 ? lines[6].toLongLong() : 0;
+    // The ids decide: the host name changes under a running copy (DHCP, hostnamectl). Only
+    // where they cannot, the name does: a file without them, or the machine id of this one
+    // with another boot, which is this machine's earlier boot or a machine made from its system
+    // image.
     const QByteArray ownMachineId = QSysInfo::machineUniqueId();
-    const bool sameHost = named.holder.host.isEmpty() || named.holder.host == QSysInfo::machineHostName();
-    const bool sameId = machineId.isEmpty() || ownMachineId.isEmpty() || machineId == ownMachineId;
-    named.holder.thisMachine = sameHost && sameId;
+    named.holder.hostOfThisName = lines[2] == ownHost();
+    const bool idsTell = !machineId.isEmpty() && !ownMachineId.isEmpty();
+    if (idsTell && machineId != ownMachineId)
+        named.holder.thisMachine = false;
+    else if (idsTell && named.bootId == QSysInfo::bootUniqueId())
+        named.holder.thisMachine = true;
+    else
+        named.holder.thisMachine = lines[2].isEmpty() || named.holder.hostOfThisName;
     return named;
 }
 
@@ -148,7 +189,11 @@ Named readNamed(int fd)
     QByteArray text(4096, '\0');
     const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
     text.truncate(n > 0 ? qsizetype(n) : 0);
-    return parse(text);
+    Named named = parse(text);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        named.holder.untouchedSeconds = qMax(qint64(0), qint64(::time(nullptr) - st.st_mtime));
+    return named;
 }
 
 // Whether the holder a file names runs here: a process of this machine's present boot, still
@@ -171,16 +216,28 @@ bool runsHere(const Named& named, const struct stat& st)
         if (!started.isEmpty() && started != named.startTime)
             return false;
     }
-    QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
-    // A program replaced by an update while it runs is still the one that runs.
-    program.remove(QStringLiteral(" (deleted)"));
-    return !program.isEmpty() && program == named.holder.program;
+    // A file an earlier build made again after an update names the program with " (deleted)".
+    QString written = named.holder.program;
+    if (written.endsWith(QLatin1String(" (deleted)")))
+        written.chop(10);
+    const QString program = QString::fromUtf8(asOneLine(programOf(QStringLiteral("/proc/%1/exe").arg(pid))));
+    return !program.isEmpty() && program == written;
 }
 
-// A lock file of another machine's copy counts while that copy keeps touching it.
-bool fresh(const struct stat& st)
+// Whether the lock file found (open as fd) names a running copy, however it holds the lock:
+// by the kernel's lock, as a process of this machine, or, on another machine, by touching the
+// file. A file being claimed has no holder yet.
+bool namesRunningCopy(int fd, const struct stat& st, Named* named)
 {
-    return ::time(nullptr) - st.st_mtime < time_t(SingleInstanceLock::kForeignLockStaleHours) * 3600;
+    // Any failure but EWOULDBLOCK (ENOLCK, ENOSYS, EOPNOTSUPP, ...) means a file system without
+    // the kernel's locks, such as a network home whose lock service does not answer: what the
+    // file names has to do.
+    const bool locked = kernelLock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    *named = readNamed(fd);
+    if (locked || runsHere(*named, st))
+        return true;
+    const qint64 stale = qint64(SingleInstanceLock::kForeignLockStaleHours) * 3600;
+    return named->holder.pid != 0 && !named->holder.thisMachine && named->holder.untouchedSeconds < stale;
 }
 
 // --- the lock of this machine -----------------------------------------------------------
@@ -210,7 +267,8 @@ MachineLock lockMachine(const QByteArray& path, int* held)
     // A copy that ends removes the file while it holds the lock; a start that opened it just
     // before then holds the lock of a nameless file and starts over.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = openMachineLockFile(path);
+        // The user's own starts alone make it: opened for writing, made when missing.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600);
         if (fd < 0)
             return MachineLock::None;
         struct stat locked {};
@@ -273,19 +331,39 @@ bool exchange(const QByteArray& a, const QByteArray& b)
 
 enum class Claim { Won, Lost, Failed };
 
-// Puts the start's own file (ownName) under path, where nothing is: a link fails when another
-// start put its file there first.
-Claim claimFree(const QByteArray& ownName, const QByteArray& path)
+// Puts the start's own file (ownName, open as *fd, holding text) under path, where nothing is:
+// a link fails when another start put its file there first. Where the file system makes no
+// links, the file is created under the name, failing when one exists, and written there; *fd
+// is then that file.
+Claim claimFree(const QByteArray& ownName, const QByteArray& path, int* fd, const QByteArray& text)
 {
-    if (::link(ownName.constData(), path.constData()) == 0)
+    if (linkFile(ownName, path) == 0)
         return Claim::Won;
-    return errno == EEXIST ? Claim::Lost : Claim::Failed;
+    if (errno == EEXIST)
+        return Claim::Lost;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return Claim::Failed;
+    const int made = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+    if (made < 0)
+        return errno == EEXIST ? Claim::Lost : Claim::Failed;
+    if (::pwrite(made, text.constData(), size_t(text.size()), 0) != text.size()) {
+        const int error = errno;
+        ::unlink(path.constData());
+        ::close(made);
+        errno = error;
+        return Claim::Failed;
+    }
+    kernelLock(made, LOCK_EX | LOCK_NB);
+    ::close(*fd);
+    *fd = made;
+    return Claim::Won;
 }
 
 // Puts the start's own file under path in place of the file `judged` that this start found
 // there and judged to be nobody's. Of two starts that judged the same file, one wins: the one
 // whose exchange brought back that very file. The other gets the winner's file back in place.
-Claim claimJudged(const QByteArray& ownName, const QByteArray& path, const struct stat& judged)
+Claim claimJudged(const QByteArray& ownName, const QByteArray& path, const struct stat& judged, int* fd,
+                  const QByteArray& text)
 {
     struct stat back {};
     if (exchange(ownName, path)) {
@@ -304,20 +382,12 @@ Claim claimJudged(const QByteArray& ownName, const QByteArray& path, const struc
         return errno == ENOENT ? Claim::Lost : Claim::Failed;
     if (::lstat(aside.constData(), &back) == 0 && sameFile(back, judged)) {
         ::unlink(aside.constData());
-        return claimFree(ownName, path);
+        return claimFree(ownName, path, fd, text);
     }
-    if (::link(aside.constData(), path.constData()) != 0) {
-        ::unlink(aside.constData());
-        return Claim::Lost;
-    }
+    if (linkFile(aside, path) != 0)
+        ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
     ::unlink(aside.constData());
     return Claim::Lost;
-}
-
-// Puts the start's own file under path whatever is there: the running copy's file again.
-bool putInPlace(const QByteArray& ownName, const QByteArray& path)
-{
-    return ::rename(ownName.constData(), path.constData()) == 0;
 }
 
 } // namespace
@@ -337,6 +407,7 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& dataPath)
     release();
     m_refusedBy = Holder();
     m_writeError = 0;
+    m_claimedAt = QDateTime::currentMSecsSinceEpoch();
     const QByteArray machinePath = machineLockPath(dataPath, m_names.machineLockPrefix);
     if (lockMachine(machinePath, &m_machineFd) == MachineLock::Busy) {
         m_refusedBy = holder(dataPath);
@@ -366,7 +437,7 @@ int SingleInstanceLock::writeOwnFile(const QByteArray& path, QByteArray* name)
         m_writeError = EEXIST;
         return -1;
     }
-    const QByteArray text = holderText();
+    const QByteArray text = holderText(m_claimedAt);
     const ssize_t written = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
     if (written != text.size()) {
         m_writeError = written < 0 ? errno : ENOSPC;
@@ -393,6 +464,7 @@ SingleInstanceLock::Result SingleInstanceLock::acquireInDataFolder(const QByteAr
 {
     // Each round looks at what carries the name and tries to put this start's file there in
     // one step; a round that another start's step overtook looks again.
+    int waitsForAClaim = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int found = ::open(path.constData(), O_RDONLY | kOpenFlags);
         struct stat judged {};
@@ -400,32 +472,28 @@ SingleInstanceLock::Result SingleInstanceLock::acquireInDataFolder(const QByteAr
             if (errno != ENOENT)
                 return Result::CannotCreate;
         } else {
-            if (::fstat(found, &judged) != 0 || !S_ISREG(judged.st_mode)) {
-                ::close(found);
-                return Result::CannotCreate;
-            }
-            // Any failure but EWOULDBLOCK (ENOLCK, ENOSYS, EOPNOTSUPP, ...) means a file system
-            // without the kernel's locks, such as a network home whose lock service does not
-            // answer: the lock of this machine and what the file names have to do.
-            if (kernelLock(found, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-                m_refusedBy = readNamed(found).holder;
-                ::close(found);
-                return m_refusedBy.pid != 0 && !m_refusedBy.thisMachine ? Result::HeldOnOtherHost
-                                                                         : Result::HeldElsewhere;
-            }
-            // Also with the kernel's lock in hand: a copy that could not have it holds the lock
-            // by its file alone, be it here or on another machine.
-            const Named named = readNamed(found);
+            Named named;
+            const bool regular = ::fstat(found, &judged) == 0 && S_ISREG(judged.st_mode);
+            const bool running = regular && namesRunningCopy(found, judged, &named);
             ::close(found);
-            const bool otherMachine = named.holder.pid != 0 && !named.holder.thisMachine;
-            if (runsHere(named, judged) || (otherMachine && fresh(judged))) {
+            if (!regular)
+                return Result::CannotCreate;
+            if (running) {
                 m_refusedBy = named.holder;
-                return otherMachine ? Result::HeldOnOtherHost : Result::HeldElsewhere;
+                return named.holder.pid != 0 && !named.holder.thisMachine ? Result::HeldOnOtherHost
+                                                                          : Result::HeldElsewhere;
+            }
+            // Where the file system makes no links, a start creates the file empty and then
+            // writes its name: for a second at most, such a file is a claim under way.
+            if (judged.st_size == 0 && ::time(nullptr) - judged.st_mtime < 2 && waitsForAClaim++ < 50) {
+                QThread::msleep(20);
+                --attempt;
+                continue;
             }
         }
 
         QByteArray ownName;
-        const int fd = writeOwnFile(path, &ownName);
+        int fd = writeOwnFile(path, &ownName);
         if (fd < 0) {
             // A file that cannot be made for want of room is one this start cannot write; any
             // other reason is the folder's.
@@ -433,7 +501,8 @@ SingleInstanceLock::Result SingleInstanceLock::acquireInDataFolder(const QByteAr
                                 || m_writeError == EIO;
             return m_writtenPartly || noRoom ? Result::CannotWrite : Result::CannotCreate;
         }
-        const Claim claim = found < 0 ? claimFree(ownName, path) : claimJudged(ownName, path, judged);
+        const QByteArray text = holderText(m_claimedAt);
+        const Claim claim = found < 0 ? claimFree(ownName, path, &fd, text) : claimJudged(ownName, path, judged, &fd, text);
         const int claimError = errno;
         // Under the name now, or this start's only: the start's own name goes either way (after
         // a lost exchange it carries this start's file again).
@@ -456,13 +525,13 @@ void SingleInstanceLock::release()
 {
     if (m_fd >= 0) {
         // The name goes first, while the locks are still held, and only when it still is this
-        // file and names this process: without the kernel's lock a copy on another machine
-        // may have taken it over after a long silence.
+        // file and names this process, whatever the host is called by now: a copy that took
+        // the folder over put a file of its own there.
         struct stat locked {};
         struct stat named {};
         if (::fstat(m_fd, &locked) == 0) {
             const Named holder = readNamed(m_fd);
-            if (holder.holder.pid == qint64(::getpid()) && holder.holder.thisMachine
+            if (holder.holder.pid == qint64(::getpid()) && holder.startTime == ownStartTime()
                 && ::lstat(m_path.constData(), &named) == 0 && sameFile(named, locked))
                 ::unlink(m_path.constData());
             noteFreed(locked);
@@ -483,10 +552,10 @@ bool SingleInstanceLock::held() const
     return m_fd >= 0;
 }
 
-bool SingleInstanceLock::refresh()
+SingleInstanceLock::Renewal SingleInstanceLock::refresh()
 {
     if (m_fd < 0)
-        return true;
+        return Renewal::Renewed;
     m_writeError = 0;
     struct stat held {};
     struct stat named {};
@@ -494,26 +563,45 @@ bool SingleInstanceLock::refresh()
                            && sameFile(named, held) && readNamed(m_fd).holder.pid == qint64(::getpid());
     if (namesThis) {
         if (::futimens(m_fd, nullptr) == 0)
-            return true;
+            return Renewal::Renewed;
         m_writeError = errno;
-        return false;
+        return Renewal::Failed;
     }
-    // The file went (deleted by hand) or another file carries the name: without it a start
-    // elsewhere would not see this copy. A file of this copy's own takes the name again.
+    // The file went (deleted by hand) or another file carries the name. One that names another
+    // running copy is of a start that did not see this one: of the two, the copy that took the
+    // folder first keeps it. An earlier build's copy, which does not say when, counts as first;
+    // of two at the same moment, the lower process id.
+    const int found = ::open(m_path.constData(), O_RDONLY | kOpenFlags);
+    if (found >= 0) {
+        Named other;
+        // Its own file written over in place names no other copy either.
+        const bool running = ::fstat(found, &named) == 0 && S_ISREG(named.st_mode) && !sameFile(named, held)
+                             && namesRunningCopy(found, named, &other);
+        ::close(found);
+        const bool otherFirst = other.claimedAt == 0 || other.claimedAt < m_claimedAt
+                                || (other.claimedAt == m_claimedAt && other.holder.pid < qint64(::getpid()));
+        if (running && otherFirst) {
+            m_refusedBy = other.holder;
+            release();
+            return Renewal::GivenUp;
+        }
+    }
+    // Without the file a start elsewhere would not see this copy: a file of its own takes the
+    // name again.
     QByteArray ownName;
     const int fd = writeOwnFile(m_path, &ownName);
     if (fd < 0)
-        return false;
-    if (!putInPlace(ownName, m_path)) {
+        return Renewal::Failed;
+    if (::rename(ownName.constData(), m_path.constData()) != 0) {
         m_writeError = errno;
         ::unlink(ownName.constData());
         ::close(fd);
-        return false;
+        return Renewal::Failed;
     }
     noteFreed(held);
     ::close(m_fd);
     holdFile(fd);
-    return true;
+    return Renewal::Renewed;
 }
 
 SingleInstanceLock::Holder SingleInstanceLock::holder(const QString& dataPath) const
@@ -571,4 +659,9 @@ void SingleInstanceLock::removeInterruptedClaims(const QString& dataPath) const
 void SingleInstanceLock::setKernelLockCall(KernelLockCall call)
 {
     g_kernelLockCall = call;
+}
+
+void SingleInstanceLock::setLinkCall(LinkCall call)
+{
+    g_linkCall = call;
 }

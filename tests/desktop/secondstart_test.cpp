@@ -5,9 +5,11 @@
 // must end without a window left behind.
 #include "desktop/DesktopProgram.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -295,4 +297,58 @@ TEST_F(SecondStart, TheBoxWithoutARunningWindowHasTheProgramsIcon)
 
     ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
     held.release();
+}
+
+// Two copies on one data folder, as a user gets them: the running copy's lock file deleted by
+// hand, then the program started again in another session (another runtime folder, as over ssh
+// or su), which finds nobody named there and runs too. The running copy puts its lock file back
+// at its renewal. The second copy, at its first write or its own renewal (within its minute),
+// writes nothing, says in a box that Kobrinta already runs with this data folder, and ends on
+// Return; the first keeps the folder, its lock file and its files.
+TEST_F(SecondStart, ACopyStartedWhileTheLockFileWasGoneIsToldAndWritesNothing)
+{
+    struct Renewal {
+        Renewal() { setLockRefreshInterval(std::chrono::milliseconds(200)); }
+        ~Renewal() { setLockRefreshInterval(std::chrono::minutes(1)); }
+    } quickRenewal;
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const QString folder = dataHome() + QStringLiteral("/kobrinta4/");
+    const auto files = [] {
+        QStringList state;
+        for (const char* name : {"watch.dat", "search.dat", "kobrinta.ini"})
+            state << QFileInfo(dataFile(name)).lastModified().toString(Qt::ISODateWithMs) + QLatin1Char(' ')
+                         + QString::fromLatin1(readBytes(dataFile(name)).toHex());
+        return state;
+    };
+    const QStringList before = files();
+    ASSERT_TRUE(QFile::remove(dataFile("kobrinta.lock")));
+
+    QTemporaryDir otherSession;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherSession.path());
+    second.setProcessEnvironment(env);
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t secondMain = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (secondMain = managedWindowOf(pid)) != 0 && x.shownNormally(secondMain); },
+                          kDesktopWaitMs));
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (std::uint32_t w : x.stacking())
+                if (w != secondMain && x.processOf(w) == pid && x.viewable(w))
+                    box = w;
+            return box != 0;
+        },
+        80000))
+        << "no box from the second copy; it " << (second.state() == QProcess::NotRunning ? "ended with " : "runs, ")
+        << second.exitCode();
+    EXPECT_EQ(x.transientFor(box), secondMain);
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(programInstanceLock().held());
+    EXPECT_EQ(programInstanceLock().holder(folder).pid, QCoreApplication::applicationPid());
+    EXPECT_TRUE(x.shownNormally(XDesktop::windowOf(main)));
 }

@@ -33,6 +33,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -335,34 +336,68 @@ TEST_F(StartupTest, SecondStartShowsTheNoticeAndTouchesNothing)
 
 // A copy on another machine that shares the network home: its lock file, which it keeps
 // touching while it runs, is all this machine sees of it. A start is refused with a box that
-// names that machine and says what to do should the copy no longer run there; once nobody
-// touched the file for two days, a start takes it over.
+// names that machine (one of this machine's name as another machine) and says what to check
+// there; to delete the lock file it advises only once the file has not been renewed for a
+// while, and then only should the copy no longer run there. Once nobody touched the file for two
+// days, a start takes it over.
 TEST_F(StartupTest, ACopyOnAnotherMachineIsNamedInTheRefusalUntilItsLockFileWasLeftForLong)
 {
-    QDir().mkpath(dataFolder());
-    writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+    const QString host = QSysInfo::machineHostName();
+    const QString ownName = QStringLiteral("\"") + host + QStringLiteral("\"");
+    const QString folder = QStringLiteral(":\r\n\r\n") + dataFolder() + QStringLiteral("\r\n\r\n");
+    const struct {
+        const char* what;
+        QByteArray file;
+        qint64 untouched;  // seconds
+        QString box;
+    } cases[] = {
+        {"renewed just now",
+         "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n", 0,
+         QStringLiteral("Kobrinta ist bereits auf dem Rechner \"rechner-im-keller\" gestartet, der denselben Datenordner "
+                        "benutzt")
+             + folder
+             + QStringLiteral("Es hat seine Sperrdatei \"kobrinta.lock\" vor weniger als 5 Minuten erneuert und läuft dort "
+                              "also noch. Beende Kobrinta auf \"rechner-im-keller\" und starte es dann hier noch einmal.")},
+        {"not renewed for three hours",
+         "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n",
+         3 * 3600 + 60,
+         QStringLiteral("Kobrinta ist bereits auf dem Rechner \"rechner-im-keller\" gestartet, der denselben Datenordner "
+                        "benutzt")
+             + folder
+             + QStringLiteral("Seine Sperrdatei \"kobrinta.lock\" wurde seit 3 Stunden nicht mehr erneuert. Sieh auf "
+                              "\"rechner-im-keller\" nach, ob Kobrinta dort noch läuft, und beende es dort. Läuft es dort "
+                              "nicht mehr (etwa weil der Rechner ausgeschaltet wurde, ohne Kobrinta zu beenden), lösche in "
+                              "diesem Ordner die Datei \"kobrinta.lock\" und starte Kobrinta noch einmal.")},
+        {"a machine of this one's name, renewed just now",
+         "4711\nkobrinta\n" + host.toUtf8() + "\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n", 0,
+         QStringLiteral("Kobrinta ist bereits auf einem anderen Rechner gleichen Namens (") + ownName
+             + QStringLiteral(") gestartet, der denselben Datenordner benutzt") + folder
+             + QStringLiteral("Es hat seine Sperrdatei \"kobrinta.lock\" vor weniger als 5 Minuten erneuert und läuft dort "
+                              "also noch. Beende Kobrinta auf jenem Rechner und starte es dann hier noch einmal.")},
+    };
     const QString lock = dataFolder() + QStringLiteral("kobrinta.lock");
-    const QByteArray other = "4711\nkobrinta\nrechner-im-keller\n0f0f0f0f0f0f4f0f8f0f0f0f0f0f0f0f\n"
-                             "1e1e1e1e-1e1e-4e1e-8e1e-1e1e1e1e1e1e\n";
-    writeBytes(lock, other);
-    const QStringList before = snapshotUserFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        m_boxes.boxes.clear();
+        QDir().mkpath(dataFolder());
+        writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+        writeBytes(lock, c.file);
+        const time_t then = ::time(nullptr) - time_t(c.untouched);
+        const struct utimbuf times {then, then};
+        ASSERT_EQ(::utime(QFile::encodeName(lock).constData(), &times), 0);
+        const QStringList before = snapshotUserFiles();
 
-    EXPECT_EQ(Main(QString()), MainStatus::AlreadyRunning);
+        EXPECT_EQ(Main(QString()), MainStatus::AlreadyRunning);
 
-    ASSERT_EQ(m_boxes.boxes.size(), 1);
-    EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
-              (QStringLiteral("Kobrinta ist bereits auf dem Rechner \"rechner-im-keller\" gestartet, der denselben "
-                              "Datenordner benutzt:\r\n\r\n")
-               + dataFolder()
-               + QStringLiteral("\r\n\r\nLäuft Kobrinta auf \"rechner-im-keller\" nicht mehr (etwa weil der Rechner "
-                                "ausgeschaltet wurde, ohne Kobrinta zu beenden), lösche in diesem Ordner die Datei "
-                                "\"kobrinta.lock\" und starte Kobrinta noch einmal."))
-                  .toStdString());
-    EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly | vbMsgBoxSetForeground);
-    EXPECT_EQ(mainWindow(), nullptr);
-    EXPECT_TRUE(lifecycle::callLog().isEmpty());
-    EXPECT_EQ(snapshotUserFiles(), before);
-    EXPECT_FALSE(programInstanceLock().held());
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(), c.box.toStdString());
+        EXPECT_EQ(m_boxes.boxes[0].style, vbInformation | vbOKOnly | vbMsgBoxSetForeground);
+        EXPECT_EQ(mainWindow(), nullptr);
+        EXPECT_TRUE(lifecycle::callLog().isEmpty());
+        EXPECT_EQ(snapshotUserFiles(), before);
+        EXPECT_FALSE(programInstanceLock().held());
+    }
 
     const time_t twoDaysAgo = ::time(nullptr) - 2 * 24 * 3600;
     const struct utimbuf times {twoDaysAgo, twoDaysAgo};
@@ -780,31 +815,41 @@ TEST_F(StartupTest, ProgramStartsRunsItsEventLoopAndClosesCleanly)
 namespace {
 
 // The data folder on a network home whose lock service does not answer: the kernel's lock
-// call fails there, and only the lock file's content tells who runs.
+// call fails there, and only the lock file's content tells who runs. On vfat or exFAT (a USB
+// stick) and some FUSE file systems, no hard link can be made.
 int lockServiceGone(int, int)
 {
     errno = ENOLCK;
     return -1;
 }
 
-enum class KernelLock { Works, Fails };
-
-void PrintTo(KernelLock kernel, std::ostream* out)
+int linksRefused(const char*, const char*)
 {
-    *out << (kernel == KernelLock::Works ? "the kernel lock works" : "the kernel lock fails");
+    errno = EPERM;
+    return -1;
 }
 
-class StartupLockTest : public StartupTest, public ::testing::WithParamInterface<KernelLock> {
+enum class FileSystem { Local, WithoutKernelLock, WithoutLinks };
+
+void PrintTo(FileSystem fs, std::ostream* out)
+{
+    *out << (fs == FileSystem::Local ? "a local file system"
+                                     : fs == FileSystem::WithoutKernelLock ? "the kernel lock fails" : "no hard links");
+}
+
+class StartupLockTest : public StartupTest, public ::testing::WithParamInterface<FileSystem> {
 protected:
     void SetUp() override
     {
         StartupTest::SetUp();
-        SingleInstanceLock::setKernelLockCall(GetParam() == KernelLock::Fails ? lockServiceGone : nullptr);
+        SingleInstanceLock::setKernelLockCall(GetParam() == FileSystem::WithoutKernelLock ? lockServiceGone : nullptr);
+        SingleInstanceLock::setLinkCall(GetParam() == FileSystem::WithoutLinks ? linksRefused : nullptr);
     }
     void TearDown() override
     {
         StartupTest::TearDown();
         SingleInstanceLock::setKernelLockCall(nullptr);
+        SingleInstanceLock::setLinkCall(nullptr);
         setLockRefreshInterval(std::chrono::minutes(1));
     }
     static QString lockFile() { return dataFolder() + QStringLiteral("kobrinta.lock"); }
@@ -820,21 +865,35 @@ protected:
     }
     // A start in a session whose runtime folder is another, which cannot see this session's
     // lock of the machine: all it has is the data folder's lock file.
-    static SingleInstanceLock::Result startInAnotherSession()
+    static SingleInstanceLock::Result startInAnotherSession(SingleInstanceLock* lock = nullptr)
     {
         QTemporaryDir runtime;
         const QByteArray own = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         SingleInstanceLock other(f_InstanceLockNames());
-        const SingleInstanceLock::Result result = other.acquire(dataFolder());
+        const SingleInstanceLock::Result result = (lock ? lock : &other)->acquire(dataFolder());
         qputenv("XDG_RUNTIME_DIR", own);
         return result;
     }
+    // The data files as they are on disk: content and time of each.
+    static QStringList dataFiles()
+    {
+        QStringList files;
+        for (const char* name : {"watch.dat", "search.dat", "kobrinta.ini"}) {
+            const QFileInfo fi(dataFolder() + QString::fromLatin1(name));
+            files << QString::fromLatin1(name) + QLatin1Char(' ') + fi.lastModified().toString(Qt::ISODateWithMs)
+                         + QLatin1Char(' ') + QString::fromLatin1(readBytes(fi.filePath()).toHex());
+        }
+        return files;
+    }
 };
 
-INSTANTIATE_TEST_SUITE_P(, StartupLockTest, ::testing::Values(KernelLock::Works, KernelLock::Fails),
-                         [](const ::testing::TestParamInfo<KernelLock>& info) {
-                             return std::string(info.param == KernelLock::Works ? "KernelLockWorks" : "KernelLockFails");
+INSTANTIATE_TEST_SUITE_P(, StartupLockTest,
+                         ::testing::Values(FileSystem::Local, FileSystem::WithoutKernelLock, FileSystem::WithoutLinks),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                             return std::string(info.param == FileSystem::Local ? "KernelLockWorks"
+                                                : info.param == FileSystem::WithoutKernelLock ? "KernelLockFails"
+                                                                                               : "NoHardLinks");
                          });
 
 } // namespace
@@ -893,6 +952,99 @@ TEST_P(StartupLockTest, TheRunningProgramKeepsItsLockFileAndMakesItAgain)
     // Once the disk takes it again, the file is back.
     EXPECT_TRUE(QTest::qWaitFor([] { return namesThisProcess(); }, 80000));
     EXPECT_EQ(m_boxes.boxes.size(), 1);
+}
+
+// Two copies on one data folder: the first one's lock file was deleted while it ran (by hand,
+// by a clean-up), and the program started in another session (ssh, su, cron) found nobody
+// named there and runs too. The first copy puts its file back; the program, which took the
+// folder later, tells the user so at its next renewal, or at its next write, writes nothing
+// more and ends. The first keeps the folder, its lock file and what is saved there.
+TEST_P(StartupLockTest, TheLaterOfTwoRunningCopiesIsToldWritesNothingMoreAndEnds)
+{
+    const struct {
+        const char* what;
+        std::chrono::milliseconds renewal;
+        std::function<void()> then;
+        bool endsAtOnce;  // else the closing ends the program, through its event loop
+    } cases[] = {
+        {"at its renewal", std::chrono::milliseconds(200), [] {}, true},
+        {"when the user closes its window", std::chrono::minutes(1), [] { mainWindow()->close(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshProgram();
+        m_ends.clear();
+        m_boxes.boxes.clear();
+        QDir(dataHome()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        writeBytes(dataFolder() + QStringLiteral("watch.dat"), "|article_no=1|\r\n");
+        writeBytes(dataFolder() + QStringLiteral("kobrinta.ini"), "[general]\r\nx=1\r\n");
+        SingleInstanceLock first(f_InstanceLockNames());
+        ASSERT_EQ(startInAnotherSession(&first), SingleInstanceLock::Result::Acquired);
+        ASSERT_TRUE(QFile::remove(lockFile()));
+        QThread::msleep(5);
+        setLockRefreshInterval(c.renewal);
+        ASSERT_EQ(Main(QString()), MainStatus::Running);
+        ASSERT_TRUE(m_boxes.boxes.isEmpty());
+        EXPECT_EQ(first.refresh(), SingleInstanceLock::Renewal::Renewed);
+        const QByteArray firstsFile = readBytes(lockFile());
+        const QStringList saved = dataFiles();
+
+        c.then();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_boxes.boxes.isEmpty() && !programInstanceLock().held(); }, 10000));
+        ASSERT_EQ(m_boxes.boxes.size(), 1);
+        EXPECT_EQ(m_boxes.boxes[0].prompt.toStdString(),
+                  (QStringLiteral("Kobrinta läuft mit diesem Datenordner schon auf diesem Rechner:\r\n\r\n") + dataFolder()
+                   + QStringLiteral("\r\n\r\nDieses Kobrinta wurde später gestartet. Damit nicht beide dieselben Dateien "
+                                    "überschreiben, speichert es nichts mehr und wird jetzt beendet."))
+                      .toStdString());
+        EXPECT_EQ(m_boxes.boxes[0].style, vbExclamation | vbOKOnly | vbMsgBoxSetForeground);
+        EXPECT_EQ(m_ends.size(), c.endsAtOnce ? 1 : 0);
+        EXPECT_EQ(dataFiles(), saved);
+        EXPECT_FALSE(programInstanceLock().held());
+        EXPECT_EQ(readBytes(lockFile()), firstsFile);
+        EXPECT_TRUE(first.held());
+        EXPECT_EQ(first.refresh(), SingleInstanceLock::Renewal::Renewed);
+        unloadWindows();
+    }
+}
+
+// The host name changes under a running copy (DHCP, NetworkManager, hostnamectl): a lock file
+// of this machine's id and boot that names another host name is this machine's. One that names
+// a process no longer running is taken over at once, and the running program's file goes at its
+// close also when the host name is no longer the one in the file.
+TEST_P(StartupLockTest, ThisMachinesLockFileUnderAnotherHostNameIsItsOwn)
+{
+    if (QSysInfo::machineUniqueId().isEmpty() || QSysInfo::bootUniqueId().isEmpty())
+        GTEST_SKIP() << "this system tells no machine id or boot id";
+    // A copy killed under the old host name.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    const qint64 dead = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    ASSERT_GT(dead, 0);
+    QDir().mkpath(dataFolder());
+    writeBytes(lockFile(), QByteArray::number(dead) + "\nkobrinta\nalter-name\n" + QSysInfo::machineUniqueId()
+                               + '\n' + QSysInfo::bootUniqueId() + "\n12345\n");
+
+    ASSERT_EQ(Main(QString()), MainStatus::Running);
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
+    ASSERT_TRUE(namesThisProcess());
+
+    // What the file says of the host is what it was called at the start.
+    QFile held(lockFile());
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+    QList<QByteArray> lines = held.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    lines[2] = "alter-name";
+    ASSERT_TRUE(held.resize(0));
+    ASSERT_TRUE(held.seek(0));
+    ASSERT_GT(held.write(lines.join('\n')), 0);
+    held.close();
+    EXPECT_TRUE(mainWindow()->close());
+    processDeferredDeletes();
+    EXPECT_FALSE(QFileInfo::exists(lockFile()));
+    EXPECT_TRUE(m_boxes.boxes.isEmpty());
 }
 
 // Machines made from one system image share the machine id, yet carry names of their own:

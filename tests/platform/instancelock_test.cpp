@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,9 @@ namespace {
 const SingleInstanceLock::Names kNames{QStringLiteral("kobtest.lock"), QStringLiteral("kobtest-")};
 
 const char kHolderFolder[] = "KOB_LOCK_HOLDER_FOLDER";
-const char kHolderWithoutKernelLock[] = "KOB_LOCK_HOLDER_WITHOUT_KERNEL_LOCK";
+const char kHolderFileSystem[] = "KOB_LOCK_HOLDER_FILE_SYSTEM";
+// The host name the holder runs under, in a host-name namespace of its own.
+const char kHolderHostName[] = "KOB_LOCK_HOLDER_HOST_NAME";
 // The moment (milliseconds since the epoch) at which the holder tries, so that several start
 // at once.
 const char kHolderStartsAt[] = "KOB_LOCK_HOLDER_STARTS_AT";
@@ -51,9 +54,10 @@ const char kHolderStartsAt[] = "KOB_LOCK_HOLDER_STARTS_AT";
 // without $XDG_RUNTIME_DIR beside one with it, or a copy on another machine).
 enum class RuntimeFolder { Shared, OwnForTheHolder };
 
-// The file systems the lock meets: one whose kernel lock works, and one where the lock call
-// fails as on a network home whose lock service does not answer.
-enum class KernelLock { Works, Fails };
+// The file systems the lock meets: a local one; one where the lock call fails as on a network
+// home whose lock service does not answer; and one whose kernel lock works but that makes no
+// hard links, as vfat and exFAT (a data folder on a USB stick) and some FUSE file systems.
+enum class FileSystem { Local, WithoutKernelLock, WithoutLinks };
 
 int lockServiceGone(int, int)
 {
@@ -61,34 +65,46 @@ int lockServiceGone(int, int)
     return -1;
 }
 
-void PrintTo(KernelLock kernel, std::ostream* out)
+int linksRefused(const char*, const char*)
 {
-    *out << (kernel == KernelLock::Works ? "the kernel lock works" : "the kernel lock fails");
+    errno = EPERM;
+    return -1;
 }
 
-void useKernelLock(KernelLock kernel)
+void PrintTo(FileSystem fs, std::ostream* out)
 {
-    SingleInstanceLock::setKernelLockCall(kernel == KernelLock::Fails ? lockServiceGone : nullptr);
+    *out << (fs == FileSystem::Local ? "a local file system"
+                                     : fs == FileSystem::WithoutKernelLock ? "the kernel lock fails" : "no hard links");
 }
 
-// This test program run as another process that takes the lock, tells so and keeps it until
-// it is killed: a running copy of the program, as far as the lock can tell.
+void useFileSystem(FileSystem fs)
+{
+    SingleInstanceLock::setKernelLockCall(fs == FileSystem::WithoutKernelLock ? lockServiceGone : nullptr);
+    SingleInstanceLock::setLinkCall(fs == FileSystem::WithoutLinks ? linksRefused : nullptr);
+}
+
+// This test program run as another process that takes the lock, tells so and then does what it
+// is told (refresh, release, another host name) until it is killed: a running copy of the
+// program, as far as the lock can tell.
 class Holder {
 public:
-    explicit Holder(const QString& folder, KernelLock kernel = KernelLock::Works,
-                    RuntimeFolder runtime = RuntimeFolder::Shared, qint64 startsAt = 0)
+    explicit Holder(const QString& folder, FileSystem fs = FileSystem::Local,
+                    RuntimeFolder runtime = RuntimeFolder::Shared, qint64 startsAt = 0,
+                    const QString& hostName = QString(), const QString& program = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (startsAt != 0)
             env.insert(QString::fromLatin1(kHolderStartsAt), QString::number(startsAt));
         env.insert(QString::fromLatin1(kHolderFolder), folder);
-        if (kernel == KernelLock::Fails)
-            env.insert(QString::fromLatin1(kHolderWithoutKernelLock), QStringLiteral("1"));
+        env.insert(QString::fromLatin1(kHolderFileSystem), QString::number(int(fs)));
+        if (!hostName.isNull())
+            env.insert(QString::fromLatin1(kHolderHostName), hostName);
         if (runtime == RuntimeFolder::OwnForTheHolder)
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_child.setProcessEnvironment(env);
         m_child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InstanceLockChild.Hold")});
+        m_child.start(program.isEmpty() ? QCoreApplication::applicationFilePath() : program,
+                      {QStringLiteral("--gtest_filter=InstanceLockChild.Hold")});
     }
     ~Holder()
     {
@@ -99,20 +115,13 @@ public:
     }
     // "Acquired", "HeldElsewhere" or "CannotCreate" once the child has tried; "" when it
     // never told.
-    QString result()
+    QString result() { return answer("LOCK "); }
+    // What the child answers to a command: "refresh" (the renewal's result), "release", or
+    // "host " and the host name it goes on under.
+    QString ask(const QByteArray& command)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 30000) {
-            m_out += m_child.readAllStandardOutput();
-            for (const QByteArray& line : m_out.split('\n'))
-                if (line.startsWith("LOCK "))
-                    return QString::fromLatin1(line.mid(5)).trimmed();
-            if (m_child.state() == QProcess::NotRunning)
-                return QString();
-            m_child.waitForReadyRead(50);
-        }
-        return QString();
+        m_child.write(command + '\n');
+        return answer("DONE ");
     }
     void killHard()
     {
@@ -122,6 +131,26 @@ public:
     qint64 pid() const { return m_child.processId(); }
 
 private:
+    QString answer(const QByteArray& prefix)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            m_out += m_child.readAllStandardOutput();
+            const qsizetype at = m_out.indexOf(prefix);
+            const qsizetype end = at < 0 ? -1 : m_out.indexOf('\n', at);
+            if (end >= 0) {
+                const QString told = QString::fromLatin1(m_out.mid(at + prefix.size(), end - at - prefix.size())).trimmed();
+                m_out.remove(0, end + 1);
+                return told;
+            }
+            if (m_child.state() == QProcess::NotRunning)
+                return QString();
+            m_child.waitForReadyRead(50);
+        }
+        return QString();
+    }
+
     QTemporaryDir m_runtime;
     QProcess m_child;
     QByteArray m_out;
@@ -156,8 +185,9 @@ qint64 deadPid()
 {
     QProcess gone;
     gone.start(QStringLiteral("true"), {});
+    const qint64 pid = gone.processId();
     gone.waitForFinished(10000);
-    return gone.processId() ? gone.processId() : 999999;
+    return pid ? pid : 999999;
 }
 
 class InstanceLock : public ::testing::Test {
@@ -167,7 +197,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QLatin1Char('/');
     }
-    void TearDown() override { useKernelLock(KernelLock::Works); }
+    void TearDown() override { useFileSystem(FileSystem::Local); }
     QString lockPath() const { return m_folder + kNames.lockFile; }
     // The locks of this machine left in this process's runtime folder: none once freed.
     static QStringList machineLocks()
@@ -197,19 +227,22 @@ protected:
     std::unique_ptr<Holder> m_other;
 };
 
-// Every behaviour of the lock, on both file systems.
-class InstanceLockOnEveryFileSystem : public InstanceLock, public ::testing::WithParamInterface<KernelLock> {
+// Every behaviour of the lock, on every file system.
+class InstanceLockOnEveryFileSystem : public InstanceLock, public ::testing::WithParamInterface<FileSystem> {
 protected:
     void SetUp() override
     {
         InstanceLock::SetUp();
-        useKernelLock(GetParam());
+        useFileSystem(GetParam());
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(, InstanceLockOnEveryFileSystem, ::testing::Values(KernelLock::Works, KernelLock::Fails),
-                         [](const ::testing::TestParamInfo<KernelLock>& info) {
-                             return std::string(info.param == KernelLock::Works ? "KernelLockWorks" : "KernelLockFails");
+INSTANTIATE_TEST_SUITE_P(, InstanceLockOnEveryFileSystem,
+                         ::testing::Values(FileSystem::Local, FileSystem::WithoutKernelLock, FileSystem::WithoutLinks),
+                         [](const ::testing::TestParamInfo<FileSystem>& info) {
+                             return std::string(info.param == FileSystem::Local ? "KernelLockWorks"
+                                                : info.param == FileSystem::WithoutKernelLock ? "KernelLockFails"
+                                                                                               : "NoHardLinks");
                          });
 
 } // namespace
@@ -220,8 +253,16 @@ TEST(InstanceLockChild, Hold)
     const QString folder = qEnvironmentVariable(kHolderFolder);
     if (folder.isEmpty())
         GTEST_SKIP() << "runs only as the holder of the lock tests";
-    if (qEnvironmentVariableIsSet(kHolderWithoutKernelLock))
-        useKernelLock(KernelLock::Fails);
+    useFileSystem(FileSystem(qEnvironmentVariableIntValue(kHolderFileSystem)));
+    const auto setHostName = [](const QByteArray& host) {
+        return ::sethostname(host.constData(), size_t(host.size())) == 0;
+    };
+    if (qEnvironmentVariableIsSet(kHolderHostName)
+        && (::unshare(CLONE_NEWUTS) != 0 || !setHostName(qgetenv(kHolderHostName)))) {
+        std::printf("LOCK NoHostName\n");
+        std::fflush(stdout);
+        return;
+    }
     SingleInstanceLock lock(kNames);
     const qint64 startsAt = qEnvironmentVariable(kHolderStartsAt).toLongLong();
     if (startsAt > QDateTime::currentMSecsSinceEpoch() + 20)
@@ -230,6 +271,23 @@ TEST(InstanceLockChild, Hold)
         std::this_thread::yield();
     std::printf("LOCK %s\n", name(lock.acquire(folder)));
     std::fflush(stdout);
+    char line[512];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const QByteArray command = QByteArray(line).trimmed();
+        QByteArray done = "?";
+        if (command == "refresh") {
+            const SingleInstanceLock::Renewal r = lock.refresh();
+            done = r == SingleInstanceLock::Renewal::Renewed ? "Renewed"
+                   : r == SingleInstanceLock::Renewal::GivenUp ? "GivenUp" : "Failed";
+        } else if (command == "release") {
+            lock.release();
+            done = "Released";
+        } else if (command.startsWith("host ")) {
+            done = setHostName(command.mid(5)) ? "Renamed" : "NotRenamed";
+        }
+        std::printf("DONE %s\n", done.constData());
+        std::fflush(stdout);
+    }
     for (;;)
         QThread::sleep(1);
 }
@@ -427,16 +485,16 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
 {
     const struct {
         const char* what;
-        KernelLock holder;
-        KernelLock starter;
+        FileSystem holder;
+        FileSystem starter;
         RuntimeFolder runtime;
     } cases[] = {
-        {"the holder's kernel lock fails", KernelLock::Fails, KernelLock::Works, RuntimeFolder::Shared},
-        {"the holder's kernel lock fails, its runtime folder is another", KernelLock::Fails, KernelLock::Works,
+        {"the holder's kernel lock fails", FileSystem::WithoutKernelLock, FileSystem::Local, RuntimeFolder::Shared},
+        {"the holder's kernel lock fails, its runtime folder is another", FileSystem::WithoutKernelLock, FileSystem::Local,
          RuntimeFolder::OwnForTheHolder},
-        {"the starter's kernel lock fails, the holder's runtime folder is another", KernelLock::Works,
-         KernelLock::Fails, RuntimeFolder::OwnForTheHolder},
-        {"both kernel locks fail, the holder's runtime folder is another", KernelLock::Fails, KernelLock::Fails,
+        {"the starter's kernel lock fails, the holder's runtime folder is another", FileSystem::Local,
+         FileSystem::WithoutKernelLock, RuntimeFolder::OwnForTheHolder},
+        {"both kernel locks fail, the holder's runtime folder is another", FileSystem::WithoutKernelLock, FileSystem::WithoutKernelLock,
          RuntimeFolder::OwnForTheHolder},
     };
     for (const auto& c : cases) {
@@ -444,7 +502,7 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
         Holder running(m_folder, c.holder, c.runtime);
         ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
 
-        useKernelLock(c.starter);
+        useFileSystem(c.starter);
         SingleInstanceLock second(kNames);
         EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
         EXPECT_FALSE(second.held());
@@ -457,7 +515,7 @@ TEST_F(InstanceLock, ACopyThatHoldsTheLockByItsFileAloneKeepsOutTheNextStart)
         running.killHard();
         EXPECT_EQ(second.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         second.release();
-        useKernelLock(KernelLock::Works);
+        useFileSystem(FileSystem::Local);
         EXPECT_EQ(leftovers(), QStringList());
     }
 }
@@ -555,7 +613,7 @@ TEST_P(InstanceLockOnEveryFileSystem, TheHolderMakesItsLockFileAgainWhenItWentOr
         ASSERT_EQ(running.acquire(m_folder), SingleInstanceLock::Result::Acquired);
         c.meddle();
 
-        EXPECT_TRUE(running.refresh());
+        EXPECT_EQ(running.refresh(), SingleInstanceLock::Renewal::Renewed);
         EXPECT_TRUE(running.held());
         EXPECT_TRUE(readBytes(lockPath()).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
         EXPECT_GT(QFileInfo(lockPath()).lastModified(), QDateTime::currentDateTime().addSecs(-3600));
@@ -567,6 +625,138 @@ TEST_P(InstanceLockOnEveryFileSystem, TheHolderMakesItsLockFileAgainWhenItWentOr
         running.release();
         EXPECT_FALSE(QFileInfo::exists(lockPath()));
     }
+}
+
+// Two copies that both run on one data folder: the first one's lock file was deleted while it
+// ran (by hand, by a clean-up), and a copy started from another runtime folder (a session over
+// ssh, another machine) took the folder. The one that took it first keeps it: at its renewal it
+// puts its file back, and the later one, at its own, gives the folder up naming the first.
+TEST_P(InstanceLockOnEveryFileSystem, OfTwoRunningCopiesTheOneThatTookTheFolderLaterGivesItUp)
+{
+    using Renewal = SingleInstanceLock::Renewal;
+    for (const bool thisOneFirst : {true, false}) {
+        SCOPED_TRACE(thisOneFirst ? "this copy took the folder first" : "the other copy took it first");
+        SingleInstanceLock here(kNames);
+        std::unique_ptr<Holder> other;
+        if (thisOneFirst)
+            ASSERT_EQ(here.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+        else
+            other = std::make_unique<Holder>(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder);
+        ASSERT_TRUE(other == nullptr || other->result() == QStringLiteral("Acquired"));
+        ASSERT_TRUE(QFile::remove(lockPath()));
+        QThread::msleep(5);
+        if (thisOneFirst) {
+            other = std::make_unique<Holder>(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder);
+            ASSERT_EQ(other->result(), QStringLiteral("Acquired"));
+            EXPECT_EQ(here.refresh(), Renewal::Renewed);
+            EXPECT_EQ(other->ask("refresh"), QStringLiteral("GivenUp"));
+            EXPECT_TRUE(here.held());
+            EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).pid, QCoreApplication::applicationPid());
+        } else {
+            ASSERT_EQ(here.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+            EXPECT_EQ(other->ask("refresh"), QStringLiteral("Renewed"));
+            EXPECT_EQ(here.refresh(), Renewal::GivenUp);
+            EXPECT_FALSE(here.held());
+            EXPECT_EQ(here.refusingHolder().pid, other->pid());
+            EXPECT_TRUE(here.refusingHolder().thisMachine);
+            EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).pid, other->pid());
+            // Given up, it holds nothing: the next renewal leaves the first one's file alone.
+            EXPECT_EQ(here.refresh(), Renewal::Renewed);
+            EXPECT_EQ(SingleInstanceLock(kNames).acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+        }
+        EXPECT_EQ(leftovers(), QStringList());
+        other.reset();
+        here.release();
+        QFile::remove(lockPath());
+    }
+}
+
+// "This machine" is its machine id and its boot, whatever its host name says: that changes
+// under a running copy (DHCP, NetworkManager, hostnamectl) and may hold a line feed. A copy
+// that took the lock under one name runs on this machine under any other, and its lock file
+// goes at its end also when the name changed meanwhile; a dead copy's file that names the
+// machine's old name is taken over at once.
+TEST_P(InstanceLockOnEveryFileSystem, ThisMachineIsItsIdAndBootWhateverItsHostNameSays)
+{
+    if (QSysInfo::machineUniqueId().isEmpty() || QSysInfo::bootUniqueId().isEmpty())
+        GTEST_SKIP() << "this system tells no machine id or boot id";
+    const struct {
+        const char* what;
+        QString nameAtTheStart;
+        QByteArray nameAtTheEnd;
+        QString hostNamed;  // as the lock names it
+    } names[] = {
+        {"renamed while it runs", QStringLiteral("alter-name"), "neuer-name", QStringLiteral("alter-name")},
+        {"a line feed in the name", QStringLiteral("vm\nzweite-zeile"), "vm", QStringLiteral("vm\\x0azweite-zeile")},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        Holder running(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder, 0, n.nameAtTheStart);
+        const QString result = running.result();
+        if (result == QStringLiteral("NoHostName"))
+            GTEST_SKIP() << "no host name of its own for a process here (it takes root)";
+        ASSERT_EQ(result, QStringLiteral("Acquired"));
+        SingleInstanceLock start(kNames);
+        EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+        EXPECT_EQ(start.refusingHolder().pid, running.pid());
+        EXPECT_EQ(start.refusingHolder().host, n.hostNamed);
+        EXPECT_TRUE(start.refusingHolder().thisMachine);
+        EXPECT_FALSE(start.refusingHolder().hostOfThisName);
+
+        EXPECT_EQ(running.ask("host " + n.nameAtTheEnd), QStringLiteral("Renamed"));
+        EXPECT_EQ(running.ask("refresh"), QStringLiteral("Renewed"));
+        EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).pid, running.pid());
+        EXPECT_EQ(running.ask("release"), QStringLiteral("Released"));
+        EXPECT_FALSE(QFileInfo::exists(lockPath()));
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+    writeBytes(lockPath(), QByteArray::number(deadPid()) + "\nkobrinta\nalter-name\n" + QSysInfo::machineUniqueId() + '\n'
+                               + QSysInfo::bootUniqueId() + "\n12345\n");
+    SingleInstanceLock start(kNames);
+    EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::Acquired);
+}
+
+// An update replaces the running copy's program on disk; the system then shows the process's
+// program as "kobrinta (deleted)". That copy still runs: also once it made its lock file again,
+// a start from another runtime folder is refused.
+TEST_P(InstanceLockOnEveryFileSystem, ACopyWhoseProgramAnUpdateReplacedStillHoldsTheFolder)
+{
+    QTemporaryDir installed;
+    const QString program = installed.path() + QStringLiteral("/kobrinta");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    Holder running(m_folder, GetParam(), RuntimeFolder::OwnForTheHolder, 0, QString(), program);
+    ASSERT_EQ(running.result(), QStringLiteral("Acquired"));
+    // The package manager puts the new program in place of the old.
+    ASSERT_TRUE(QFile::remove(program));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(QFile::remove(lockPath()));
+    EXPECT_EQ(running.ask("refresh"), QStringLiteral("Renewed"));
+    EXPECT_EQ(SingleInstanceLock(kNames).holder(m_folder).program, QStringLiteral("kobrinta"));
+
+    SingleInstanceLock start(kNames);
+    EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(start.refusingHolder().pid, running.pid());
+}
+
+// Where the file system makes no hard links, a start creates the lock file empty and writes
+// its name into it a moment later. A start that finds such a file just made waits for the name
+// rather than take the file over.
+TEST_P(InstanceLockOnEveryFileSystem, AStartWaitsForTheNameOfALockFileJustMade)
+{
+    m_other = std::make_unique<Holder>(m_otherDir.path() + QLatin1Char('/'), GetParam());
+    ASSERT_EQ(m_other->result(), QStringLiteral("Acquired"));
+    const QByteArray running = readBytes(m_otherDir.path() + QLatin1Char('/') + kNames.lockFile);
+    writeBytes(lockPath(), QByteArray());
+    std::thread writer([this, running] {
+        QThread::msleep(300);
+        QFile made(lockPath());
+        if (made.open(QIODevice::ReadWrite))
+            made.write(running);
+    });
+    SingleInstanceLock start(kNames);
+    EXPECT_EQ(start.acquire(m_folder), SingleInstanceLock::Result::HeldElsewhere);
+    EXPECT_EQ(start.refusingHolder().pid, m_other->pid());
+    writer.join();
 }
 
 // Starts at one moment, each with a runtime folder of its own (sessions with and without
@@ -679,7 +869,7 @@ TEST_P(InstanceLockOnEveryFileSystem, AReadOnlyFifoAsLockFileDoesNotHangTheStart
 // of that very form, stays.
 TEST_P(InstanceLockOnEveryFileSystem, AStartRemovesOnlyTheFilesThatDeadStartsLeftBesideTheLockFile)
 {
-    const bool locksWork = GetParam() == KernelLock::Works;
+    const bool locksWork = GetParam() != FileSystem::WithoutKernelLock;
     const QByteArray deadHere = QByteArray::number(deadPid()) + "\nkobrinta\n" + QSysInfo::machineHostName().toUtf8()
                                 + '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
     // The file of a copy that runs now, with all it names (its program, its start time).

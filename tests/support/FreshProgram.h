@@ -2,6 +2,7 @@
 // For the tests that start the whole program: a process that has not started or ended yet.
 // The windows of an earlier start are gone, the global objects are new, the instance lock is
 // free, and the program-wide flags are back at their start values.
+#include "core/DataFile.h"
 #include "core/globalobjects.h"
 #include "core/globals.h"
 #include "frame/lifecyclecalls.h"
@@ -22,6 +23,8 @@ inline void s_FreshProgramForTests()
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     programInstanceLock().release();
+    // The next start asks its own lock before it writes.
+    setDataFolderWriteCheck(nullptr);
     resetGlobalObjectsForTests();
     lifecycle::clearCallLog();
     g_Closing = false;
