@@ -175,6 +175,9 @@ TEST_F(DemoServer, EverySearchTheReadmeSuggestsFindsArticles)
         const XmlDocument doc = findingPage(QStringLiteral("&keywords=%1&paginationInput.pageNumber=1").arg(QLatin1String(keywords)));
         EXPECT_GT(itemIds(doc).size(), 0) << keywords;
     }
+    // The one it gives to show paging and Stop fills several pages.
+    const XmlDocument paged = findingPage(QStringLiteral("&keywords=e&paginationInput.pageNumber=1"));
+    EXPECT_GE(text(paged, "paginationOutput/totalPages").toInt(), 3);
 }
 
 TEST_F(DemoServer, ThePagesPassTheProgramsFindingParserWithoutFieldErrors)
