@@ -1472,9 +1472,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         frmMonitor::s_ShowMonitor();
         return true;
     }
-    // The status text shows it has the keyboard: a plain line round it instead of the sunken one.
-    if (watched == statusPanel() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        statusPanel()->setFrameStyle(QFrame::Panel | (event->type() == QEvent::FocusIn ? QFrame::Plain : QFrame::Sunken));
+    // The status text shows it has the keyboard: a dark line round it instead of the sunken one.
+    if (watched == statusPanel() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        statusPanel()->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::Panel | QFrame::Sunken);
+        statusPanel()->setLineWidth(focused ? 2 : 1);
+    }
     if (watched == statusPanel() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
