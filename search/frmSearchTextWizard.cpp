@@ -86,12 +86,14 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
         caption->setBuddy(control);
         return caption;
     };
-    andLayout->addWidget(above(label(QStringLiteral("Gib hier alle Begriffe ein, die zwingend im Suchergebnis auftauchen sollen:")), txtAND));
+    andLayout->addWidget(
+        above(label(QStringLiteral("Gib hier alle Begriffe ein, die zwingend im Suchergebnis auftauchen sollen:")), txtAND));
     andLayout->addWidget(txtAND);
 
     QGroupBox* notFrame = frame(QStringLiteral(" Begriffe ausschließen "), "fraNOT");
     auto* notLayout = new QVBoxLayout(notFrame);
-    notLayout->addWidget(above(label(QStringLiteral("Gib hier alle Begriffe ein, die keinesfalls im Suchergebnis auftauchen dürfen:")), txtNOT));
+    notLayout->addWidget(
+        above(label(QStringLiteral("Gib hier alle Begriffe ein, die keinesfalls im Suchergebnis auftauchen dürfen:")), txtNOT));
     notLayout->addWidget(txtNOT);
 
     QGroupBox* orFrame = frame(QStringLiteral(" Verschiedene Schreibweisen  "), "fraOR");

@@ -110,7 +110,8 @@ TEST_F(KeysOnly, SearchMarkSaveTheSearchOpenOptionsAndTheWatchList)
 
     // The window opens ready for a search text; Return starts the search, and the list has
     // the keyboard afterwards.
-    ASSERT_TRUE(focusReaches([&](QWidget* w) { return main->searchPanel->ComboSearchText->isAncestorOf(w) || w == main->searchPanel->ComboSearchText; }));
+    QComboBox* searchText = main->searchPanel->ComboSearchText;
+    ASSERT_TRUE(focusReaches([&](QWidget* w) { return w == searchText || searchText->isAncestorOf(w); }));
     ASSERT_TRUE(XDesktop::typeText(QStringLiteral("lego")));
     ASSERT_TRUE(press({QStringLiteral("Return")}));
     ASSERT_TRUE(pumpUntil([&] { return g_WaitLevel == 0 && main->iGrid->resultModel()->rowCount() > 0; }, kDesktopWaitMs));
@@ -120,14 +121,14 @@ TEST_F(KeysOnly, SearchMarkSaveTheSearchOpenOptionsAndTheWatchList)
     // the list toolbar (at its last usable button), Home to its first, the arrow on to
     // "Merken" and Return.
     ASSERT_TRUE(press({QStringLiteral("ctrl+Home"), QStringLiteral("space")}));
-    ASSERT_TRUE(pumpUntil([&] { return main->iGrid->f_GetSelectedRowCount() == 1 && main->listButton(QStringLiteral("watch"))->isEnabled(); }, kDesktopWaitMs))
-        << main->iGrid->f_GetSelectedRowCount() << " selected, watch " << main->listButton(QStringLiteral("watch"))->isEnabled()
-        << " current " << main->iGrid->currentIndex().row() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QAction* watch = main->listButton(QStringLiteral("watch"));
+    ASSERT_TRUE(pumpUntil([&] { return main->iGrid->f_GetSelectedRowCount() == 1 && watch->isEnabled(); }, kDesktopWaitMs))
+        << main->iGrid->f_GetSelectedRowCount() << " selected";
     const QString article = main->iGrid->resultModel()->row(main->iGrid->currentIndex().row() + 1).a.ArticleNo;
     ASSERT_TRUE(press({QStringLiteral("shift+Tab")}));
     ASSERT_TRUE(focusReaches([&](QWidget* w) { return w->parentWidget() == list; }));
     ASSERT_TRUE(press({QStringLiteral("Home"), QStringLiteral("Right"), QStringLiteral("Right")}));
-    ASSERT_TRUE(focusOn(main->listButton(QStringLiteral("watch")), list));
+    ASSERT_TRUE(focusOn(watch, list));
     ASSERT_TRUE(press({QStringLiteral("Return")}));
     ASSERT_TRUE(pumpUntil([&] { return g_Watch->IsArticleWatched(article); }, kDesktopWaitMs)) << "the article was not marked";
 
