@@ -85,6 +85,7 @@ frmErrorLog::frmErrorLog(QWidget* parent) : OwnedDialog(parent)
     lblTitle->setWordWrap(true);
     Grid = new GridTable(this);
     Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setAccessibleName(windowTitle());
     cmdDebugReport = new QPushButton(QStringLiteral("&Problembehandlung"), this);
     cmdDebugReport->setObjectName(QStringLiteral("cmdDebugReport"));
     cmdCancel = new QPushButton(QStringLiteral("&Schließen"), this);

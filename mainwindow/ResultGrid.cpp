@@ -27,6 +27,7 @@
 ResultGrid::ResultGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
     setObjectName(QStringLiteral("iGrid"));
+    setAccessibleName(QStringLiteral("Artikelliste"));
     setHorizontalHeader(new ResultGridHeader(this));
     setModel(m_model);
     setItemDelegate(new ResultGridDelegate(this));

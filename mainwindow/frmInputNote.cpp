@@ -29,6 +29,7 @@ frmInputNote::frmInputNote(QWidget* parent) : OwnedDialog(parent)
     lblText->setObjectName(QStringLiteral("lblText"));
     txtText = new QPlainTextEdit(this);
     txtText->setObjectName(QStringLiteral("txtText"));
+    lblText->setBuddy(txtText);
     txtText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab leads on to the buttons, as in every other field; Ctrl+Tab types a tab into the note.
     txtText->setTabChangesFocus(true);

@@ -30,6 +30,7 @@
 #include "mainwindow/PictureCallbacks.h"
 #include "mainwindow/PicturePreview.h"
 #include "mainwindow/ThumbnailLoader.h"
+#include "mainwindow/ToolbarKeys.h"
 #include "mainwindow/articleactions.h"
 #include "mainwindow/frmReminder.h"
 #include "mainwindow/frmReminderList.h"
@@ -62,6 +63,7 @@
 #include <QToolButton>
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +346,17 @@ void frmMain::Form_Load()
     // 8.
     buildMainToolbar();
     buildListToolbar();
+    // Both toolbars are reached by keys; the list toolbar's buttons come between the search
+    // form and the list in the Tab order, as they stand on the screen: after the last control
+    // of the form that Tab stops at (Qt orders only such controls).
+    new ToolbarKeys(TBmain);
+    QWidget* before = picGrid->previousInFocusChain();
+    while (before != this && (before->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        before = before->previousInFocusChain();
+    for (QToolButton* b : (new ToolbarKeys(TB))->buttons()) {
+        setTabOrder(before, b);
+        before = b;
+    }
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -616,6 +629,10 @@ void frmMain::buildStatusBar()
     // A double-click anywhere on the status bar opens the transfer monitor; the panels pass
     // their clicks on to it.
     bar->installEventFilter(this);
+    // The status text is reached by Tab as well (a screen reader reads it there), and Return
+    // or Space on it opens the monitor, for those without a mouse.
+    m_panels[0]->setFocusPolicy(Qt::TabFocus);
+    m_panels[0]->installEventFilter(this);
 }
 
 void frmMain::buildMainToolbar()
@@ -916,7 +933,16 @@ void frmMain::installSearchRunHooks()
     // The box is disabled while the search runs, so a click would be ignored: its state is
     // set, and the state change runs the mode switch (bulb, enabled controls) as a click does.
     hooks.untickTypingErrors = [this] { searchPanel->chkTippFehler->setCheckState(Qt::Unchecked); };
-    hooks.focusGrid = [this] { s_SafeSetFocus(iGrid); };
+    // A search without hits leaves an empty list: the focus goes to the status text then, so
+    // that a screen reader says what came of it.
+    hooks.focusGrid = [this] {
+        if (iGrid->resultModel()->rowCount() > 0) {
+            s_SafeSetFocus(iGrid);
+            return;
+        }
+        statusPanel()->setAccessibleDescription(QStringLiteral("Keine Artikel gefunden"));
+        s_SafeSetFocus(statusPanel());
+    };
     setSearchRunHooks(hooks);
 }
 
@@ -1269,6 +1295,9 @@ void frmMain::repaintNow()
 
 void frmMain::showStatusText(const QString& text)
 {
+    // What a search without hits added for a screen reader belongs to the text it came with.
+    if (text != statusPanel()->text())
+        statusPanel()->setAccessibleDescription(QString());
     statusPanel()->setText(text);
 }
 
@@ -1480,6 +1509,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
         frmMonitor::s_ShowMonitor();
         return true;
+    }
+    // The status text shows it has the keyboard: a dark line round it instead of the sunken one.
+    if (watched == statusPanel() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        statusPanel()->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::Panel | QFrame::Sunken);
+        statusPanel()->setLineWidth(focused ? 2 : 1);
+    }
+    if (watched == statusPanel() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            frmMonitor::s_ShowMonitor();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

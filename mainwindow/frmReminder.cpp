@@ -87,6 +87,7 @@ frmReminder::frmReminder(QWidget* parent) : QWidget(parent, Qt::Window), m_order
     lblEndezeit->setFont(bold);
     txtArticleName = new QLineEdit(this);
     txtArticleName->setObjectName(QStringLiteral("txtArticleName"));
+    txtArticleName->setAccessibleName(QStringLiteral("Artikelname"));
     txtArticleName->setReadOnly(true);
     txtArticleName->setMinimumWidth(280);
     imgPicture = new QLabel(this);

@@ -44,6 +44,7 @@ frmTextSearch::frmTextSearch(ResultGrid* grid, QWidget* owner)
     lblSearch = new QLabel(QStringLiteral("Suchen nach:"), this);
     txtSearchText = new QLineEdit(this);
     txtSearchText->setObjectName(QStringLiteral("txtSearchText"));
+    lblSearch->setBuddy(txtSearchText);
     fraConditions = new QGroupBox(QStringLiteral(" Bedingungen "), this);
     chkUpperLowerCase = new QCheckBox(QStringLiteral("&Groß-/Kleinschreibung beachten"), fraConditions);
     chkUpperLowerCase->setObjectName(QStringLiteral("chkUpperLowerCase"));

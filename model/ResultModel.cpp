@@ -367,6 +367,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     const int col = index.column() + 1;
     switch (role) {
     case Qt::DisplayRole: return f_CellText(r, col);
+    case Qt::AccessibleTextRole: return f_CellSpokenText(r, col);
     case Qt::DecorationRole: {
         if (!m_icons)
             return {};
@@ -405,7 +406,9 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         if (c.headerPic && m_icons)
             return m_icons(QString::fromLatin1(c.headerPic));
         return {};
-    case Qt::ToolTipRole: return f_ResultColumnTitle(section + 1);
+    case Qt::ToolTipRole:
+    // A picture-only column is named for screen readers as its tooltip names it.
+    case Qt::AccessibleTextRole: return f_ResultColumnTitle(section + 1);
     default: return {};
     }
 }

@@ -257,3 +257,14 @@ std::optional<QString> f_CellTooltip(const ResultRow& row, int col)
     default: return std::nullopt;
     }
 }
+
+QString f_CellSpokenText(const ResultRow& row, int col)
+{
+    const QString text = f_CellText(row, col);
+    if (f_CellIconKey(row, col).isEmpty())
+        return text;
+    const QString picture = f_CellTooltip(row, col).value_or(QString());
+    if (text.isEmpty() || picture.isEmpty())
+        return text.isEmpty() ? picture : text;
+    return text + QLatin1Char(' ') + picture;
+}

@@ -48,3 +48,6 @@ QString f_CellIconKey(const ResultRow& row, int col);
 // The cell's tooltip by the column table: nullopt means the cut-text rule decides (the whole
 // text when it does not fit), an empty text means no tooltip.
 std::optional<QString> f_CellTooltip(const ResultRow& row, int col);
+// What a screen reader says for the cell: its text, and where a picture says more (a watched
+// article, a reminder, free shipping) what the picture's tooltip says.
+QString f_CellSpokenText(const ResultRow& row, int col);

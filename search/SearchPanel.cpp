@@ -309,6 +309,11 @@ void SearchPanel::buildControls()
     // The open history list has the keys then; Delete removes its highlighted entry there.
     ComboSearchText->view()->installEventFilter(this);
     picClear = button("picClear", QStringLiteral("x"), QString());
+    // The search text has no caption beside it and the button only its "x": their names for
+    // screen readers.
+    ComboSearchText->setAccessibleName(QStringLiteral("Suchtext"));
+    ComboSearchText->lineEdit()->setAccessibleName(QStringLiteral("Suchtext"));
+    picClear->setAccessibleName(QStringLiteral("Suchtext löschen"));
     imgSearch = button("imgSearch", QStringLiteral("Suchen"), QString());
 
     ComboKategorie = new CategoryCombo(this, [this] { emit categoryPickerRequested(); });
@@ -362,7 +367,8 @@ void SearchPanel::buildControls()
     for (const auto& [caption, control] : {std::pair<QLabel*, QWidget*>{lblKategorie, ComboKategorie}, {lblPreis, txtPriceMin},
                                            {lblGebote, ComboGebote}, {lblBuyType, ComboBuyType}, {lblCondition, ComboCondition},
                                            {lblBusinessType, ComboBusinessType}, {lblLocation, ComboLocation},
-                                           {lblDistance, ComboDistance}, {lblPLZ, txtPLZ}, {lblEndet, ComboEndet}})
+                                           {lblDistance, ComboDistance}, {lblPLZ, txtPLZ}, {lblEndet, ComboEndet},
+                                           {lblPreisBis, txtPriceMax}})
         caption->setBuddy(control);
 
     imgBirne = label("imgBirne", QString());

@@ -37,6 +37,8 @@ frmCategory::frmCategory(QWidget* owner) : QWidget(owner, Qt::Dialog)
     lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
     Tree = new QTreeWidget(this);
     Tree->setObjectName(QStringLiteral("Tree"));
+    // The hint above names the tree for screen readers.
+    lblHinweis->setBuddy(Tree);
     Tree->setHeaderHidden(true);
     Tree->setColumnCount(1);
     Tree->setUniformRowHeights(true);

@@ -67,6 +67,7 @@ frmSearchControl::frmSearchControl(QWidget* parent) : OwnedDialog(parent)
     m_table = new SearchMaskTable(this);
     iGrid = new QTableView(this);
     iGrid->setObjectName(QStringLiteral("iGrid"));
+    iGrid->setAccessibleName(windowTitle());
     iGrid->setModel(m_table);
     iGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     iGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);

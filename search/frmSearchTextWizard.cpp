@@ -81,19 +81,27 @@ frmSearchTextWizard::frmSearchTextWizard(QWidget* parent)
 
     QGroupBox* andFrame = frame(QStringLiteral(" Begriffe einbeziehen "), "fraAND");
     auto* andLayout = new QVBoxLayout(andFrame);
-    andLayout->addWidget(label(QStringLiteral("Gib hier alle Begriffe ein, die zwingend im Suchergebnis auftauchen sollen:")));
+    // Each field is named by the text above it, for screen readers.
+    const auto above = [](QLabel* caption, QWidget* control) {
+        caption->setBuddy(control);
+        return caption;
+    };
+    andLayout->addWidget(
+        above(label(QStringLiteral("Gib hier alle Begriffe ein, die zwingend im Suchergebnis auftauchen sollen:")), txtAND));
     andLayout->addWidget(txtAND);
 
     QGroupBox* notFrame = frame(QStringLiteral(" Begriffe ausschließen "), "fraNOT");
     auto* notLayout = new QVBoxLayout(notFrame);
-    notLayout->addWidget(label(QStringLiteral("Gib hier alle Begriffe ein, die keinesfalls im Suchergebnis auftauchen dürfen:")));
+    notLayout->addWidget(
+        above(label(QStringLiteral("Gib hier alle Begriffe ein, die keinesfalls im Suchergebnis auftauchen dürfen:")), txtNOT));
     notLayout->addWidget(txtNOT);
 
     QGroupBox* orFrame = frame(QStringLiteral(" Verschiedene Schreibweisen  "), "fraOR");
     auto* orLayout = new QVBoxLayout(orFrame);
     orLayout->addWidget(label(QStringLiteral("Gib hier unterschiedliche Schreibweisen für einen Begriff ein, der zwingend im "
                                              "Suchergebnis auftauchen soll, z.B. Geldbörse, Geldbeutel, Portemonnaie")));
-    orLayout->addWidget(label(QStringLiteral("Klicke 'Hinzufügen', um einen weiteren Begriff zu umschreiben:")));
+    orLayout->addWidget(above(label(QStringLiteral("Klicke 'Hinzufügen', um einen weiteren Begriff zu umschreiben:")), txtOR));
+    iGridOR->setAccessibleName(QStringLiteral("Verschiedene Schreibweisen"));
     auto* orInput = new QHBoxLayout;
     orInput->addWidget(txtOR, 1);
     orInput->addWidget(cmdAddOR);

@@ -116,6 +116,8 @@ int main(int argc, char** argv)
     const QString base = server.url(QString());
     DemoCatalogue catalogue(QDateTime::currentDateTimeUtc(), articleCount);
     catalogue.setBaseUrl(base);
+    // Searches over several pages take a moment, so that paging and Stop can be seen.
+    catalogue.setLaterPageDelay(1500);
     if (log) {
         server.setHandler([&catalogue](const LoopbackRequest& request) {
             auto answer = catalogue.answer(request);

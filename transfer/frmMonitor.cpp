@@ -97,6 +97,7 @@ frmMonitor::frmMonitor(QWidget* parent) : QWidget(parent, Qt::Window)
 
     GridMonitor = new GridTable(this);
     GridMonitor->setObjectName(QStringLiteral("GridMonitor"));
+    GridMonitor->setAccessibleName(windowTitle());
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);

@@ -10,6 +10,8 @@
 # at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
 # KOB_DESKTOP_TRAY_EDGE=bottom (or left, right) puts the notification area's panel at that edge
 # of the screen instead of the top.
+# KOB_DESKTOP_ACCESSIBILITY=1 gives the desktop a session bus and the accessibility bus beside it,
+# as a desktop with a screen reader has them, and makes Qt programs on it accessible.
 set -u
 ready="$1"
 shift
@@ -93,9 +95,39 @@ if ! "$ready" tray 30000; then
     exit 1
 fi
 
-# Qt on this X server, its tray icon through the X notification area (no session bus).
+# Qt on this X server, its tray icon through the X notification area (no session bus unless
+# the accessibility bus needs one).
+bus_env=(DBUS_SESSION_BUS_ADDRESS=disabled:)
+if [ "${KOB_DESKTOP_ACCESSIBILITY:-0}" = 1 ]; then
+    launcher=""
+    for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+        [ -x "$candidate" ] && launcher="$candidate" && break
+    done
+    if ! command -v dbus-daemon >/dev/null 2>&1 || [ -z "$launcher" ]; then
+        echo "run_desktop: dbus-daemon or at-spi-bus-launcher is missing (Debian packages: dbus at-spi2-core)" >&2
+        exit 1
+    fi
+    dbus-daemon --session --nofork --nosyslog --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+    pids+=($!)
+    for _ in $(seq 600); do
+        [ -s "$work/bus" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$work/bus" ]; then
+        echo "run_desktop: the session bus did not start" >&2
+        cat "$work/dbus.log" >&2
+        exit 1
+    fi
+    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+    # The accessibility bus, started now rather than by the first program that asks, so that
+    # it is stopped with the desktop.
+    "$launcher" --launch-immediately >"$work/atspi.log" 2>&1 &
+    pids+=($!)
+    bus_env=(DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+fi
+
 # Waited for in the background, so that a signal to this script ends the test at once too.
-QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$@" &
+QT_QPA_PLATFORM=xcb env "${bus_env[@]}" "$@" &
 test_pid=$!
 pids+=("$test_pid")
 wait "$test_pid"

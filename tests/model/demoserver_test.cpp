@@ -175,6 +175,9 @@ TEST_F(DemoServer, EverySearchTheReadmeSuggestsFindsArticles)
         const XmlDocument doc = findingPage(QStringLiteral("&keywords=%1&paginationInput.pageNumber=1").arg(QLatin1String(keywords)));
         EXPECT_GT(itemIds(doc).size(), 0) << keywords;
     }
+    // The one it gives to show paging and Stop fills several pages.
+    const XmlDocument paged = findingPage(QStringLiteral("&keywords=e&paginationInput.pageNumber=1"));
+    EXPECT_GE(text(paged, "paginationOutput/totalPages").toInt(), 3);
 }
 
 TEST_F(DemoServer, ThePagesPassTheProgramsFindingParserWithoutFieldErrors)
@@ -221,6 +224,19 @@ TEST_F(DemoServer, ThePagesPassTheProgramsFindingParserWithoutFieldErrors)
     EXPECT_EQ(parsed->ArticleName, first.title);
     EXPECT_EQ(parsed->Seller, first.seller);
     EXPECT_TRUE(parsed->ThumbURL.startsWith(server.url(QStringLiteral("/i.ebayimg.com/"))));
+    // The search's shipping costs (in euro) read as the article's own, the amount a refresh
+    // reads from GetItem: the cost does not change when the article is refreshed.
+    int foreign = 0;
+    for (const auto& [row, a] : rows) {
+        const DemoArticle* d = catalogue.article(a.ArticleNo);
+        ASSERT_NE(d, nullptr);
+        if (d->shippingType != QLatin1String("Flat"))
+            continue;
+        if (d->currency != QLatin1String("EUR"))
+            ++foreign;
+        EXPECT_NEAR(a.ShippingCost, d->shipping, 0.006) << d->itemId.toStdString() << " " << d->currency.toStdString();
+    }
+    EXPECT_GT(foreign, 0);
     g_Watch.resetForTests();
     g_ErrorPool->Clear();
 }
@@ -238,6 +254,7 @@ TEST_F(DemoServer, GetItemAnswersByIdAndRefusesAnUnknownOne)
     EXPECT_EQ(text(doc, "Item/ItemID"), a.itemId);
     EXPECT_EQ(text(doc, "Item/Title"), a.title);
     EXPECT_EQ(text(doc, "Item/Currency"), a.currency);
+    EXPECT_TRUE(known.body.contains("<ShippingServiceCost currencyID=\"" + a.currency.toLatin1() + "\">"));
     EXPECT_FALSE(text(doc, "Item/ListingDetails/EndTime").isEmpty());
     EXPECT_FALSE(text(doc, "Item/SellingStatus/CurrentPrice").isEmpty());
 

@@ -366,6 +366,44 @@ TEST_F(ResultModelTest, TooltipTable)
     EXPECT_EQ(model.headerData(g_ColPrice - 1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Preis"));
 }
 
+// A screen reader reads what the pictures show: the picture columns' headers by their
+// descriptive names, a picture cell by its picture's tooltip, text beside a picture with it.
+TEST_F(ResultModelTest, AScreenReaderReadsThePicturesAsText)
+{
+    tArticle a = article(QStringLiteral("1"));
+    a.Watched = a.Remind = true;
+    a.ShippingCost = 0;
+    tArticle plain = article(QStringLiteral("2"));
+    model.setRowCount(2);
+    model.s_DisplayArticleDataInGrid(1, a);
+    model.s_DisplayArticleDataInGrid(2, plain);
+    const struct {
+        int row;
+        int col;
+        const char* spoken;
+    } cells[] = {
+        {1, g_ColWatch, "Artikel gemerkt"},
+        {1, g_ColRemind, "Erinnerung aktiviert"},
+        {1, g_ColShippingCost, "0,00 Versandkostenfrei"},
+        {1, g_ColAuctionType, "Auktion"},
+        {1, g_ColArticleName, "Kamera 1"},
+        {2, g_ColWatch, ""},
+        {2, g_ColShippingCost, "4,50"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(model.data(model.index(c.row - 1, c.col - 1), Qt::AccessibleTextRole).toString(), QString::fromUtf8(c.spoken))
+            << c.row << "/" << c.col;
+    const struct {
+        int col;
+        const char* name;
+    } headers[] = {
+        {g_ColWatch, "Beobachten"}, {g_ColRemind, "Erinnerung"}, {g_ColPicture, "Bild"},
+        {g_ColThumb, "Bildvorschau"}, {g_ColBinEnabled, "Sofortkauf möglich"}, {g_ColPrice, "Preis"},
+    };
+    for (const auto& h : headers)
+        EXPECT_EQ(model.headerData(h.col - 1, Qt::Horizontal, Qt::AccessibleTextRole).toString(), QString::fromUtf8(h.name)) << h.col;
+}
+
 TEST_F(ResultModelTest, RowsAreFoundByArticleNumberAfterRewritesSortsAndDeletes)
 {
     const double prices[] = {30, 10, 20, 5};

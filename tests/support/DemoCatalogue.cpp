@@ -421,8 +421,9 @@ QString DemoCatalogue::itemXml(const DemoArticle& a) const
          el("positiveFeedbackPercent", QString::number(a.positivePercent, 'f', 1)) +
          el("feedbackRatingStar", QStringLiteral("Turquoise")) + el("topRatedSeller", QStringLiteral("false")) +
          QStringLiteral("</sellerInfo>");
-    // Shipping costs come in euro, the site's currency.
-    x += QStringLiteral("<shippingInfo>") + priced("shippingServiceCost", QStringLiteral("EUR"), a.shipping) +
+    // The search gives shipping costs in euro, the site's currency, at the article's rate.
+    const double shippingEuro = a.price > 0 ? std::round(a.shipping * a.convertedPrice / a.price * 100) / 100 : a.shipping;
+    x += QStringLiteral("<shippingInfo>") + priced("shippingServiceCost", QStringLiteral("EUR"), shippingEuro) +
          el("shippingType", a.shippingType) + el("shipToLocations", QStringLiteral("DE")) +
          QStringLiteral("</shippingInfo>");
     x += QStringLiteral("<sellingStatus>") + priced("currentPrice", a.currency, a.price) +
@@ -533,7 +534,7 @@ QByteArray DemoCatalogue::getItemAnswer(const QString& itemId) const
     QString service = a->shippingType == QLatin1String("FreePickup") ? QStringLiteral("Pickup")
                                                                       : QStringLiteral("DE_DHLPaket");
     x += QStringLiteral("<ShippingDetails><ShippingServiceOptions>") + el("ShippingService", service) +
-         priced("ShippingServiceCost", QStringLiteral("EUR"), a->shipping) + el("ShippingServicePriority", QStringLiteral("1")) +
+         priced("ShippingServiceCost", a->currency, a->shipping) + el("ShippingServicePriority", QStringLiteral("1")) +
          QStringLiteral("</ShippingServiceOptions>") + el("ShippingType", a->shippingType == QLatin1String("Free") ? QStringLiteral("Flat") : a->shippingType) +
          QStringLiteral("</ShippingDetails>");
     x += el("Site", QStringLiteral("Germany")) + el("Title", a->title);
@@ -620,8 +621,12 @@ QByteArray DemoCatalogue::picture(const QString& kind, const QString& itemId) co
 std::optional<LoopbackResponse> DemoCatalogue::answer(const LoopbackRequest& request) const
 {
     const QByteArray& path = request.path;
-    if (path == "/svcs.ebay.com/services/search/FindingService/v1")
-        return LoopbackResponse::ok(findingAnswer(request.query), "text/xml;charset=ISO-8859-1");
+    if (path == "/svcs.ebay.com/services/search/FindingService/v1") {
+        LoopbackResponse page = LoopbackResponse::ok(findingAnswer(request.query), "text/xml;charset=ISO-8859-1");
+        if (m_laterPageDelayMs > 0 && queryParameters(request.query).value(QStringLiteral("paginationInput.pageNumber")).toInt() > 1)
+            page.delay(m_laterPageDelayMs);
+        return page;
+    }
 
     if (path == "/api.ebay.com/ws/api.dll") {
         const QByteArray call = request.header("X-EBAY-API-CALL-NAME");

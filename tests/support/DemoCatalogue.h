@@ -41,7 +41,7 @@ struct DemoArticle {
     QString currency;          // EUR, CHF or USD
     double convertedPrice = 0; // the price in euro
     QString shippingType;      // Flat, Free, FreePickup
-    double shipping = 0;
+    double shipping = 0;       // in the article's currency, as its prices
     QString postalCode;
     QString location;
     QString country;
@@ -75,6 +75,10 @@ public:
 
     // "http://127.0.0.1:<port>": the base of the picture and page addresses in the answers.
     void setBaseUrl(const QString& base) { m_base = base; }
+    // A result page after the first is answered only after this wait, as a distant server
+    // answers: long enough for a person to see a search page on and to stop it. 0 (the
+    // default, for the tests): at once.
+    void setLaterPageDelay(int ms) { m_laterPageDelayMs = ms; }
 
     const std::vector<DemoArticle>& articles() const { return m_articles; }
     const std::vector<DemoCategory>& categories() const { return m_categories; }
@@ -103,6 +107,7 @@ private:
     QString itemXml(const DemoArticle& a) const;
 
     QString m_base;
+    int m_laterPageDelayMs = 0;
     std::vector<DemoCategory> m_categories;
     std::vector<DemoArticle> m_articles;
     QHash<QString, size_t> m_byId;
