@@ -22,7 +22,10 @@ class WaylandProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) << "not on Wayland";
+        // Natively, or under XWayland on the same desktop (KOB_WAYLAND_QPA=xcb).
+        ASSERT_TRUE(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                    || (QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("SWAYSOCK")))
+            << "not on the Wayland desktop";
         installMainWindowHooks();
         s_FreshProgramForTests();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();

@@ -5,7 +5,8 @@
 # afterwards. Usage: run_desktop.sh <desktopready> <test program> [arguments...]
 # The notification area is as wide as its icons, as panels usually are: it shrinks when an
 # icon goes. KOB_DESKTOP_TRAY_WIDTH=<pixels> gives it a fixed width instead.
-# KOB_DESKTOP_WM=icewm runs icewm with its own taskbar and notification area instead of
+# KOB_DESKTOP_TRAY_EDGE=left puts it at the screen's left edge instead, 48 pixels wide, as a side
+# panel is. KOB_DESKTOP_WM=icewm runs icewm with its own taskbar and notification area instead of
 # openbox and trayer: a window manager that places a new window's client area, not its frame,
 # at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
 set -u
@@ -80,8 +81,13 @@ elif [ -n "${KOB_DESKTOP_TRAY_WIDTH:-}" ]; then
 else
     tray_width=(--widthtype request)
 fi
+if [ "${KOB_DESKTOP_TRAY_EDGE:-top}" = left ]; then
+    tray_place=(--edge left --align top --heighttype pixel --height 48)
+else
+    tray_place=(--edge top --align right --heighttype pixel --height 24)
+fi
 if [ "$wm" != icewm ]; then
-    HOME="$work/home" trayer --edge top --align right "${tray_width[@]}" --heighttype pixel --height 24 \
+    HOME="$work/home" trayer "${tray_place[@]}" "${tray_width[@]}" \
         --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
     pids+=($!)
 fi

@@ -4,6 +4,8 @@
 # folder of its own, waited for until it answers. Whatever happens, it is stopped afterwards.
 # Usage: run_wayland.sh <test program> [arguments...]
 # KOB_WAYLAND_TILING=1 leaves sway as it comes: every window a tile, but those it floats itself.
+# KOB_WAYLAND_QPA=xcb runs the test program under XWayland instead, as an X11 program on the
+# same desktop (Debian package: xwayland).
 # KOB_WAYLAND_TRAY=1 adds a notification area: a session bus of the desktop's own and sway's
 # panel (swaybar), whose tray is a StatusNotifierItem host, at the top of the screen.
 # sway refuses to run as root: run as root (as CI does), the script runs sway as the ordinary
@@ -130,9 +132,33 @@ if [ -z "$socket" ]; then
 fi
 display=$(ls "$work"/runtime/wayland-? | head -n1)
 
-# Qt natively on Wayland; the test program's keyboard holder (foot) runs in the same session.
+# Qt natively on Wayland, or under the X server sway starts for X11 programs, whose display
+# sway hands to the programs it starts; the test program's keyboard holder (foot) runs in the
+# same session.
+qpa=(QT_QPA_PLATFORM=wayland)
+if [ "${KOB_WAYLAND_QPA:-wayland}" = xcb ]; then
+    for tool in Xwayland xhost; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "run_wayland: '$tool' is missing (Debian packages: xwayland x11-xserver-utils)" >&2
+            exit 1
+        fi
+    done
+    # The X server lets only the compositor's user in: the test program's user is let in too.
+    "${as_user[@]}" env SWAYSOCK="$socket" swaymsg exec \
+        "xhost +si:localuser:$(id -un) >/dev/null && echo \$DISPLAY > '$work/runtime/xdisplay'" >/dev/null
+    for _ in $(seq 200); do
+        [ -s "$work/runtime/xdisplay" ] && break
+        sleep 0.05
+    done
+    xdisplay=$(cat "$work/runtime/xdisplay" 2>/dev/null)
+    if [ -z "$xdisplay" ]; then
+        echo "run_wayland: sway names no X display" >&2
+        exit 1
+    fi
+    qpa=(QT_QPA_PLATFORM=xcb DISPLAY="$xdisplay")
+fi
 mkdir -p "$work/tmp"
-"${clean_env[@]}" TMPDIR="$work/tmp" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
+"${clean_env[@]}" TMPDIR="$work/tmp" "${qpa[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
     "$@" &
 test_pid=$!
 wait "$test_pid"
