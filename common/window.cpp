@@ -297,38 +297,6 @@ void s_SafeSetFocus(QWidget* control)
 }
 
 namespace {
-constexpr char kFocusWhileDisabledProperty[] = "kobFocusWhileDisabled";
-} // namespace
-
-void s_DisableOwner(QWidget* owner)
-{
-    QWidget* window = owner ? owner->window() : nullptr;
-    if (!window)
-        return;
-    // Disabled already (a window it owns is open): the control is remembered from then.
-    if (window->isEnabled()) {
-        QWidget* control = window->focusWidget();
-        window->setProperty(kFocusWhileDisabledProperty,
-                            control && control != window ? QVariant::fromValue(QPointer<QWidget>(control)) : QVariant());
-    }
-    window->setEnabled(false);
-}
-
-void s_EnableOwner(QWidget* owner)
-{
-    QWidget* window = owner ? owner->window() : nullptr;
-    if (!window)
-        return;
-    window->setEnabled(true);
-    const QPointer<QWidget> control = window->property(kFocusWhileDisabledProperty).value<QPointer<QWidget>>();
-    window->setProperty(kFocusWhileDisabledProperty, QVariant());
-    const QWidget* now = window->focusWidget();
-    // Unless the user's window gave the focus to another control meanwhile.
-    if (control && control->window() == window && control->isEnabled() && control->isVisible() && (!now || now == window))
-        control->setFocus(Qt::OtherFocusReason);
-}
-
-namespace {
 // The program's window that the window system has given the keyboard, or nullptr when another
 // program's window or none has it. The window manager's record is the one that counts: Qt's
 // own record is built from the focus events handled so far, which on a busy machine lags
@@ -660,14 +628,14 @@ QWidget* modalBlocking(const QWidget* window)
 }
 
 // A floating Wayland desktop (and sway for X11 windows) raises a window the user clicks over
-// the box that blocks it, which then waits unseen while the window takes no click and no key:
-// the box comes back to the front with the keyboard. Asked once the click is handled, or the
-// desktop's answer to it would come after the request.
-void bringBackToFront(QWidget* modal)
+// the box or dialog that blocks it, which then waits unseen while the window takes no click and
+// no key: the box comes back to the front with the keyboard. Asked once the click is handled,
+// or the desktop's answer to it would come after the request.
+void bringBackToFront(QWidget* blocking)
 {
-    const QPointer<QWidget> box(modal);
-    QTimer::singleShot(0, modal, [box] {
-        if (box && QApplication::activeModalWidget() == box)
+    const QPointer<QWidget> box(blocking);
+    QTimer::singleShot(0, blocking, [box] {
+        if (box && box->isVisible() && box->isEnabled())
             s_BringModalBackToFront(box);
     });
 }
@@ -801,7 +769,7 @@ protected:
             noteActivated(widget);
             putOnTopOfStayingWindows(widget);
             if (QWidget* target = f_WindowTakingOwnersInput(widget))
-                target->activateWindow();
+                bringBackToFront(target);
             else if (QWidget* modal = modalBlocking(widget))
                 bringBackToFront(modal);
             raiseStayingWindowsSoon();

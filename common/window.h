@@ -6,6 +6,7 @@
 //
 // Positions the program saves are twips (1/1440 inch) as the windows were designed; Qt works
 // in device-independent pixels, converted with f_TwipsPerPixelX/Y.
+#include "platform/windowowner.h"
 #include "platform/windowplace.h"
 
 #include <QByteArray>
@@ -47,12 +48,6 @@ double f_TwipsPerPixelY();
 // Focus only to an enabled, visible control; never fails. A window passes the focus on to the
 // control inside it that had it, and is also given the keyboard as s_GiveKeyboardBack has it.
 void s_SafeSetFocus(QWidget* control);
-// The owner's window takes no input while a window it owns is open. Qt takes the focus from a
-// control it disables and gives it back to none, so the control that had it is remembered
-// here, and enabling the window gives it the focus back: the keys the user types after the
-// owned window closes go where they went before it opened.
-void s_DisableOwner(QWidget* owner);
-void s_EnableOwner(QWidget* owner);
 // The one rule for every place that hands a window the keyboard on its own: only when the
 // window system's focus is already the program's, so that nothing is ever taken from another
 // program. Where the window system holds the window itself active, Qt is told so (its own

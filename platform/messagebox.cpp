@@ -3,6 +3,7 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/desktopfocus.h"
 #include "platform/endsignals.h"
+#include "platform/windowowner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -177,8 +178,15 @@ public:
             if (buttons[i].answer == vbCancel || buttons[i].answer == vbNo || buttons.size() == 1)
                 escIndex = i;
 
+        // The box belongs to the window the user works in, which takes no input and shows so
+        // (greyed) until the box is answered, as the owner of a dialog does; not as its child,
+        // which would be disabled with it.
         QWidget* parent = QApplication::activeWindow();
-        MessageBoxDialog box(prompt, title, icon, buttons, defIndex < buttons.size() ? defIndex : 0, escIndex, parent);
+        MessageBoxDialog box(prompt, title, icon, buttons, defIndex < buttons.size() ? defIndex : 0, escIndex);
+        box.setOwner(parent);
+        const QPointer<QWidget> blocked = parent && parent->isEnabled() ? parent : nullptr;
+        if (blocked)
+            s_DisableOwner(blocked);
         if (style & vbMsgBoxSetForeground)
             new ForegroundKeeper(&box);
         // Without a window of its own, the box sits on the window of the program it speaks
@@ -231,6 +239,8 @@ public:
             box.show();
             loop.exec(QEventLoop::DialogExec);
         }
+        if (blocked)
+            s_EnableOwner(blocked);
         openBoxes().removeIf([&box](const OpenBox& open) { return open.box == &box; });
         if (openBoxes().isEmpty())
             setDesktopFocusWatch(nullptr);

@@ -72,8 +72,8 @@ int f_DefaultAnswer(int style);
 // waited): each one's MsgBox returns what the unanswered-box call gives.
 void s_CloseUnansweredBoxes();
 
-// Brings a modal window the user must answer (a box, the reminders' question, a modal dialog)
-// back in front with the keyboard, as the window manager is asked to: for a window of the
+// Brings a window the user must answer first (a box, the reminders' question, a dialog that
+// holds its owner disabled) back in front with the keyboard, as the window manager is asked to: for a window of the
 // program it blocks that the desktop raised over it (a floating Wayland desktop does, on a
 // click). A desktop that only marks a window asking so as wanting attention (sway as it comes)
 // leaves the box beneath: a box of MsgBox that has not got the keyboard a moment later, while

@@ -357,9 +357,9 @@ TEST_F(Wayland, ABoxWithoutOwnerFloatsAtItsOwnSize)
     EXPECT_EQ(shown.content.size(), box.size());
 }
 
-// A box of the main window on a floating desktop: a click on the main window, which the
-// compositor raises over the box, brings the box back to the front with the keyboard, and
-// Return answers it.
+// A box of the main window on a floating desktop: the main window shows greyed while the box is
+// open; a click on it, which the compositor answers by raising it over the box, brings the box
+// back to the front with the keyboard, and Return answers it.
 TEST_F(Wayland, ABoxComesBackToTheFrontWhenItsBlockedWindowIsClicked)
 {
     frmMain* main = start();
@@ -404,12 +404,15 @@ TEST_F(Wayland, ABoxComesBackToTheFrontWhenItsBlockedWindowIsClicked)
     MessageService* recording = setMessageService(nullptr);
     bool clicked = false;
     bool backInFront = false;
+    bool shownBlocked = false;
     whenShown<MessageBoxDialog>(
         [&]() -> MessageBoxDialog* {
             auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget());
             return box && box->windowHandle()->isExposed() && boxInFront() ? box : nullptr;
         },
         [&](MessageBoxDialog*) {
+            // Drawn greyed, as a window that takes no input.
+            shownBlocked = !main->isEnabled();
             qApp->installEventFilter(&activated);
             qApp->installNativeEventFilter(&activated);
             // The status line, beside the box in the window's middle.
@@ -434,6 +437,8 @@ TEST_F(Wayland, ABoxComesBackToTheFrontWhenItsBlockedWindowIsClicked)
     EXPECT_TRUE(clicked) << "the click on the main window never arrived";
     EXPECT_TRUE(backInFront) << "the main window covers the box";
     EXPECT_EQ(answer, vbOK) << "Return did not reach the box";
+    EXPECT_TRUE(shownBlocked) << "the main window does not show that the box blocks it";
+    EXPECT_TRUE(main->isEnabled());
 }
 
 TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
