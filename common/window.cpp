@@ -702,9 +702,8 @@ void followAfterClose(QWidget* target, QWidget* owner, qlonglong dialogShownAt)
         QTimer::singleShot(ms, target, [t, o, dialogShownAt] {
             if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
                 return;
-            QWidget* to = newestStayingWindowSince(dialogShownAt);
-            if (!to)
-                to = t;
+            QWidget* newer = newestStayingWindowSince(dialogShownAt);
+            QWidget* to = newer ? newer : t.data();
             if (!to || !to->isVisible() || !to->isEnabled() || to->isMinimized())
                 return;
             // A window the window manager gave the keyboard already goes through the rule too:
@@ -714,12 +713,17 @@ void followAfterClose(QWidget* target, QWidget* owner, qlonglong dialogShownAt)
                 // The window manager gave the keyboard to a window that stays in view (a reminder
                 // that came while a box was open) but may have brought the box's owner up over
                 // it: it keeps the keyboard and comes back above.
-                if (active->property(kStaysInViewProperty).toBool())
+                if (active->property(kStaysInViewProperty).toBool()) {
                     s_GiveKeyboardBack(active);
-                return;
+                    return;
+                }
+                // Another window of the program keeps it, unless a reminder came meanwhile: the
+                // window manager's choice (the main window) gives way to that.
+                if (!newer)
+                    return;
             }
             const QWindow* focus = QGuiApplication::focusWindow();
-            if (focus && focus != to->windowHandle() && (!o || focus != o->windowHandle()))
+            if (!newer && focus && focus != to->windowHandle() && (!o || focus != o->windowHandle()))
                 return;
             // Where the dialog closed while the user works in another program, the window stays
             // inactive: Qt told otherwise would let a later focus call take the keyboard back.
@@ -751,8 +755,11 @@ protected:
         if (!widget)
             return false;
         if (type == QEvent::Show) {
-            if (widget->isWindow())
+            if (widget->isWindow()) {
                 noteShown(widget);
+                // A reminder that comes (or comes back from minimised) lies on top of the others.
+                putOnTopOfStayingWindows(widget);
+            }
             return false;
         }
         if (type == QEvent::Hide) {
