@@ -2,6 +2,7 @@
 
 #include "common/errorhook.h"
 #include "platform/desktopfocus.h"
+#include "platform/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -296,38 +297,6 @@ void s_SafeSetFocus(QWidget* control)
 }
 
 namespace {
-constexpr char kFocusWhileDisabledProperty[] = "kobFocusWhileDisabled";
-} // namespace
-
-void s_DisableOwner(QWidget* owner)
-{
-    QWidget* window = owner ? owner->window() : nullptr;
-    if (!window)
-        return;
-    // Disabled already (a window it owns is open): the control is remembered from then.
-    if (window->isEnabled()) {
-        QWidget* control = window->focusWidget();
-        window->setProperty(kFocusWhileDisabledProperty,
-                            control && control != window ? QVariant::fromValue(QPointer<QWidget>(control)) : QVariant());
-    }
-    window->setEnabled(false);
-}
-
-void s_EnableOwner(QWidget* owner)
-{
-    QWidget* window = owner ? owner->window() : nullptr;
-    if (!window)
-        return;
-    window->setEnabled(true);
-    const QPointer<QWidget> control = window->property(kFocusWhileDisabledProperty).value<QPointer<QWidget>>();
-    window->setProperty(kFocusWhileDisabledProperty, QVariant());
-    const QWidget* now = window->focusWidget();
-    // Unless the user's window gave the focus to another control meanwhile.
-    if (control && control->window() == window && control->isEnabled() && control->isVisible() && (!now || now == window))
-        control->setFocus(Qt::OtherFocusReason);
-}
-
-namespace {
 // The program's window that the window system has given the keyboard, or nullptr when another
 // program's window or none has it. The window manager's record is the one that counts: Qt's
 // own record is built from the focus events handled so far, which on a busy machine lags
@@ -350,6 +319,40 @@ QWidget* windowWithDesktopFocus()
 }
 } // namespace
 
+namespace {
+// The windows that stay in view now (shown, not minimised), the lowest first.
+QList<QWidget*> stayingWindows()
+{
+    QList<QWidget*> staying;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->property(kStaysInViewProperty).toBool() && w->isVisible() && !w->isMinimized())
+            staying << w;
+    std::stable_sort(staying.begin(), staying.end(), [](const QWidget* a, const QWidget* b) {
+        return a->property(kStaysInViewProperty).toLongLong() < b->property(kStaysInViewProperty).toLongLong();
+    });
+    return staying;
+}
+
+// A window that stays in view and takes the keyboard lies on top of the others from then on.
+void putOnTopOfStayingWindows(QWidget* window)
+{
+    if (!window->property(kStaysInViewProperty).toBool())
+        return;
+    qlonglong highest = 0;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != window)
+            highest = qMax(highest, w->property(kStaysInViewProperty).toLongLong());
+    if (window->property(kStaysInViewProperty).toLongLong() <= highest)
+        window->setProperty(kStaysInViewProperty, highest + 1);
+}
+} // namespace
+
+void s_RaiseWindowsThatStayInView()
+{
+    for (QWidget* w : stayingWindows())
+        w->raise();
+}
+
 void s_GiveKeyboardBack(QWidget* window)
 {
     if (!window || !window->isWindow())
@@ -359,21 +362,11 @@ void s_GiveKeyboardBack(QWidget* window)
         return;
     // The window comes to the front with the keyboard (or came there as the window manager gave
     // it), but not above the windows that must stay in view (reminders of auctions' ends),
-    // which keep their own order.
-    QList<QWidget*> staying;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != window && w->property(kStaysInViewProperty).toBool() && w->isVisible() && !w->isMinimized())
-            staying << w;
-    std::stable_sort(staying.begin(), staying.end(), [](const QWidget* a, const QWidget* b) {
-        return a->property(kStaysInViewProperty).toLongLong() < b->property(kStaysInViewProperty).toLongLong();
-    });
-    // One of them handed the keyboard lies on top of them.
-    if (window->property(kStaysInViewProperty).toBool())
-        staying << window;
+    // which keep their own order; one of them handed the keyboard lies on top of them.
+    putOnTopOfStayingWindows(window);
     if (holder != window)
         window->activateWindow();
-    for (QWidget* w : staying)
-        w->raise();
+    s_RaiseWindowsThatStayInView();
     // The window system gave the window the keyboard already, but the focus event that tells
     // Qt so may not have come (a window back within moments, a busy machine): without it the
     // window's shortcuts and active state would not follow the keys.
@@ -619,6 +612,77 @@ QWidget* windowActiveBefore(const QWidget* window)
     return nullptr;
 }
 
+// The modal window (a box, the reminders' question) that blocks window, or nullptr: one that is
+// open while window is neither it nor one of the windows it owns.
+QWidget* modalBlocking(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return nullptr;
+    // Owners nest only a few levels; the bound guards against a loop of owners.
+    const QWidget* w = window;
+    for (int level = 0; w && level < 16; ++level, w = ownerOf(w))
+        if (w == modal)
+            return nullptr;
+    return modal;
+}
+
+// A floating Wayland desktop (and sway for X11 windows) raises a window the user clicks over
+// the box or dialog that blocks it, which then waits unseen while the window takes no click and
+// no key: the box comes back to the front with the keyboard. Asked once the click is handled,
+// or the desktop's answer to it would come after the request.
+void bringBackToFront(QWidget* blocking)
+{
+    const QPointer<QWidget> box(blocking);
+    QTimer::singleShot(0, blocking, [box] {
+        if (box && box->isVisible() && box->isEnabled())
+            s_BringModalBackToFront(box);
+    });
+}
+
+// Counts every showing of a window of the program: the order they came in.
+constexpr char kShownAtProperty[] = "kobShownAt";
+
+void noteShown(QWidget* window)
+{
+    static qlonglong shown = 0;
+    // A box shown anew to come in front is the same box.
+    if (!window->property(kShownAtProperty).isValid())
+        window->setProperty(kShownAtProperty, ++shown);
+}
+
+// Of the windows that stay in view (reminders), the one shown last after the showing counted
+// since; nullptr when none came since.
+QWidget* newestStayingWindowSince(qlonglong since)
+{
+    QWidget* newest = nullptr;
+    qlonglong newestAt = since;
+    for (QWidget* w : stayingWindows())
+        if (const qlonglong at = w->property(kShownAtProperty).toLongLong(); at > newestAt) {
+            newest = w;
+            newestAt = at;
+        }
+    return newest;
+}
+
+// Where the window manager raises a window of the program it activates, it may raise others
+// with it: openbox raises a box's owner (a maximised main window) together with the box, over
+// the reminders. Once the events of the activation are handled, the windows that stay in view
+// come back above, in their order; only while the program has the keyboard, so that they never
+// come over another program's windows.
+void raiseStayingWindowsSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        if (QApplication::activeWindow())
+            s_RaiseWindowsThatStayInView();
+    });
+}
+
 // When a dialog closes, the window manager gives the keyboard to a window of its own choosing,
 // mostly the dialog's owner, whichever window of the program had it before the dialog (a
 // reminder the user was reading). And on a busy machine the window system's focus may reach
@@ -626,33 +690,44 @@ QWidget* windowActiveBefore(const QWidget* window)
 // openbox); the owner then has the keys, but neither its shortcuts nor the widgets' active
 // state follow. For a short while after the close, the keyboard goes to the window that had it
 // before the dialog (else the owner) where the program still has it: where nothing else of the
-// program has it, or the window manager gave it to the owner instead.
-void followAfterClose(QWidget* target, QWidget* owner)
+// program has it, or the window manager gave it to the owner instead. A reminder that came
+// while the dialog was open (it came without the keyboard, which stayed with the box being
+// answered) or as it closed (those that the question "Erinnerungsfenster" let open) takes
+// precedence: the newest of them gets the keyboard once the last dialog is closed.
+void followAfterClose(QWidget* target, QWidget* owner, qlonglong dialogShownAt)
 {
     const QPointer<QWidget> t(target);
     const QPointer<QWidget> o(owner);
     for (const int ms : {0, 100, 300, 700}) {
-        QTimer::singleShot(ms, target, [t, o] {
-            if (!t || !t->isVisible() || !t->isEnabled() || t->isMinimized() || QApplication::activePopupWidget()
-                || QApplication::activeModalWidget())
+        QTimer::singleShot(ms, target, [t, o, dialogShownAt] {
+            if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                return;
+            QWidget* newer = newestStayingWindowSince(dialogShownAt);
+            QWidget* to = newer ? newer : t.data();
+            if (!to || !to->isVisible() || !to->isEnabled() || to->isMinimized())
                 return;
             // A window the window manager gave the keyboard already goes through the rule too:
             // the windows that stay in view come back above it.
             QWidget* active = QApplication::activeWindow();
-            if (active && active != t && active != o) {
+            if (active && active != to && active != o) {
                 // The window manager gave the keyboard to a window that stays in view (a reminder
                 // that came while a box was open) but may have brought the box's owner up over
                 // it: it keeps the keyboard and comes back above.
-                if (active->property(kStaysInViewProperty).toBool())
+                if (active->property(kStaysInViewProperty).toBool()) {
                     s_GiveKeyboardBack(active);
-                return;
+                    return;
+                }
+                // Another window of the program keeps it, unless a reminder came meanwhile: the
+                // window manager's choice (the main window) gives way to that.
+                if (!newer)
+                    return;
             }
             const QWindow* focus = QGuiApplication::focusWindow();
-            if (focus && focus != t->windowHandle() && (!o || focus != o->windowHandle()))
+            if (!newer && focus && focus != to->windowHandle() && (!o || focus != o->windowHandle()))
                 return;
             // Where the dialog closed while the user works in another program, the window stays
             // inactive: Qt told otherwise would let a later focus call take the keyboard back.
-            s_GiveKeyboardBack(t);
+            s_GiveKeyboardBack(to);
         });
     }
 }
@@ -666,16 +741,32 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::WindowActivate && type != QEvent::KeyPress && type != QEvent::KeyRelease
-            && type != QEvent::Hide)
+            && type != QEvent::Hide && type != QEvent::Show && type != QEvent::Expose)
             return false;
+        if (type == QEvent::Expose) {
+            // A box shows once the window manager has stacked it, and with it its owner; Qt may
+            // have made it the active window before that.
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (modal && watched == modal->windowHandle() && modal->windowHandle()->isExposed())
+                raiseStayingWindowsSoon();
+            return false;
+        }
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return false;
+        if (type == QEvent::Show) {
+            if (widget->isWindow()) {
+                noteShown(widget);
+                // A reminder that comes (or comes back from minimised) lies on top of the others.
+                putOnTopOfStayingWindows(widget);
+            }
+            return false;
+        }
         if (type == QEvent::Hide) {
             if (widget->isWindow() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
                 if (QWidget* owner = ownerOf(widget); owner && owner != widget) {
                     QWidget* before = windowActiveBefore(widget);
-                    followAfterClose(before ? before : owner, owner);
+                    followAfterClose(before ? before : owner, owner, widget->property(kShownAtProperty).toLongLong());
                 }
             return false;
         }
@@ -683,8 +774,12 @@ protected:
             if (!widget->isWindow())
                 return false;
             noteActivated(widget);
+            putOnTopOfStayingWindows(widget);
             if (QWidget* target = f_WindowTakingOwnersInput(widget))
-                target->activateWindow();
+                bringBackToFront(target);
+            else if (QWidget* modal = modalBlocking(widget))
+                bringBackToFront(modal);
+            raiseStayingWindowsSoon();
             return false;
         }
         // A key typed before the window manager has carried out the hand-over.

@@ -6,6 +6,7 @@
 //
 // Positions the program saves are twips (1/1440 inch) as the windows were designed; Qt works
 // in device-independent pixels, converted with f_TwipsPerPixelX/Y.
+#include "platform/windowowner.h"
 #include "platform/windowplace.h"
 
 #include <QByteArray>
@@ -47,12 +48,6 @@ double f_TwipsPerPixelY();
 // Focus only to an enabled, visible control; never fails. A window passes the focus on to the
 // control inside it that had it, and is also given the keyboard as s_GiveKeyboardBack has it.
 void s_SafeSetFocus(QWidget* control);
-// The owner's window takes no input while a window it owns is open. Qt takes the focus from a
-// control it disables and gives it back to none, so the control that had it is remembered
-// here, and enabling the window gives it the focus back: the keys the user types after the
-// owned window closes go where they went before it opened.
-void s_DisableOwner(QWidget* owner);
-void s_EnableOwner(QWidget* owner);
 // The one rule for every place that hands a window the keyboard on its own: only when the
 // window system's focus is already the program's, so that nothing is ever taken from another
 // program. Where the window system holds the window itself active, Qt is told so (its own
@@ -60,9 +55,13 @@ void s_EnableOwner(QWidget* owner);
 // asked to activate this one; where another program's window or none has the keyboard, nothing
 // happens.
 void s_GiveKeyboardBack(QWidget* window);
-// A top-level window with this property set true (a reminder) stays above the windows the
-// program hands the keyboard to; of several, a larger number lies higher.
+// A top-level window with this property set true (a reminder) stays above the program's other
+// windows: above those the program hands the keyboard to, and brought back above those the
+// window manager raises as it activates a window of the program (a box and its owner). Of
+// several, a larger number lies higher; one that takes the keyboard goes on top of them.
 inline constexpr char kStaysInViewProperty[] = "kobStaysInView";
+// The one place that stacks them: the shown ones raised in their order, the highest last.
+void s_RaiseWindowsThatStayInView();
 // Centres a window over the main window (or the screen before the main window exists, or
 // while it shows minimised) and keeps it, frame included, inside the screen's available area:
 // a window larger than that area is shrunk to it, as far as its minimum size allows. Where
@@ -116,7 +115,10 @@ bool f_HandleDialogKey(QWidget* dialog, QKeyEvent* event, QAbstractButton* cance
 // disabled window before it takes effect, on to the window that holds its owner disabled.
 // When an owned window that had the keyboard closes, it hands the keyboard back to the window
 // of the program that had it before (else the owner), as s_GiveKeyboardBack has it, also where
-// the window manager gave it to the owner meanwhile.
+// the window manager gave it to the owner meanwhile; where a window that stays in view came
+// while it was open or as it closed, the newest of them gets the keyboard once no modal window
+// is left. After every activation of a window of the program, the windows that stay in view
+// come back above the others (s_RaiseWindowsThatStayInView).
 void s_InstallOwnerHandOver();
 // The window that takes an activation of window: none while window takes input itself; else
 // the visible, enabled window it owns (WM_TRANSIENT_FOR), through owned windows that are

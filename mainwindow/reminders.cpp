@@ -19,9 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -49,10 +47,13 @@ void showReminder(const QString& articleNo, int openWindows)
         list->add(w);
         shown = list;
     } else {
+        // The steps are counted from the free area's corner: counted from the screen's, the
+        // first ones would lie under a panel at the left or top and all be pushed out to its
+        // edge, one over the other.
         const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         w->move(area.topLeft() + f_ReminderPosition(openWindows, area.size()));
-        // The steps wrap at the screen's size, not before it: the last ones would reach over the
+        // The steps wrap at the area's size, not before it: the last ones would reach over the
         // screen's edge or under a panel.
         s_KeepWindowOnScreen(w);
         // At the screen's corner the title bar must stay on the screen whatever the window
@@ -91,34 +92,6 @@ void showReminder(const QString& articleNo, int openWindows)
                              w->txtArticleName->text());
 }
 
-// The open reminders brought above the other windows in the order they opened, the newest on
-// top.
-void raiseReminders()
-{
-    for (frmReminder* r : frmReminder::f_OpenReminders())
-        if (QWidget* w = r->window(); !w->isMinimized())
-            w->raise();
-}
-
-// The user answered the question with the keyboard; it goes on to the newest reminder, not back
-// to the window the question came over. The window manager gives that window the keyboard a
-// moment after the question closed, and may leave none with it for that moment: asked again
-// meanwhile, unless a reminder has it by then.
-void giveKeyboardToReminderSoon(QWidget* reminder)
-{
-    const QPointer<QWidget> target(reminder);
-    for (const int ms : {0, 100, 300, 700}) {
-        QTimer::singleShot(ms, reminder, [target] {
-            if (!target || !target->isVisible())
-                return;
-            const QWidget* active = QApplication::activeWindow();
-            if (active && active->property(kStaysInViewProperty).toBool())
-                return;
-            s_GiveKeyboardBack(target);
-        });
-    }
-}
-
 } // namespace
 
 void s_CheckReminder(ResultModel* grid)
@@ -140,18 +113,12 @@ void s_CheckReminder(ResultModel* grid)
             if (MsgBox(f_ReminderQuestion(open, int(due.size())), vbOKCancel, kReminderQuestionTitle) == vbCancel)
                 refused = true;
             asked = true;
-            // The window manager brought the question's owner up with it, over the reminders
-            // open so far; they come back above it, as the ones shown after the question do.
-            raiseReminders();
         }
         if (!refused)
             showReminder(articleNo, open);
         s_ClearReminder(grid, articleNo);
     }
-    if (asked) {
-        const QList<frmReminder*> open = frmReminder::f_OpenReminders();
-        if (!open.isEmpty())
-            giveKeyboardToReminderSoon(open.last()->window());
-    }
+    // The reminders stay above the question's owner, and the newest gets the keyboard once the
+    // question is answered, by the rule for every closed box (common/window.h).
     running = false;
 }

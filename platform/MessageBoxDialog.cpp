@@ -215,6 +215,16 @@ MessageBoxDialog::MessageBoxDialog(const QString& prompt, const QString& title, 
     m_titleRoom = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleButtonsRoom;
 }
 
+void MessageBoxDialog::setOwner(QWidget* owner)
+{
+    m_owner = owner ? owner->window() : nullptr;
+    if (!m_owner || !m_owner->windowHandle())
+        return;
+    winId();
+    if (windowHandle())
+        windowHandle()->setTransientParent(m_owner->windowHandle());
+}
+
 void MessageBoxDialog::answerWith(int index)
 {
     if (index < 0 || index >= m_answers.size())
@@ -314,7 +324,7 @@ bool MessageBoxDialog::scrollByKey(QKeyEvent* event)
 void MessageBoxDialog::fitToScreen()
 {
     auto* text = static_cast<BoxText*>(m_text);
-    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* over = parentWidget() ? parentWidget()->window() : m_owner.data();
     const QScreen* screen = screenOf(this, over);
     if (!screen)
         return;

@@ -11,6 +11,7 @@
 // is fixed, and it is an alert whose message reaches the accessibility tree.
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QKeyEvent;
@@ -41,6 +42,11 @@ public:
     QString message() const { return m_message; }
     QList<QPushButton*> buttons() const { return m_buttons; }
 
+    // The window the box belongs to without being its child (a child is disabled with its
+    // parent): the window system keeps the box above it, and the box is placed over it. Set
+    // before the box first shows.
+    void setOwner(QWidget* owner);
+
     // Sizes and places the box, frame included, within the free area of its screen: centred
     // over its parent window, or the screen without one. Called before it shows and again
     // once the window manager has framed it.
@@ -59,6 +65,7 @@ private:
     // Scrolls the text as a scroll key asks, where the text scrolls; false for other keys.
     bool scrollByKey(QKeyEvent* event);
 
+    QPointer<QWidget> m_owner;
     QTextEdit* m_text = nullptr;
     QString m_message;
     QLayout* m_row = nullptr;  // the icon and the text

@@ -1,5 +1,6 @@
 #include "platform/desktopfocus.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -47,7 +48,40 @@ QByteArray propertyBytes(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pr
     return bytes;
 }
 
+class FocusWatch final : public QAbstractNativeEventFilter {
+public:
+    std::function<void(quintptr)> call;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (!call || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            return false;
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        // The window itself got the keyboard, not one inside or around it, nor for a grab.
+        if (focus->mode == XCB_NOTIFY_MODE_NORMAL && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR
+            && focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            call(focus->event);
+        return false;
+    }
+};
+
 } // namespace
+
+void setDesktopFocusWatch(std::function<void(quintptr window)> call)
+{
+    static FocusWatch watch;
+    static QCoreApplication* installedIn = nullptr;
+    if (!xConnection())
+        return;
+    if (installedIn != QCoreApplication::instance()) {
+        installedIn = QCoreApplication::instance();
+        installedIn->installNativeEventFilter(&watch);
+    }
+    watch.call = std::move(call);
+}
 
 std::optional<quintptr> f_DesktopActiveWindow()
 {
@@ -122,6 +156,21 @@ bool f_DesktopWindowOnCurrentDesktop(quintptr window)
     std::memcpy(&user, current.constData(), sizeof user);
     std::memcpy(&on, own.constData(), sizeof on);
     return on == user || on == 0xFFFFFFFFu;
+}
+
+bool f_DesktopWindowMinimised(quintptr window)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || !window)
+        return false;
+    const xcb_atom_t wmState = atomNamed(c, "WM_STATE");
+    const QByteArray state = propertyBytes(c, xcb_window_t(window), wmState, wmState);
+    std::uint32_t value = 0;
+    if (state.size() < int(sizeof value))
+        return false;
+    std::memcpy(&value, state.constData(), sizeof value);
+    constexpr std::uint32_t kIconicState = 3;
+    return value == kIconicState;
 }
 
 void f_DesktopPartFromOwner(quintptr window, quintptr owner)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The native id of the window the window manager holds active (_NET_ACTIVE_WINDOW of the
@@ -26,6 +27,15 @@ quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role);
 // False only when the window is known to be on another virtual desktop than the one the user
 // is on (its _NET_WM_DESKTOP neither the current one nor all of them).
 bool f_DesktopWindowOnCurrentDesktop(quintptr window);
+
+// Calls call with the native id of each window of the program the window system gives the
+// keyboard (an X11 FocusIn), as it comes and before Qt handles it: Qt itself hands the focus
+// of a window a modal one blocks on to the modal window, and no window of the program hears of
+// it. Nothing without an X connection; an empty call stops it.
+void setDesktopFocusWatch(std::function<void(quintptr window)> call);
+
+// True when the window is known to be minimised (its WM_STATE iconic): the user put it away.
+bool f_DesktopWindowMinimised(quintptr window);
 
 // Parts window from the window it belongs to (its WM_TRANSIENT_FOR removed) and asks for that
 // owner back on the screen (mapping a minimised window restores it): for a minimised box,

@@ -3,6 +3,7 @@
 #include "platform/MessageBoxDialog.h"
 #include "platform/desktopfocus.h"
 #include "platform/endsignals.h"
+#include "platform/windowowner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -83,6 +85,9 @@ private:
     bool m_watchesWindow = false;
     QElapsedTimer m_appeared;
 };
+
+// How long a desktop takes at most to give an activated window the keyboard.
+constexpr int kActivationAnswerMs = 300;
 
 quintptr& foreignOwner()
 {
@@ -173,16 +178,25 @@ public:
             if (buttons[i].answer == vbCancel || buttons[i].answer == vbNo || buttons.size() == 1)
                 escIndex = i;
 
+        // The box belongs to the window the user works in, which takes no input and shows so
+        // (greyed) until the box is answered, as the owner of a dialog does; not as its child,
+        // which would be disabled with it.
         QWidget* parent = QApplication::activeWindow();
-        MessageBoxDialog box(prompt, title, icon, buttons, defIndex < buttons.size() ? defIndex : 0, escIndex, parent);
+        MessageBoxDialog box(prompt, title, icon, buttons, defIndex < buttons.size() ? defIndex : 0, escIndex);
+        box.setOwner(parent);
+        const QPointer<QWidget> blocked = parent && parent->isEnabled() ? parent : nullptr;
+        if (blocked)
+            s_DisableOwner(blocked);
         if (style & vbMsgBoxSetForeground)
             new ForegroundKeeper(&box);
         // Without a window of its own, the box sits on the window of the program it speaks
         // for: the window system keeps it above that window, and only that one. Not while
         // that window is on another virtual desktop: the window manager would put the box
-        // there, where the user does not see it.
+        // there, where the user does not see it. Nor while the user has minimised it: the box
+        // would bring it back with it, or take it along when it is minimised in turn.
         std::unique_ptr<QWindow> outside;
-        if (!parent && foreignOwner() && f_DesktopWindowOnCurrentDesktop(foreignOwner())) {
+        if (!parent && foreignOwner() && f_DesktopWindowOnCurrentDesktop(foreignOwner())
+            && !f_DesktopWindowMinimised(foreignOwner())) {
             // Sized and placed before its native window exists, which then takes that place.
             box.fitToScreen();
             box.winId();
@@ -192,6 +206,22 @@ public:
         }
         bool closedUnanswered = false;
         openBoxes().append({&box, &closedUnanswered});
+        // Under X11 Qt hands the keyboard the window manager gives a window the box blocks on
+        // to the box by asking for its activation, which a desktop may only mark (sway for X11
+        // programs): the box comes back in front as it does where the window hears of it.
+        setDesktopFocusWatch([](quintptr window) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->internalWinId() == window)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != modal && w->testAttribute(Qt::WA_WState_Created) && w->internalWinId() == window) {
+                    QTimer::singleShot(0, modal, [box = QPointer<QWidget>(modal)] {
+                        if (box && QApplication::activeModalWidget() == box)
+                            s_BringModalBackToFront(box);
+                    });
+                    return;
+                }
+        });
         if (outside) {
             // Not modal to the window system: a window manager would hold the keyboard of the
             // other program's window for the box. The program has no other window to block.
@@ -201,9 +231,19 @@ public:
             loop.exec();
             box.windowHandle()->setTransientParent(nullptr);
         } else {
-            box.exec();
+            // The box's own loop, not exec(): hiding the box ends exec()'s loop, and a box
+            // shown anew to come in front (s_BringModalBackToFront) must go on waiting.
+            box.setWindowModality(Qt::ApplicationModal);
+            QEventLoop loop;
+            QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+            box.show();
+            loop.exec(QEventLoop::DialogExec);
         }
+        if (blocked)
+            s_EnableOwner(blocked);
         openBoxes().removeIf([&box](const OpenBox& open) { return open.box == &box; });
+        if (openBoxes().isEmpty())
+            setDesktopFocusWatch(nullptr);
         if (box.answer() != MessageBoxDialog::noAnswer)
             return box.answer();
         if (closedUnanswered)
@@ -248,6 +288,37 @@ int MsgBox(const QString& prompt, int style, const QString& title)
     if (endSignalReceived())
         return unansweredAnswer(prompt, style);
     return messageService().show(prompt, style, title.isEmpty() ? defaultBoxTitle() : title);
+}
+
+void s_BringModalBackToFront(QWidget* modal)
+{
+    if (!modal || !modal->isVisible())
+        return;
+    modal->raise();
+    modal->activateWindow();
+    const bool ownBox = std::any_of(openBoxes().cbegin(), openBoxes().cend(),
+                                    [modal](const OpenBox& open) { return open.box == modal; });
+    if (!ownBox)
+        return;
+    const QPointer<QWidget> box(modal);
+    QTimer::singleShot(kActivationAnswerMs, modal, [box] {
+        if (!box || !box->isVisible() || QApplication::activeModalWidget() != box)
+            return;
+        // Which window has the keyboard: the window system's record where there is one (Qt's
+        // own stays with the box when it hands the focus on), else Qt's. Only while a window of
+        // the program other than the box has it: the user may have turned to another program.
+        const QWidget* active = QApplication::activeWindow();
+        if (const std::optional<quintptr> desktop = f_DesktopActiveWindow()) {
+            active = nullptr;
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                if (w->testAttribute(Qt::WA_WState_Created) && w->internalWinId() == *desktop)
+                    active = w;
+        }
+        if (!active || active == box)
+            return;
+        box->hide();
+        box->show();
+    });
 }
 
 void setForeignBoxOwner(quintptr nativeWindow)

@@ -72,6 +72,15 @@ int f_DefaultAnswer(int style);
 // waited): each one's MsgBox returns what the unanswered-box call gives.
 void s_CloseUnansweredBoxes();
 
+// Brings a window the user must answer first (a box, the reminders' question, a dialog that
+// holds its owner disabled) back in front with the keyboard, as the window manager is asked to: for a window of the
+// program it blocks that the desktop raised over it (a floating Wayland desktop does, on a
+// click). A desktop that only marks a window asking so as wanting attention (sway as it comes)
+// leaves the box beneath: a box of MsgBox that has not got the keyboard a moment later, while
+// the program still has it, is shown anew, which every desktop brings in front.
+class QWidget;
+void s_BringModalBackToFront(QWidget* modal);
+
 // A box shown while the program has no window of its own (the second start's notice) sits on
 // this window of another program, by its native id: the window system keeps the box above that
 // window as long as it is up, while other programs' windows may come above both. 0: none.

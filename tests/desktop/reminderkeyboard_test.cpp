@@ -394,3 +394,120 @@ TEST_P(ReminderDueWhileAWindowIsOpen, LiesAboveTheMainWindowWhileThatWindowIsOpe
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReminderDueWhileAWindowIsOpen, ::testing::ValuesIn(kOpenWhenDue),
                          [](const ::testing::TestParamInfo<OpenWhenDue>& info) { return std::to_string(info.index); });
+
+namespace {
+
+// The open reminders in the order they opened, each above the main window and the one before.
+bool remindersAboveInOrder(XDesktop& x, std::uint32_t mainWin)
+{
+    std::uint32_t below = mainWin;
+    for (frmReminder* r : frmReminder::f_OpenReminders()) {
+        const std::uint32_t win = XDesktop::windowOf(r);
+        if (!x.viewable(win) || !x.above(win, below))
+            return false;
+        below = win;
+    }
+    return true;
+}
+
+// The program's windows as stacked from the bottom: "main", the reminders by their number, "box".
+std::string stackedFromTheBottom(XDesktop& x, std::uint32_t mainWin)
+{
+    const QList<frmReminder*> open = frmReminder::f_OpenReminders();
+    std::string order;
+    for (std::uint32_t w : x.stacking()) {
+        if (w == mainWin)
+            order += "main ";
+        for (qsizetype i = 0; i < open.size(); ++i)
+            if (XDesktop::windowOf(open[i]) == w)
+                order += std::to_string(i + 1) + " ";
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<MessageBoxDialog*>(top) && top->isVisible() && XDesktop::windowOf(top) == w)
+                order += "box ";
+    }
+    return order + "(active " + std::to_string(x.activeWindow()) + ")";
+}
+
+} // namespace
+
+// Twelve reminders fall due while a box is open over the maximised main window: the ten shown
+// at once stay above it while the question "Erinnerungsfenster" is up (openbox raises the
+// question's owner with the question), all twelve while the box is still open, and once the box
+// is answered the newest reminder has the keyboard.
+TEST_F(ReminderKeyboard, RemindersDueWhileABoxIsOpenStayAboveTheMainWindowAndTheNewestGetsTheKeyboard)
+{
+    frmMain* main = startMaximised();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    dueArticles(12);
+    bool questionClicked = false;
+    bool tenAboveWhileAsked = false;
+    bool twelveAboveWhileTheBoxIsOpen = false;
+    const bool answered = boxAnsweredByAClick(x, main, [&] {
+        whenShown<MessageBoxDialog>(
+            [this]() -> MessageBoxDialog* {
+                auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget());
+                return box && box->windowTitle() == QLatin1String("Erinnerungsfenster")
+                               && x.viewable(XDesktop::windowOf(box)) && box->windowHandle()->isExposed()
+                           ? box
+                           : nullptr;
+            },
+            [&](MessageBoxDialog* question) {
+                const std::uint32_t win = XDesktop::windowOf(question);
+                pumpUntil([&] { return x.activeWindow() == win; }, kDesktopWaitMs);
+                tenAboveWhileAsked = pumpUntil([&] { return remindersAboveInOrder(x, mainWin); }, kDesktopWaitMs);
+                if (!tenAboveWhileAsked)
+                    ADD_FAILURE() << "while the question is up, stacked from the bottom: " << stackedFromTheBottom(x, mainWin);
+                QAbstractButton* ok = question->buttons().value(0);
+                XDesktop::moveMouse(QPoint(5, 5));
+                questionClicked = ok && XDesktop::click(x.screenRect(win).topLeft() + ok->mapTo(question, ok->rect().center()));
+            },
+            kDesktopWaitMs);
+        s_CheckReminder(main->iGrid->resultModel());
+        twelveAboveWhileTheBoxIsOpen = frmReminder::f_OpenReminders().size() == 12
+                                       && pumpUntil([&] { return remindersAboveInOrder(x, mainWin); }, kDesktopWaitMs);
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(questionClicked) << "the question was not answered by a click";
+    EXPECT_TRUE(tenAboveWhileAsked) << "the main window covers the reminders while the question is up";
+    EXPECT_TRUE(twelveAboveWhileTheBoxIsOpen) << "the main window covers the reminders while the box is open";
+    const QList<frmReminder*> open = frmReminder::f_OpenReminders();
+    ASSERT_EQ(open.size(), 12);
+    const std::uint32_t newest = XDesktop::windowOf(open.last());
+    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == newest && remindersAboveInOrder(x, mainWin); }, kDesktopWaitMs))
+        << "the keyboard is with " << x.activeWindow() << ", the main window is " << mainWin << ", the newest reminder "
+        << newest;
+    closeReminders();
+}
+
+// A reminder that lies above the main window while a box is open stays above it while further
+// boxes follow one after the other (a link that cannot be opened, for each of several articles).
+TEST_F(ReminderKeyboard, AReminderStaysAboveTheMainWindowWhileFurtherBoxesFollow)
+{
+    frmMain* main = startMaximised();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    dueArticles(1);
+    std::uint32_t reminderWin = 0;
+    ASSERT_TRUE(boxAnsweredByAClick(x, main, [&] {
+        s_CheckReminder(main->iGrid->resultModel());
+        if (reminders().size() == 1)
+            reminderWin = XDesktop::windowOf(reminders().first());
+        pumpUntil([&] { return x.viewable(reminderWin) && x.above(reminderWin, mainWin); }, kDesktopWaitMs);
+    }));
+    ASSERT_NE(reminderWin, 0u) << "no reminder";
+    for (int next = 1; next <= 3; ++next) {
+        SCOPED_TRACE("further box " + std::to_string(next));
+        bool aboveWhileOpen = false;
+        EXPECT_TRUE(boxAnsweredByAClick(x, main, [&] {
+            // Once the window manager has shown the box with the keyboard (and stacked it).
+            const QWidget* box = QApplication::activeModalWidget();
+            const std::uint32_t boxWin = box ? XDesktop::windowOf(box) : 0;
+            pumpUntil([&] { return boxWin != 0 && x.activeWindow() == boxWin; }, kDesktopWaitMs);
+            aboveWhileOpen = pumpUntil([&] { return x.above(reminderWin, mainWin); }, kDesktopWaitMs);
+        }));
+        EXPECT_TRUE(aboveWhileOpen) << "the main window covers the reminder while the box is open";
+    }
+    EXPECT_TRUE(pumpUntil([&] { return x.above(reminderWin, mainWin); }, kDesktopWaitMs));
+    closeReminders();
+}

@@ -1,6 +1,7 @@
-// Reminder windows stacked from the screen's top-left corner, as the window manager shows
-// them: each whole on the screen with its frame, the title bar included, whether the window
-// manager puts a new window's frame or its client area at the place asked for.
+// Reminder windows stacked from the top-left corner of the screen's free area, as the window
+// manager shows them: each whole on the screen with its frame, the title bar included, whether
+// the window manager puts a new window's frame or its client area at the place asked for, and
+// each a step further right and down than the one before, also beside a panel at the left.
 #include "common/datevalue.h"
 #include "core/globalobjects.h"
 #include "core/settings.h"
@@ -36,12 +37,14 @@ TEST_F(ReminderPlace, EveryReminderLiesWithItsTitleBarOnTheScreen)
     }
     s_CheckReminder(main->iGrid->resultModel());
 
-    QList<frmReminder*> reminders;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<frmReminder*>(w))
-            reminders << r;
+    // In the order they opened.
+    const QList<frmReminder*> reminders = frmReminder::f_OpenReminders();
     ASSERT_EQ(reminders.size(), 3);
-    const QRect area = main->screen()->availableGeometry();
+    QRect before;
+    // In the X server's pixels, as the frames are read (a scale factor makes Qt's larger).
+    const qreal scale = main->devicePixelRatioF();
+    const QRect logical = main->screen()->availableGeometry();
+    const QRect area((QPointF(logical.topLeft()) * scale).toPoint(), (QSizeF(logical.size()) * scale).toSize());
     for (frmReminder* r : reminders) {
         SCOPED_TRACE(r->txtArticleName->text().toStdString());
         const std::uint32_t win = XDesktop::windowOf(r);
@@ -59,6 +62,13 @@ TEST_F(ReminderPlace, EveryReminderLiesWithItsTitleBarOnTheScreen)
         EXPECT_TRUE(inside) << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
                             << " outside the free area " << area.x() << "," << area.y() << " " << area.width() << "x"
                             << area.height();
+        // Each one a step right of and below the one before, so that every title bar shows,
+        // whatever panel keeps the screen's corner.
+        if (before.isValid()) {
+            EXPECT_GT(outer.x(), before.x()) << "at the x of the one before";
+            EXPECT_GT(outer.y(), before.y()) << "at the y of the one before";
+        }
+        before = outer;
     }
     for (frmReminder* r : reminders)
         r->close();

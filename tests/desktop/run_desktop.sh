@@ -9,7 +9,7 @@
 # openbox and trayer: a window manager that places a new window's client area, not its frame,
 # at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
 # KOB_DESKTOP_TRAY_EDGE=bottom (or left, right) puts the notification area's panel at that edge
-# of the screen instead of the top.
+# of the screen instead of the top; at a side it is 48 pixels wide, as a side panel is.
 # KOB_DESKTOP_ACCESSIBILITY=1 gives the desktop a session bus and the accessibility bus beside it,
 # as a desktop with a screen reader has them, and makes Qt programs on it accessible.
 set -u
@@ -84,8 +84,13 @@ elif [ -n "${KOB_DESKTOP_TRAY_WIDTH:-}" ]; then
 else
     tray_width=(--widthtype request)
 fi
+tray_edge="${KOB_DESKTOP_TRAY_EDGE:-top}"
+case "$tray_edge" in
+left | right) tray_place=(--edge "$tray_edge" --align top --heighttype pixel --height 48) ;;
+*) tray_place=(--edge "$tray_edge" --align right --heighttype pixel --height 24) ;;
+esac
 if [ "$wm" != icewm ]; then
-    HOME="$work/home" trayer --edge "${KOB_DESKTOP_TRAY_EDGE:-top}" --align right "${tray_width[@]}" --heighttype pixel --height 24 \
+    HOME="$work/home" trayer "${tray_place[@]}" "${tray_width[@]}" \
         --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
     pids+=($!)
 fi

@@ -280,6 +280,31 @@ TEST_F(SecondStart, MinimisingTheBoxLeavesTheRunningWindowOnTheScreen)
     EXPECT_TRUE(x.shownNormally(mainWin));
 }
 
+// The user had minimised the running window: the second copy's box comes up all the same, and
+// minimising it leaves that window minimised, without the keyboard.
+TEST_F(SecondStart, MinimisingTheBoxLeavesAMinimisedRunningWindowMinimised)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const std::uint32_t mainWin = XDesktop::windowOf(main);
+    x.requestMinimise(mainWin);
+    ASSERT_TRUE(pumpUntil([&] { return x.wmState(mainWin) == 3; }, kDesktopWaitMs)) << "the running window was not minimised";
+
+    QProcess second;
+    ASSERT_TRUE(startSecondCopy(second));
+    const qint64 pid = second.processId();
+    std::uint32_t box = 0;
+    ASSERT_TRUE(pumpUntil([&] { return (box = managedWindowOf(pid)) != 0 && x.viewable(box); }, kDesktopWaitMs));
+    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == box; }, kDesktopWaitMs)) << "the box is not in front";
+    x.requestMinimise(box);
+    EXPECT_TRUE(pumpUntil([&] { return x.wmState(box) == 3; }, kDesktopWaitMs)) << "the box was not minimised";
+
+    // Back from the task bar, the box answers Enter; the running window stayed where the user put it.
+    ASSERT_NO_FATAL_FAILURE(answerWithReturn(second, box));
+    EXPECT_EQ(x.wmState(mainWin), 3) << "the running window came back";
+    EXPECT_NE(x.activeWindow(), mainWin);
+}
+
 // No running window is found (the copy that holds the lock shows none, as in the tray): the box
 // stands alone and shows the program's icon in the task bar and its title bar.
 TEST_F(SecondStart, TheBoxWithoutARunningWindowHasTheProgramsIcon)

@@ -27,10 +27,12 @@
 #include "platform/instancelock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "support/DialogDriver.h"
 #include "support/EventPump.h"
 #include "support/FreshProgram.h"
 #include "support/RecordingMessageService.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
@@ -54,12 +56,15 @@
 #include <QStyle>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
@@ -409,6 +414,90 @@ TEST_F(Wayland, ABoxWithoutOwnerFloatsAtItsOwnSize)
     ASSERT_TRUE(shown.pid) << "no box";
     EXPECT_TRUE(shown.floating) << "the box is a tile";
     EXPECT_EQ(shown.content.size(), box.size());
+}
+
+// A box of the main window on a floating desktop: the main window shows greyed while the box is
+// open; a click on it, which the compositor answers by raising it over the box, brings the box
+// back to the front with the keyboard, and Return answers it.
+TEST_F(Wayland, ABoxComesBackToTheFrontWhenItsBlockedWindowIsClicked)
+{
+    frmMain* main = start();
+    ASSERT_NE(main, nullptr);
+    const View mainShown = settled([] { return mainView(); });
+    const QString title = QStringLiteral("Verknüpfung kann nicht geöffnet werden");
+    // The box's view and the main window's, in the compositor's order from the bottom.
+    const auto boxInFront = [&title] {
+        qsizetype boxAt = -1;
+        qsizetype mainAt = -1;
+        bool focused = false;
+        const QList<View> views = Sway::viewsOf(getpid());
+        for (qsizetype i = 0; i < views.size(); ++i) {
+            if (views[i].title == title) {
+                boxAt = i;
+                focused = views[i].focused;
+            } else if (views[i].title.startsWith(QLatin1String("Kobrinta"))) {
+                mainAt = i;
+            }
+        }
+        return focused && boxAt > mainAt && mainAt >= 0;
+    };
+    // The desktop has given the main window the keyboard for the click: natively its activation;
+    // under XWayland the X server's focus, which Qt hands on to the box at once.
+    struct ActivationSeen : QObject, QAbstractNativeEventFilter {
+        QWidget* window = nullptr;
+        bool seen = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            seen = seen || (watched == window && event->type() == QEvent::WindowActivate);
+            return false;
+        }
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* event = static_cast<const xcb_generic_event_t*>(message);
+            if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_FOCUS_IN)
+                seen = seen || reinterpret_cast<const xcb_focus_in_event_t*>(event)->event == window->internalWinId();
+            return false;
+        }
+    } activated;
+    activated.window = main;
+    MessageService* recording = setMessageService(nullptr);
+    bool clicked = false;
+    bool backInFront = false;
+    bool shownBlocked = false;
+    whenShown<MessageBoxDialog>(
+        [&]() -> MessageBoxDialog* {
+            auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget());
+            return box && box->windowHandle()->isExposed() && boxInFront() ? box : nullptr;
+        },
+        [&](MessageBoxDialog*) {
+            // Drawn greyed, as a window that takes no input.
+            shownBlocked = !main->isEnabled();
+            qApp->installEventFilter(&activated);
+            qApp->installNativeEventFilter(&activated);
+            // The status line, beside the box in the window's middle.
+            clicked = mouse.click(onDesktop(mainShown, main->statusBar(), QPoint(8, main->statusBar()->height() / 2)));
+            clicked = clicked && pumpUntil([&] { return activated.seen; }, kWaitMs);
+            backInFront = clicked && pumpUntil(boxInFront, kWaitMs);
+            qApp->removeEventFilter(&activated);
+            qApp->removeNativeEventFilter(&activated);
+            type({QStringLiteral("\n")});
+        },
+        kWaitMs);
+    // A box its step left open is a failure, not an answer.
+    QObject caseScope;
+    QTimer::singleShot(4 * kWaitMs, &caseScope, [] {
+        if (auto* box = qobject_cast<MessageBoxDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the box was left open";
+            box->done(vbCancel);
+        }
+    });
+    const int answer = MsgBox(QStringLiteral("Die Adresse kann nicht geöffnet werden."), vbOKOnly | vbExclamation, title);
+    setMessageService(recording);
+    EXPECT_TRUE(clicked) << "the click on the main window never arrived";
+    EXPECT_TRUE(backInFront) << "the main window covers the box";
+    EXPECT_EQ(answer, vbOK) << "Return did not reach the box";
+    EXPECT_TRUE(shownBlocked) << "the main window does not show that the box blocks it";
+    EXPECT_TRUE(main->isEnabled());
 }
 
 TEST_F(Wayland, TrayWithoutNotificationAreaSaysWhatItDoes)
