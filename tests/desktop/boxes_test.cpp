@@ -51,8 +51,8 @@ protected:
     }
     // Runs show, which opens a box and waits for it; once the window manager has framed the
     // box and given it the keyboard, hands it to act (which answers it). A box its steps never
-    // answered is answered as by Esc after a generous limit. Both timers end with this call,
-    // so that nothing of one box reaches the next. False when no box showed.
+    // answered is answered as by Esc after a generous limit, and the case fails. Both timers end
+    // with this call, so that nothing of one box reaches the next. False when no box showed.
     bool onBox(const std::function<void()>& show, const std::function<void(MessageBoxDialog*)>& act)
     {
         moveAway();
@@ -77,14 +77,11 @@ protected:
             }
         });
         poll.start();
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, [] {
+        const AnswerLimit limit("the box", [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
                     box->done(vbCancel);
         });
-        limit.start(3 * kDesktopWaitMs);
         show();
         setMessageService(recording);
         return seen;

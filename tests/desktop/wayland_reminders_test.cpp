@@ -174,7 +174,17 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
     EXPECT_EQ(last->lblOpenCount->text(), QStringLiteral("1 weitere Erinnerung ist offen."));
     const qsizetype left = reminderWindows().size();
     ASSERT_TRUE(pumpUntil([&] { return allShownWhole(int(left)); }, kWaitMs));
-    // Still where the user saw them, or moved up at most into the closed one's room.
+    // Still where the user saw them, or moved up at most into the closed one's room, once the
+    // desktop has drawn what the program made of the closing (with a limit).
+    const auto unmoved = [&] {
+        for (const auto& [r, before] : {std::pair{first, firstAt}, std::pair{last, lastAt}}) {
+            const QRect now = onDesktop(r, reminderViews());
+            if (now.size() != before.size() || now.left() != before.left() || now.top() > before.top())
+                return false;
+        }
+        return allShownWhole(int(left));
+    };
+    pumpUntil(unmoved, kWaitMs);
     for (const auto& [r, before] : {std::pair{first, firstAt}, std::pair{last, lastAt}}) {
         const QRect now = onDesktop(r, reminderViews());
         EXPECT_EQ(now.size(), before.size());
