@@ -64,6 +64,7 @@ protected:
         bool escaped = false;
         bool checked = false;
         QString typed;
+        std::string focusWindowSeen;
         QPointer<QWidget> dialog;
         QPointer<QWidget> owner;
         std::uint32_t ownerWin = 0;
@@ -102,7 +103,10 @@ protected:
             },
             [&](QWidget* w) {
                 QPointer<QWidget> back = w;
-                if (keysReach(back)) {
+                const bool reached = keysReach(back);
+                focusWindowSeen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName().toStdString() + " "
+                                      + std::to_string(QGuiApplication::focusWindow()->winId()) : std::string("none");
+                if (reached) {
                     if (back == main) {
                         QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
                         edit->clear();
@@ -118,7 +122,8 @@ protected:
         QPointer<frmMain> window = main;
         EXPECT_TRUE(runEventLoop([&] { c.open(window); }, 6 * kDesktopWaitMs));
         EXPECT_TRUE(checked) << "dialog still shown " << (dialog && dialog->isVisible()) << ", the keyboard with "
-                             << x.activeWindow() << ", owner " << ownerWin << ", main window " << mainWin;
+                             << x.activeWindow() << ", input focus " << x.inputFocus() << ", owner " << ownerWin
+                             << ", main window " << mainWin << ", Qt's focus window " << focusWindowSeen;
         if (c.owner == std::string("frmMain")) {
             EXPECT_EQ(typed, QStringLiteral("lampe")) << "typed text in the search box";
         }
