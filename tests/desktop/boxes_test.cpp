@@ -204,13 +204,19 @@ TEST_F(Boxes, TheStartsBoxForThreeUnreadableFilesLiesWithinTheScreenAndItsButton
     const bool seen = onBox([&] { status = Main(QString()); },
                             [&](MessageBoxDialog* box) {
                                 area = box->screen()->availableGeometry();
-                                // Fitted once more when the window manager's frame is known.
-                                pumpUntil([&] { return area.contains(frame = outerFrame(box)); }, kDesktopWaitMs);
                                 prompt = box->textView()->toPlainText();
                                 QPushButton* ok = box->buttons().value(0);
                                 if (!ok)
                                     return;
-                                button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                                // Fitted once more when the window manager's frame is known, and
+                                // the program told where the box lies before its button is seen.
+                                pumpUntil(
+                                    [&] {
+                                        frame = outerFrame(box);
+                                        button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                                        return area.contains(frame) && frame.contains(button);
+                                    },
+                                    kDesktopWaitMs);
                                 clickControl(ok);
                             });
     ASSERT_TRUE(seen);
