@@ -683,6 +683,22 @@ void raiseStayingWindowsSoon()
     });
 }
 
+// Qt routes the keys by the focus events it has handled, and hands one that comes while a dialog
+// holds the window on to that dialog: when the dialog was closing meanwhile, Qt's record names it
+// still once it is gone, and the keys would go to it, lost. The window of the program that the
+// X server gives the keys is told so once more.
+void repairToolkitFocus()
+{
+    const QWindow* keys = QGuiApplication::focusWindow();
+    if (!keys || keys->isVisible())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->testAttribute(Qt::WA_WState_Created) && f_DesktopKeyboardIn(w->internalWinId())) {
+            f_DesktopRepeatFocusIn(w->internalWinId());
+            return;
+        }
+}
+
 // When a dialog closes, the window manager gives the keyboard to a window of its own choosing,
 // mostly the dialog's owner, whichever window of the program had it before the dialog (a
 // reminder the user was reading). And on a busy machine the window system's focus may reach
@@ -706,6 +722,7 @@ void followAfterClose(QWidget* target, QWidget* owner, qlonglong dialogShownAt)
             QWidget* to = newer ? newer : t.data();
             if (!to || !to->isVisible() || !to->isEnabled() || to->isMinimized())
                 return;
+            repairToolkitFocus();
             // A window the window manager gave the keyboard already goes through the rule too:
             // the windows that stay in view come back above it.
             QWidget* active = QApplication::activeWindow();

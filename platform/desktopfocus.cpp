@@ -111,6 +111,41 @@ std::optional<quintptr> f_DesktopActiveWindow()
     return window;
 }
 
+bool f_DesktopKeyboardIn(quintptr window)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c)
+        return true;
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t at = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    std::free(focus);
+    // Up from the focus to the root: windows nest only a few levels.
+    for (int level = 0; level < 16 && at > XCB_INPUT_FOCUS_POINTER_ROOT; ++level) {
+        if (at == window)
+            return true;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+        const xcb_window_t parent = tree && tree->parent != tree->root ? tree->parent : xcb_window_t(XCB_NONE);
+        std::free(tree);
+        at = parent;
+    }
+    return false;
+}
+
+void f_DesktopRepeatFocusIn(quintptr window)
+{
+    xcb_connection_t* c = xConnection();
+    if (!c || !window)
+        return;
+    xcb_focus_in_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_FOCUS_IN;
+    event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    event.event = xcb_window_t(window);
+    event.mode = XCB_NOTIFY_MODE_NORMAL;
+    xcb_send_event(c, 0, xcb_window_t(window), XCB_EVENT_MASK_FOCUS_CHANGE, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 quintptr f_DesktopWindowOfProcess(qint64 pid, const QByteArray& role)
 {
     xcb_connection_t* c = xConnection();

@@ -19,6 +19,16 @@
 // platform, the tests' offscreen platform): the caller then goes by Qt's own record.
 std::optional<quintptr> f_DesktopActiveWindow();
 
+// Whether the X server's input focus, where the keys go, lies in the window (on it or on a
+// window within it). True where the program has no X connection.
+bool f_DesktopKeyboardIn(quintptr window);
+
+// Sends the window the focus event that the X server sent when it got the keyboard, once more
+// and only to it and the window manager: Qt routes the keys by the focus events it handled, and
+// hands one that comes while a dialog still holds the window on to that dialog; when the dialog
+// is gone by then, the keys would go to it, lost. Nothing without an X connection.
+void f_DesktopRepeatFocusIn(quintptr window);
+
 // The native id of the window the window manager shows for process pid under role: a window
 // of its client list (_NET_CLIENT_LIST) whose _NET_WM_PID is pid and whose WM_WINDOW_ROLE is
 // role. 0 when there is none (the window hidden, e.g. in the tray) or no X connection.

@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // One article in the grid, selected, as a search leaves it.
 inline void listOneArticle(frmMain* main)
@@ -50,6 +53,25 @@ inline void listOneArticle(frmMain* main)
 // Generous bounds: the tests must hold on a busy machine too.
 inline constexpr int kDesktopWaitMs = 20000;
 
+// The owner of what a test case (or one round of it) leaves waiting in the event loop, such as
+// the actions of whenShown: ended with the case or the round, so that nothing of it acts on a
+// window of the next one or on its own variables gone by then.
+inline std::unique_ptr<QObject>& caseWaitsHolder()
+{
+    static std::unique_ptr<QObject> holder;
+    return holder;
+}
+inline QObject* caseWaits()
+{
+    if (!caseWaitsHolder())
+        caseWaitsHolder() = std::make_unique<QObject>();
+    return caseWaitsHolder().get();
+}
+inline void endCaseWaits()
+{
+    caseWaitsHolder().reset();
+}
+
 class DesktopProgram : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        endCaseWaits();
         s_FreshProgramForTests();
         setProcessEndHook(nullptr);
     }
@@ -157,7 +180,7 @@ protected:
 };
 
 // When the window of that name is open, enabled, on the screen and drawn, its button is
-// clicked as a user clicks it.
+// clicked as a user clicks it (while the case waits).
 inline void clickWhenShown(const char* window, const char* button)
 {
     whenShown<QWidget>(
@@ -173,5 +196,57 @@ inline void clickWhenShown(const char* window, const char* button)
             if (guard)
                 DesktopProgram::clickOn(control<QAbstractButton>(guard, button));
         },
-        kDesktopWaitMs);
+        kDesktopWaitMs, caseWaits());
+}
+
+// The limit of a window that waits in a loop of its own (a box, a dialog) for the user: when
+// the case's steps never answered or closed it, close() ends it so that the case ends, and the
+// case fails, for nothing may answer in the user's place. The limit ends with the scope it
+// lives in, never reaching into a later step or case.
+class AnswerLimit {
+public:
+    AnswerLimit(const char* what, std::function<void()> close, int limitMs = 3 * kDesktopWaitMs)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [what, close = std::move(close)] {
+            ADD_FAILURE() << what << " was not answered by the user's hand; closed after the limit";
+            close();
+        });
+        m_timer.start(limitMs);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The user's keys reach a control of the window: a Shift pressed on the real keyboard, again
+// each half second (a key the window system sent elsewhere meanwhile is lost, as a user's would
+// be), arrives there within the limit. Shift alone changes nothing in any window.
+inline bool keysReach(QWidget* window, int limitMs = kDesktopWaitMs)
+{
+    struct Arrival : QObject {
+        QPointer<QWidget> window;
+        bool arrived = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift
+                && watched->isWidgetType() && window && static_cast<QWidget*>(watched)->window() == window)
+                arrived = true;
+            return false;
+        }
+    } arrival;
+    arrival.window = window;
+    QCoreApplication::instance()->installEventFilter(&arrival);
+    QElapsedTimer pressed;
+    return pumpUntil(
+        [&] {
+            if (arrival.arrived)
+                return true;
+            if (!pressed.isValid() || pressed.hasExpired(500)) {
+                XDesktop::pressKey(QStringLiteral("shift"));
+                pressed.start();
+            }
+            return false;
+        },
+        limitMs);
 }

@@ -308,6 +308,48 @@ bool XDesktop::pressKey(const QString& key)
     return runHand({QStringLiteral("key"), key});
 }
 
+std::uint8_t XDesktop::extensionOpcode(const char* name)
+{
+    if (!m_c)
+        return 0;
+    xcb_query_extension_reply_t* r =
+        xcb_query_extension_reply(m_c, xcb_query_extension(m_c, std::uint16_t(std::strlen(name)), name), nullptr);
+    const std::uint8_t opcode = r && r->present ? r->major_opcode : 0;
+    std::free(r);
+    return opcode;
+}
+
+ClickArrival::ClickArrival(XDesktop& x, std::uint32_t window)
+    : m_window(window), m_inputExtension(x.extensionOpcode("XInputExtension"))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+ClickArrival::~ClickArrival()
+{
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool ClickArrival::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int type = event->response_type & ~0x80;
+        if (type == XCB_BUTTON_RELEASE && reinterpret_cast<const xcb_button_release_event_t*>(event)->event == m_window)
+            m_arrived = true;
+        // XI_ButtonRelease (5) of the input extension, whose device events carry the window
+        // after their type, device, time, button and root.
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (type == XCB_GE_GENERIC && m_inputExtension && generic->extension == m_inputExtension && generic->event_type == 5) {
+            std::uint32_t window = 0;
+            std::memcpy(&window, reinterpret_cast<const char*>(event) + 24, sizeof window);
+            if (window == m_window)
+                m_arrived = true;
+        }
+    }
+    return false;
+}
+
 QPoint uncoveredPoint(const QWidget* control)
 {
     const QWidget* window = control->window();

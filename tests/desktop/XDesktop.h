@@ -3,6 +3,7 @@
 // windows (owner, state, allowed actions, stacking), read over a connection of the test's own,
 // and the user's hand on it: real pointer clicks (xdotool, through the X server's test
 // extension) and the requests a taskbar sends (activate, close).
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMargins>
 #include <QPoint>
@@ -48,6 +49,8 @@ public:
     std::int64_t processOf(std::uint32_t window);
     // The window with the keyboard focus.
     std::uint32_t inputFocus();
+    // The major opcode of the X server's extension of that name, or 0 without it.
+    std::uint8_t extensionOpcode(const char* name);
 
     // A plain window of another program, as the window manager sees it: made over this
     // connection, not Qt's, so the program knows nothing of it. It takes the keyboard when
@@ -94,6 +97,25 @@ private:
 
     xcb_connection_t* m_c = nullptr;
     std::uint32_t m_root = 0;
+};
+
+// Notes, from its making, when a click's release reached a window of the program as the X server
+// delivers it, also to a window that a dialog holds disabled (where Qt drops it): by then the
+// window manager has handled the click, for it raises and activates before it hands the click on.
+class ClickArrival : public QAbstractNativeEventFilter {
+public:
+    ClickArrival(XDesktop& x, std::uint32_t window);
+    ~ClickArrival() override;
+    ClickArrival(const ClickArrival&) = delete;
+    ClickArrival& operator=(const ClickArrival&) = delete;
+    bool arrived() const { return m_arrived; }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::uint32_t m_window;
+    // Qt takes the pointer's events through the X input extension where the server has it.
+    std::uint8_t m_inputExtension;
+    bool m_arrived = false;
 };
 
 // A point of the control that no other visible window of the program covers, or (-1, -1).

@@ -51,8 +51,8 @@ protected:
     }
     // Runs show, which opens a box and waits for it; once the window manager has framed the
     // box and given it the keyboard, hands it to act (which answers it). A box its steps never
-    // answered is answered as by Esc after a generous limit. Both timers end with this call,
-    // so that nothing of one box reaches the next. False when no box showed.
+    // answered is answered as by Esc after a generous limit, and the case fails. Both timers end
+    // with this call, so that nothing of one box reaches the next. False when no box showed.
     bool onBox(const std::function<void()>& show, const std::function<void(MessageBoxDialog*)>& act)
     {
         moveAway();
@@ -77,14 +77,11 @@ protected:
             }
         });
         poll.start();
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, [] {
+        const AnswerLimit limit("the box", [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
                     box->done(vbCancel);
         });
-        limit.start(3 * kDesktopWaitMs);
         show();
         setMessageService(recording);
         return seen;
@@ -207,13 +204,19 @@ TEST_F(Boxes, TheStartsBoxForThreeUnreadableFilesLiesWithinTheScreenAndItsButton
     const bool seen = onBox([&] { status = Main(QString()); },
                             [&](MessageBoxDialog* box) {
                                 area = box->screen()->availableGeometry();
-                                // Fitted once more when the window manager's frame is known.
-                                pumpUntil([&] { return area.contains(frame = outerFrame(box)); }, kDesktopWaitMs);
                                 prompt = box->textView()->toPlainText();
                                 QPushButton* ok = box->buttons().value(0);
                                 if (!ok)
                                     return;
-                                button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                                // Fitted once more when the window manager's frame is known, and
+                                // the program told where the box lies before its button is seen.
+                                pumpUntil(
+                                    [&] {
+                                        frame = outerFrame(box);
+                                        button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                                        return area.contains(frame) && frame.contains(button);
+                                    },
+                                    kDesktopWaitMs);
                                 clickControl(ok);
                             });
     ASSERT_TRUE(seen);

@@ -53,10 +53,11 @@ TEST_F(DialogHints, FindWindowAndNoteAreFixedDialogsWithoutMaximise)
                 checked = true;
                 x.requestClose(XDesktop::windowOf(main));
             },
-            kDesktopWaitMs);
+            kDesktopWaitMs, caseWaits());
         QPointer<frmMain> m = main;
         EXPECT_TRUE(runEventLoop([&] { clickToolButton(m->TB, m->listButton(QString::fromLatin1(key))); }));
         EXPECT_TRUE(checked);
+        endCaseWaits();
         expectEndedAndSaved(window.toStdString());
     }
 }

@@ -51,8 +51,11 @@ TEST_P(KeyboardBack, AWindowClosingWhileAnotherProgramHasTheKeyboardLeavesItTher
     ASSERT_TRUE(pumpUntil([&] { return x.viewable(other) && x.stacking().contains(other); }, kDesktopWaitMs));
     ASSERT_TRUE(XDesktop::click(x.screenRect(other).center()));
     ASSERT_TRUE(pumpUntil([&] { return x.activeWindow() == other && !QApplication::activeWindow(); }, kDesktopWaitMs));
+    const std::uint32_t ownedWin = XDesktop::windowOf(owned);
     owned->close();
-    // Past the moment in which the owner would be taken back after a close.
+    // Gone from the screen, and past the moment in which the owner would be taken back after a
+    // close.
+    ASSERT_TRUE(pumpUntil([&] { return !x.viewable(ownedWin); }, kDesktopWaitMs));
     pumpFor(1500);
     EXPECT_EQ(QApplication::activeWindow(), nullptr)
         << "Qt takes " << QApplication::activeWindow()->objectName().toStdString() << " for the active window";
@@ -120,7 +123,7 @@ TEST_P(KeysWhereTheUserWas, AfterTheWindowClosesTheKeysReachTheControlThatHadThe
             if (guard)
                 DesktopProgram::clickOn(control<QAbstractButton>(guard, closeButton));
         },
-        kDesktopWaitMs);
+        kDesktopWaitMs, caseWaits());
     ASSERT_TRUE(clickOn(c.opener(main)));
     const std::uint32_t win = XDesktop::windowOf(main);
     ASSERT_TRUE(pumpUntil(
@@ -132,7 +135,9 @@ TEST_P(KeysWhereTheUserWas, AfterTheWindowClosesTheKeysReachTheControlThatHadThe
         kDesktopWaitMs))
         << "shown " << shown << ", main window enabled " << main->isEnabled() << ", active " << x.activeWindow();
 
-    // The user types on without a click.
+    // The user types on without a click, once the keys reach the window (a key sent while the
+    // window system still hands the keyboard over is lost to any user).
+    ASSERT_TRUE(keysReach(main)) << "the keys do not reach the main window";
     ASSERT_TRUE(XDesktop::typeText(QStringLiteral("lampe")));
     EXPECT_TRUE(pumpUntil([&] { return edit->text() == QLatin1String("lampe"); }, kDesktopWaitMs))
         << "typed text in the search box: \"" << edit->text().toStdString() << "\", focus on "

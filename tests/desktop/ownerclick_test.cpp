@@ -9,6 +9,8 @@
 #include "frame/frmErrorLog.h"
 #include "search/SearchPanel.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStatusBar>
 
 namespace {
@@ -48,18 +50,24 @@ struct Case {
 class OwnerClick : public DesktopProgram {
 protected:
     // Opens the dialog, and from inside its wait: clicks its owner (or the owner's owner) where
-    // the dialog does not cover it and types Esc at once. Back in the event loop (the dialog's wait hides it once
-    // it returns), checks that the dialog closed and the owner is active. Then the main
-    // window's close box ends the program.
+    // the dialog does not cover it and types Esc at once. Back in the event loop (the dialog's
+    // wait hides it once it returns), waits until the dialog is closed and the window system
+    // has given the owner the keyboard, then until the user's keys reach the owner: typed text
+    // arrives in the main window's search text, where the cursor was. Then the main window's
+    // close box ends the program.
     void check(const Case& c)
     {
         SCOPED_TRACE(c.dialog);
         frmMain* main = start();
         ASSERT_NE(main, nullptr);
         const std::uint32_t mainWin = XDesktop::windowOf(main);
+        bool escaped = false;
         bool checked = false;
+        QString typed;
+        std::string focusWindowSeen;
         QPointer<QWidget> dialog;
         QPointer<QWidget> owner;
+        std::uint32_t ownerWin = 0;
         whenShown<QWidget>(
             [&] { return shown(c.dialog); },
             [&](QWidget* w) {
@@ -68,8 +76,8 @@ protected:
                 EXPECT_NE(owner, nullptr);
                 const std::uint32_t win = XDesktop::windowOf(w);
                 // The dialog in front with the keyboard, its owner disabled behind it.
-                EXPECT_TRUE(pumpUntil([&] { return dialog && x.shownNormally(win) && x.activeWindow() == win && dialog->isActiveWindow(); },
-                                      kDesktopWaitMs));
+                EXPECT_TRUE(pumpUntil([&] { return dialog && x.shownNormally(win) && x.activeWindow() == win; }, kDesktopWaitMs));
+                EXPECT_TRUE(dialog && keysReach(dialog)) << "the keys do not reach the dialog";
                 if (!owner || !dialog) {
                     x.requestClose(mainWin);
                     return;
@@ -84,27 +92,42 @@ protected:
                 EXPECT_GE(behind.x(), 0);
                 EXPECT_TRUE(XDesktop::click(behind));
                 EXPECT_TRUE(XDesktop::pressKey(QStringLiteral("Escape")));
-                const std::uint32_t ownerWin = XDesktop::windowOf(owner);
-                whenShown<QWidget>(
-                    [&, ownerWin] {
-                        const bool done = (!dialog || !dialog->isVisible()) && owner && x.activeWindow() == ownerWin && owner->isActiveWindow();
-                        return done ? owner.data() : nullptr;
-                    },
-                    [&](QWidget*) { checked = true; }, 5000);
-                // Whatever the outcome, the program ends after that time.
-                QTimer::singleShot(5500, main, [&, ownerWin] {
-                    EXPECT_TRUE(checked) << "dialog still shown " << (dialog && dialog->isVisible()) << ", active window " << x.activeWindow()
-                                         << ", owner " << ownerWin << ", main window " << mainWin << ", Qt's focus window "
-                                         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->winId() : 0)
-                                         << ", Qt's active window "
-                                         << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : std::string("none"));
-                    x.requestClose(mainWin);
-                });
+                ownerWin = XDesktop::windowOf(owner);
+                escaped = true;
             },
-            kDesktopWaitMs);
+            kDesktopWaitMs, caseWaits());
+        whenShown<QWidget>(
+            [&] {
+                const bool back = escaped && (!dialog || !dialog->isVisible()) && owner && x.activeWindow() == ownerWin;
+                return back ? owner.data() : nullptr;
+            },
+            [&](QWidget* w) {
+                QPointer<QWidget> back = w;
+                const bool reached = keysReach(back);
+                focusWindowSeen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->objectName().toStdString() + " "
+                                      + std::to_string(QGuiApplication::focusWindow()->winId()) : std::string("none");
+                if (reached) {
+                    if (back == main) {
+                        QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
+                        edit->clear();
+                        XDesktop::typeText(QStringLiteral("lampe"));
+                        pumpUntil([&] { return edit->text() == QLatin1String("lampe"); }, kDesktopWaitMs);
+                        typed = edit->text();
+                    }
+                    checked = true;
+                }
+                x.requestClose(mainWin);
+            },
+            4 * kDesktopWaitMs, caseWaits());
         QPointer<frmMain> window = main;
-        EXPECT_TRUE(runEventLoop([&] { c.open(window); }));
-        EXPECT_TRUE(checked);
+        EXPECT_TRUE(runEventLoop([&] { c.open(window); }, 6 * kDesktopWaitMs));
+        EXPECT_TRUE(checked) << "dialog still shown " << (dialog && dialog->isVisible()) << ", the keyboard with "
+                             << x.activeWindow() << ", input focus " << x.inputFocus() << ", owner " << ownerWin
+                             << ", main window " << mainWin << ", Qt's focus window " << focusWindowSeen;
+        if (c.owner == std::string("frmMain")) {
+            EXPECT_EQ(typed, QStringLiteral("lampe")) << "typed text in the search box";
+        }
+        endCaseWaits();
         expectEndedAndSaved(c.dialog);
     }
 

@@ -59,21 +59,30 @@ protected:
                     // its status line, which a single click leaves alone.
                     const QPoint behind = uncoveredPoint(main->statusBar());
                     EXPECT_GE(behind.x(), 0);
+                    ClickArrival click(x, mainWin);
                     EXPECT_TRUE(XDesktop::click(behind));
-                    pumpFor(600);
-                    EXPECT_TRUE(x.above(win, XDesktop::windowOf(owner)));
+                    EXPECT_TRUE(pumpUntil([&] { return click.arrived(); }, kDesktopWaitMs)) << "the click never arrived";
+                    // Once the window manager has handled the click, the window lies above its
+                    // owner and the owner above the main window, in view.
+                    const std::uint32_t ownerWin = XDesktop::windowOf(owner);
+                    const auto inView = [&] {
+                        return x.above(win, ownerWin) && (owner == main || x.above(ownerWin, mainWin)) && x.viewable(win);
+                    };
+                    pumpUntil(inView, kDesktopWaitMs);
+                    EXPECT_TRUE(x.above(win, ownerWin));
                     if (owner != main) {
-                        EXPECT_TRUE(x.above(XDesktop::windowOf(owner), mainWin));
+                        EXPECT_TRUE(x.above(ownerWin, mainWin));
                     }
                     EXPECT_TRUE(x.viewable(win));
                 }
                 checked = true;
                 x.requestClose(mainWin);
             },
-            kDesktopWaitMs);
+            kDesktopWaitMs, caseWaits());
         QPointer<frmMain> window = main;
         EXPECT_TRUE(runEventLoop([&] { c.open(window); }));
         EXPECT_TRUE(checked);
+        endCaseWaits();
         expectEndedAndSaved(c.window);
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && w->objectName().startsWith(QLatin1String("frm"))) << w->objectName().toStdString();

@@ -158,11 +158,21 @@ struct OpenWhenDue {
     bool keepsTheKeyboard;
 };
 
+// The limit's end of a box its step never answered.
+void answerTheBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
+            box->done(vbOK);
+}
+
 // A box of the main window, answered by a click on its button.
 bool boxAnsweredByAClick(XDesktop& x, frmMain*, const std::function<void()>& remind)
 {
     MessageService* recording = setMessageService(nullptr);
     bool answered = false;
+    // The step's wait ends with this function, whose variables it uses.
+    QObject waits;
     whenShown<MessageBoxDialog>(
         [&x]() -> MessageBoxDialog* {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -179,13 +189,8 @@ bool boxAnsweredByAClick(XDesktop& x, frmMain*, const std::function<void()>& rem
             XDesktop::moveMouse(QPoint(5, 5));
             answered = ok && XDesktop::click(x.screenRect(win).topLeft() + ok->mapTo(box, ok->rect().center()));
         },
-        kDesktopWaitMs);
-    // A box its step never answered must not keep the test.
-    QTimer::singleShot(3 * kDesktopWaitMs, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
-                box->done(vbOK);
-    });
+        kDesktopWaitMs, &waits);
+    const AnswerLimit limit("the box", answerTheBox);
     MsgBox(QStringLiteral("Die Liste wurde gespeichert."), vbOKOnly, QStringLiteral("Kobrinta"));
     setMessageService(recording);
     return answered;
@@ -259,18 +264,19 @@ TEST_P(DialogClosedByTheWindowManager, LeavesTheKeyboardWithTheReminderThatHadIt
             }
             reached = true;
         },
-        kDesktopWaitMs);
-    // A dialog its step never closed must not keep the test.
-    QTimer::singleShot(3 * kDesktopWaitMs, [dialog] {
-        if (QWidget* w = openWindow(dialog))
-            w->close();
-    });
-    GetParam().open(main);
-    ASSERT_TRUE(pumpUntil([&] { return reached && !openWindow(dialog); }, 4 * kDesktopWaitMs));
+        kDesktopWaitMs, caseWaits());
+    {
+        const AnswerLimit limit(GetParam().dialog, [dialog] {
+            if (QWidget* w = openWindow(dialog))
+                w->close();
+        });
+        GetParam().open(main);
+        ASSERT_TRUE(pumpUntil([&] { return reached && !openWindow(dialog); }, 4 * kDesktopWaitMs));
+    }
     ASSERT_TRUE(reminder);
-    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin && QApplication::activeWindow() == reminder.data(); },
-                          kDesktopWaitMs))
+    EXPECT_TRUE(pumpUntil([&] { return x.activeWindow() == reminderWin; }, kDesktopWaitMs))
         << "main window " << mainWin << ", the keyboard with " << x.activeWindow();
+    EXPECT_TRUE(keysReach(reminder)) << "the keys do not reach the reminder";
     EXPECT_TRUE(pumpUntil([&] { return x.above(reminderWin, mainWin); }, kDesktopWaitMs)) << "the main window covers the reminder";
     closeReminders();
 }
@@ -288,6 +294,7 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
     dueArticles(12);
     MessageService* recording = setMessageService(nullptr);
     bool asked = false;
+    bool clicked = false;
     whenShown<MessageBoxDialog>(
         [this]() -> MessageBoxDialog* {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -303,19 +310,16 @@ TEST_F(ReminderKeyboard, RemindersAfterTheQuestionLieAboveTheMainWindow)
             // (The hand comes from elsewhere: a pointer already on the spot makes no move.)
             QAbstractButton* ok = box->buttons().value(0);
             XDesktop::moveMouse(QPoint(5, 5));
-            if (!ok || !XDesktop::click(x.screenRect(XDesktop::windowOf(box)).topLeft() + ok->mapTo(box, ok->rect().center())))
-                box->done(vbOK);
+            clicked = ok && XDesktop::click(x.screenRect(XDesktop::windowOf(box)).topLeft() + ok->mapTo(box, ok->rect().center()));
         },
-        kDesktopWaitMs);
-    // A question its step never answered must not keep the test.
-    QTimer::singleShot(3 * kDesktopWaitMs, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<MessageBoxDialog*>(w); box && box->isVisible())
-                box->done(vbOK);
-    });
-    s_CheckReminder(main->iGrid->resultModel());
+        kDesktopWaitMs, caseWaits());
+    {
+        const AnswerLimit limit("the question", answerTheBox);
+        s_CheckReminder(main->iGrid->resultModel());
+    }
     setMessageService(recording);
     EXPECT_TRUE(asked);
+    EXPECT_TRUE(clicked) << "no click on the question's button";
     const QList<frmReminder*> open = frmReminder::f_OpenReminders();
     ASSERT_EQ(open.size(), 12);
     for (frmReminder* r : open)

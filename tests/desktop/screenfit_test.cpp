@@ -55,6 +55,22 @@ bool framed(XDesktop& x, QWidget* w)
     return pumpUntil([&] { return x.shownNormally(win) && w->frameGeometry() != w->geometry(); }, kWaitMs);
 }
 
+// The window system shows the window where and as large as the program takes it to be (to the
+// rounding of a scale): the window manager's placing has reached the program.
+bool settled(XDesktop& x, QWidget* w)
+{
+    const qreal ratio = w->devicePixelRatio();
+    const int slack = qCeil(ratio) - 1;
+    return pumpUntil(
+        [&] {
+            const QRect shown = x.screenRect(XDesktop::windowOf(w));
+            const QRect taken(QPointF(w->geometry().topLeft() * ratio).toPoint(), QSizeF(QSizeF(w->size()) * ratio).toSize());
+            return qAbs(shown.left() - taken.left()) <= slack && qAbs(shown.top() - taken.top()) <= slack
+                   && qAbs(shown.right() - taken.right()) <= 2 * slack && qAbs(shown.bottom() - taken.bottom()) <= 2 * slack;
+        },
+        kWaitMs);
+}
+
 std::string placeText(const QRect& r)
 {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
@@ -130,7 +146,7 @@ TEST_F(ScreenFit, TheLinksLieWholeAboveTheListToolbarAfterOneResize)
             ASSERT_TRUE(pumpUntil([&main] { return main.width() > 1200; }, kWaitMs));
         else
             ASSERT_TRUE(pumpUntil([&main, &c] { return main.width() == c.from; }, kWaitMs));
-        pumpFor(300);
+        ASSERT_TRUE(settled(x, &main));
         if (c.from)
             main.resize(c.to, 560);
         else
@@ -290,7 +306,7 @@ TEST_F(ScreenFit, TheDebugReportOverAMaximisedOwnerFitsWithItsTextsWhole)
     ASSERT_TRUE(pumpUntil([&] { return XDesktop::windowOf(&owner) && x.shownNormally(XDesktop::windowOf(&owner))
                                        && owner.isMaximized() && owner.width() > freeArea().width() - 20; },
                           kWaitMs));
-    pumpFor(300);
+    ASSERT_TRUE(settled(x, &owner));
     DialogDriver driver;
     bool seen = false;
     driver.add("frmPostDebugReport", [&](QWidget* w) {

@@ -76,6 +76,7 @@ protected:
             << "input focus " << x.inputFocus() << ", Qt's active window " << main->isActiveWindow();
         QLineEdit* edit = main->searchPanel->ComboSearchText->lineEdit();
         edit->clear();
+        EXPECT_TRUE(keysReach(main)) << "the keys do not reach the window";
         ASSERT_TRUE(XDesktop::typeText(QString::fromLatin1(typed)));
         EXPECT_TRUE(pumpUntil([&] { return edit->text() == QString::fromLatin1(typed); }, 3000))
             << "typed text in the search box: \"" << edit->text().toStdString() << '"';

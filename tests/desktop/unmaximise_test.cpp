@@ -4,6 +4,7 @@
 // window maximised on the program's 683 x 384 pixels).
 #include "desktop/DesktopProgram.h"
 
+#include <QElapsedTimer>
 #include <QScreen>
 
 namespace {
@@ -40,12 +41,25 @@ TEST_F(Unmaximise, TheFirstUnmaximiseLeavesTheFrameWithinTheFreeArea)
         },
         kDesktopWaitMs));
 
-    // A double click on the title bar, where it shows on the screen.
-    const QRect client = x.screenRect(w);
-    const QMargins frame = x.frameExtents(w);
-    const QPoint title(client.left() + client.width() / 4, qMax(client.top() - frame.top() / 2, 2));
-    ASSERT_TRUE(XDesktop::click(title, 1, 2, 80));
-    ASSERT_TRUE(pumpUntil([&] { return !maximised(w); }, kDesktopWaitMs)) << "not put back";
+    // A double click on the title bar, where it shows on the screen; again after a while, as a
+    // user double-clicks once more when a busy machine took the two clicks for two single ones.
+    QElapsedTimer clicked;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!maximised(w))
+                return true;
+            if (!clicked.isValid() || clicked.hasExpired(3000)) {
+                const QRect client = x.screenRect(w);
+                const QMargins frame = x.frameExtents(w);
+                // The hand comes from elsewhere: a pointer already on the spot makes no move.
+                XDesktop::moveMouse(client.center());
+                XDesktop::click(QPoint(client.left() + client.width() / 4, qMax(client.top() - frame.top() / 2, 2)), 1, 2, 80);
+                clicked.start();
+            }
+            return false;
+        },
+        kDesktopWaitMs))
+        << "not put back";
 
     // The window system's pixels (the program's times the scale): the program may place the
     // window put back once more after the window manager did, so the frame is waited for

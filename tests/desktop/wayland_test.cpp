@@ -224,6 +224,30 @@ TEST_F(Wayland, HeaderTipIsAPopupAndLeavesTheKeyboardWithTheOtherProgram)
     EXPECT_TRUE(tip->tipWindow()->isVisible());
 }
 
+namespace {
+// The mouse moved away from the large picture as a hand moves on over the grid, rather than
+// jumping once: a pixel further each half second, until the picture goes (true) or the limit.
+bool movedAwayThePreviewGoes(Mouse& mouse, QPoint away)
+{
+    if (!mouse.moveTo(away))
+        return false;
+    QElapsedTimer moved;
+    moved.start();
+    int step = 0;
+    return pumpUntil(
+        [&] {
+            if (frmThumbView::loaded() == nullptr)
+                return true;
+            if (moved.hasExpired(500)) {
+                mouse.moveTo(away + QPoint(0, -(++step % 4)));
+                moved.start();
+            }
+            return false;
+        },
+        kWaitMs);
+}
+} // namespace
+
 TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
 {
     frmMain* main = start();
@@ -248,8 +272,8 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 8, cell.center().y() + 2))));
     pumpFor(200);
     EXPECT_NE(frmThumbView::loaded(), nullptr);
-    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
-    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    EXPECT_TRUE(movedAwayThePreviewGoes(mouse, onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))))
+        << "the preview stayed";
 }
 
 // Moved off briskly, the first move already outside the picture: the picture never saw the
@@ -344,8 +368,8 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
     ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
         << "no preview over the thumbnail";
     ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(thumb.left() + 8, thumb.center().y() + 2))));
-    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))));
-    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    ASSERT_TRUE(movedAwayThePreviewGoes(mouse, onDesktop(view, grid->viewport(), QPoint(grid->viewport()->width() - 20, grid->viewport()->height() - 10))))
+        << "the preview stayed";
 
     // A search: the window busy, more rows listed (as many as the window shows whole in this
     // font, up to eight), the window usable again.

@@ -88,11 +88,12 @@ private:
 
 // A single action on a window that its caller waits for: once find() gives the window, act()
 // runs on it from the event loop. If the window never shows, nothing runs and the caller's
-// own wait decides; the test then fails on what it checks.
+// own wait decides; the test then fails on what it checks. With a context, the wait ends with
+// it at the latest, so that a window of a later step or test case never meets this action.
 template <class W>
-void whenShown(std::function<W*()> find, std::function<void(W*)> act, int timeoutMs = 5000)
+void whenShown(std::function<W*()> find, std::function<void(W*)> act, int timeoutMs = 5000, QObject* context = nullptr)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(context);
     auto left = std::make_shared<int>(timeoutMs / 5);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, find, act, left] {
