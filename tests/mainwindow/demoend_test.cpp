@@ -1,6 +1,8 @@
 // The end of the demo (tools/kobdemoserver) by Ctrl-C in its terminal, which reaches the demo and
 // the kobrinta it started alike: the real binaries, in a process group of their own as a
 // terminal makes one, sent SIGINT as the terminal sends it.
+#include "support/CatchesEndSignals.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,22 +33,6 @@ bool waitFor(Check check, int limitMs = 60000)
         QThread::msleep(20);
     }
     return true;
-}
-
-// Whether the process catches the end signals: the program is in place to take them.
-bool catchesEndSignals(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:")) {
-            const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
-            const quint64 wanted =
-                (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1)) | (quint64(1) << (SIGINT - 1));
-            return (caught & wanted) == wanted;
-        }
-    return false;
 }
 
 // The process the demo started, 0 while there is none.

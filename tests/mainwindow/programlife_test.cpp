@@ -44,6 +44,7 @@
 #include "platform/registry.h"
 #include "search/SearchPanel.h"
 #include "transfer/frmMonitor.h"
+#include "support/CatchesEndSignals.h"
 #include "support/DemoCatalogue.h"
 #include "support/DemoModule.h"
 #include "support/DialogDriver.h"
@@ -1507,23 +1508,10 @@ ChildEnd runChild(const QString& program, const QStringList& arguments, const QS
     // The real program tells nothing: it is in place once it catches the end signals (it may
     // still be starting then, which it must handle as well).
     const bool real = scenario.isEmpty();
-    const auto catchesEndSignals = [&] {
-        QFile status(QStringLiteral("/proc/%1/status").arg(child.processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:")) {
-                const quint64 caught = line.mid(7).trimmed().toULongLong(nullptr, 16);
-                const quint64 wanted =
-                    (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGHUP - 1)) | (quint64(1) << (SIGINT - 1));
-                return (caught & wanted) == wanted;
-            }
-        return false;
-    };
     while (clock.elapsed() < 60000 && child.state() == QProcess::Running) {
         child.waitForReadyRead(real ? 5 : 50);
         take();
-        if (end.lines.contains(QStringLiteral("READY")) || (real && catchesEndSignals())) {
+        if (end.lines.contains(QStringLiteral("READY")) || (real && catchesEndSignals(child.processId()))) {
             end.ready = true;
             break;
         }
