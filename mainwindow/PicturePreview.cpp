@@ -35,6 +35,18 @@ bool PicturePreview::eventFilter(QObject* watched, QEvent* event)
             break;
         case QEvent::Leave:
             m_pointerInGrid = false;
+            // The pointer went on to another window before the picture showed under it, so the
+            // picture sees no leaving of its own. When the picture itself took the pointer, its
+            // entering comes with this leaving: it is asked once both are through.
+            if (frmThumbView* view = frmThumbView::loaded()) {
+                QMetaObject::invokeMethod(
+                    view,
+                    [self = QPointer<PicturePreview>(this), view] {
+                        if (self && !self->m_pointerInGrid && frmThumbView::loaded() == view && !view->underMouse())
+                            view->close();
+                    },
+                    Qt::QueuedConnection);
+            }
             break;
         default:
             break;

@@ -48,7 +48,8 @@ public slots:
 
 protected:
     // The grid's moves tell where the pointer is: the preview opens only where it rests still,
-    // and goes with the first move off its thumbnail.
+    // and goes with the first move off its thumbnail, or when the pointer leaves the grid for
+    // anything but the preview.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -277,7 +277,8 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
 }
 
 // Moved off briskly, the first move already outside the picture: the picture never saw the
-// mouse, so no leaving of its own tells; the grid's move closes it.
+// mouse, so no leaving of its own tells; the grid's move closes it, or, gone to another
+// program's window, the grid's leaving.
 TEST_F(Wayland, TheLargePictureGoesWithTheFirstMoveOffIt)
 {
     frmMain* main = start();
@@ -286,17 +287,30 @@ TEST_F(Wayland, TheLargePictureGoesWithTheFirstMoveOffIt)
     listArticles(main, 3);
     ResultGrid* grid = main->iGrid;
     grid->showColumn(g_ColThumb - 1);
+    ASSERT_TRUE(startKeyHolder());
+    View other;
+    for (const View& v : Sway::views())
+        if (v.appId == QLatin1String("foot"))
+            other = v;
+    ASSERT_TRUE(other.pid);
     const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
     ASSERT_TRUE(cell.isValid());
     const View view = mainView();
-    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
-    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
-    ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
-        << "no preview over the thumbnail";
-    // Over another row's title, far from the picture.
     const QRect title = grid->visualRect(grid->resultModel()->index(2, g_ColArticleName - 1));
-    ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), title.center())));
-    EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    const struct {
+        const char* where;
+        QPoint at;
+    } aways[] = {{"over another row's title, far from the picture", onDesktop(view, grid->viewport(), title.center())},
+                 {"over the other program's window", other.content.center()}};
+    for (const auto& away : aways) {
+        SCOPED_TRACE(away.where);
+        ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), cell.center() + QPoint(0, 2 * grid->rowHeight(0)))));
+        ASSERT_TRUE(mouse.moveTo(onDesktop(view, grid->viewport(), QPoint(cell.left() + 4, cell.center().y()))));
+        ASSERT_TRUE(pumpUntil([] { return frmThumbView::loaded() && frmThumbView::loaded()->windowHandle()->isExposed(); }, kWaitMs))
+            << "no preview over the thumbnail";
+        ASSERT_TRUE(mouse.moveTo(away.at));
+        EXPECT_TRUE(pumpUntil([] { return frmThumbView::loaded() == nullptr; }, kWaitMs)) << "the preview stayed";
+    }
 }
 
 // The mouse rests on a thumbnail for less than the hover time and goes on to another program's
