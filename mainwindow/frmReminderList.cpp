@@ -7,6 +7,7 @@
 #include "mainwindow/imagelist.h"
 #include "platform/messagebox.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -47,6 +48,15 @@ frmReminderList::~frmReminderList()
     // The widget's own teardown closes the window and hides the rows, whose hide events ask for
     // the open list: by then this is no list any more.
     if (theList() == this)
+        theList() = nullptr;
+}
+
+void frmReminderList::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closed, the list is deleted only once the program's events come round again; a reminder
+    // that falls due before that gets a new list, not a row in this one, which goes with it.
+    if (event->isAccepted() && theList() == this)
         theList() = nullptr;
 }
 
