@@ -94,6 +94,9 @@ void frmReminderList::add(frmReminder* reminder)
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
         m_layout->insertWidget(m_layout->count() - 1, line);
+        // Shown now, not when the events come round: the fit below counts it, and the rows are
+        // not squeezed into a window short of it until the list fits once more.
+        line->show();
     }
     reminder->setParent(m_rows);
     m_layout->insertWidget(m_layout->count() - 1, reminder);
