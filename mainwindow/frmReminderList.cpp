@@ -7,6 +7,7 @@
 #include "mainwindow/imagelist.h"
 #include "platform/messagebox.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -50,6 +51,15 @@ frmReminderList::~frmReminderList()
         theList() = nullptr;
 }
 
+void frmReminderList::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closed, the list is deleted only once the program's events come round again; a reminder
+    // that falls due before that gets a new list, not a row in this one, which goes with it.
+    if (event->isAccepted() && theList() == this)
+        theList() = nullptr;
+}
+
 frmReminderList::frmReminderList() : QWidget(nullptr, Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmReminderList"));
@@ -84,6 +94,9 @@ void frmReminderList::add(frmReminder* reminder)
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
         m_layout->insertWidget(m_layout->count() - 1, line);
+        // Shown now, not when the events come round: the fit below counts it, and the rows are
+        // not squeezed into a window short of it until the list fits once more.
+        line->show();
     }
     reminder->setParent(m_rows);
     m_layout->insertWidget(m_layout->count() - 1, reminder);

@@ -18,7 +18,7 @@ class frmReminder;
 class frmReminderList : public QWidget {
     Q_OBJECT
 public:
-    // The open list, or nullptr.
+    // The open list, or nullptr; a list that has closed is none, though not yet deleted.
     static frmReminderList* open();
     // The open list, made (hidden) when there is none.
     static frmReminderList* openOrMake();
@@ -30,6 +30,7 @@ public:
     QList<frmReminder*> reminders() const;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
