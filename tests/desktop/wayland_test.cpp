@@ -136,6 +136,14 @@ protected:
             kWaitMs);
         return placed && Sway::focusedAppId() == QLatin1String("foot");
     }
+    // The key holder's window as the desktop has it (pid 0 when there is none).
+    static View keyHolderView()
+    {
+        for (const View& v : Sway::views())
+            if (v.appId == QLatin1String("foot"))
+                return v;
+        return View{};
+    }
     // Types a line into whatever has the keyboard; true when it reached the terminal.
     bool typeReachesKeyHolder(const QString& text)
     {
@@ -188,6 +196,16 @@ void listArticles(frmMain* main, int rows)
         a.ThumbURL = QStringLiteral("http://127.0.0.1:9/bild%1.jpg").arg(r);
         m->s_DisplayArticleDataInGrid(r, a);
     }
+}
+
+// Three articles listed with their thumbnails shown, the large picture on: the grid.
+ResultGrid* thumbnailsListed(frmMain* main)
+{
+    g_LoadXXLPic = true;
+    listArticles(main, 3);
+    ResultGrid* grid = main->iGrid;
+    grid->showColumn(g_ColThumb - 1);
+    return grid;
 }
 
 TEST_F(Wayland, HeaderTipIsAPopupAndLeavesTheKeyboardWithTheOtherProgram)
@@ -252,10 +270,7 @@ TEST_F(Wayland, LargePictureIsAPopupOverItsCellAndClosesWhenTheMouseLeaves)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_LoadXXLPic = true;
-    listArticles(main, 3);
-    ResultGrid* grid = main->iGrid;
-    grid->showColumn(g_ColThumb - 1);
+    ResultGrid* grid = thumbnailsListed(main);
     const QRect cell = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
     ASSERT_TRUE(cell.isValid());
     const View view = mainView();
@@ -283,15 +298,9 @@ TEST_F(Wayland, TheLargePictureGoesWithTheFirstMoveOffIt)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_LoadXXLPic = true;
-    listArticles(main, 3);
-    ResultGrid* grid = main->iGrid;
-    grid->showColumn(g_ColThumb - 1);
+    ResultGrid* grid = thumbnailsListed(main);
     ASSERT_TRUE(startKeyHolder());
-    View other;
-    for (const View& v : Sway::views())
-        if (v.appId == QLatin1String("foot"))
-            other = v;
+    const View other = keyHolderView();
     ASSERT_TRUE(other.pid);
     const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
     ASSERT_TRUE(cell.isValid());
@@ -320,15 +329,9 @@ TEST_F(Wayland, TheLargePictureNeverOpensForAThumbnailThePointerLeft)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_LoadXXLPic = true;
-    listArticles(main, 3);
-    ResultGrid* grid = main->iGrid;
-    grid->showColumn(g_ColThumb - 1);
+    ResultGrid* grid = thumbnailsListed(main);
     ASSERT_TRUE(startKeyHolder());
-    View other;
-    for (const View& v : Sway::views())
-        if (v.appId == QLatin1String("foot"))
-            other = v;
+    const View other = keyHolderView();
     ASSERT_TRUE(other.pid);
     const QRect cell = grid->visualRect(grid->resultModel()->index(0, g_ColThumb - 1));
     const View view = mainView();
@@ -368,10 +371,7 @@ TEST_F(Wayland, ASearchAfterTheLargePictureIsDrawnOnTheScreen)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_LoadXXLPic = true;
-    listArticles(main, 3);
-    ResultGrid* grid = main->iGrid;
-    grid->showColumn(g_ColThumb - 1);
+    ResultGrid* grid = thumbnailsListed(main);
 
     // The user rests the mouse on a thumbnail until the large picture opens, then moves on.
     const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
@@ -417,10 +417,7 @@ TEST_F(Wayland, TheLargePictureGoesWhenASearchStarts)
 {
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_LoadXXLPic = true;
-    listArticles(main, 3);
-    ResultGrid* grid = main->iGrid;
-    grid->showColumn(g_ColThumb - 1);
+    ResultGrid* grid = thumbnailsListed(main);
     const QRect thumb = grid->visualRect(grid->resultModel()->index(1, g_ColThumb - 1));
     ASSERT_TRUE(thumb.isValid());
     const View view = mainView();
