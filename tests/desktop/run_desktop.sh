@@ -9,7 +9,8 @@
 # openbox and trayer: a window manager that places a new window's client area, not its frame,
 # at the point the window asks for. KOB_DESKTOP_SCREEN=1024x600 gives the screen another size.
 # KOB_DESKTOP_TRAY_EDGE=bottom (or left, right) puts the notification area's panel at that edge
-# of the screen instead of the top; at a side it is 48 pixels wide, as a side panel is.
+# of the screen instead of the top; at a side it is 48 pixels wide, as a side panel is, or
+# KOB_DESKTOP_TRAY_SIZE pixels.
 # KOB_DESKTOP_ACCESSIBILITY=1 gives the desktop a session bus and the accessibility bus beside it,
 # as a desktop with a screen reader has them, and makes Qt programs on it accessible.
 set -u
@@ -86,7 +87,7 @@ else
 fi
 tray_edge="${KOB_DESKTOP_TRAY_EDGE:-top}"
 case "$tray_edge" in
-left | right) tray_place=(--edge "$tray_edge" --align top --heighttype pixel --height 48) ;;
+left | right) tray_place=(--edge "$tray_edge" --align top --heighttype pixel --height "${KOB_DESKTOP_TRAY_SIZE:-48}") ;;
 *) tray_place=(--edge "$tray_edge" --align right --heighttype pixel --height 24) ;;
 esac
 if [ "$wm" != icewm ]; then
