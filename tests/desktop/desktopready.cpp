@@ -1,10 +1,13 @@
 // Waits until a part of the test desktop is really there: "wm" when a window manager has
 // announced itself (the _NET_SUPPORTING_WM_CHECK window on the root, naming itself on its own
-// window), "tray" when a notification area owns the system tray selection of screen 0.
+// window), "tray" when a notification area owns the system tray selection of screen 0 and the
+// window manager's work area leaves out its panel: a program started before that would fit
+// itself to the whole screen.
 // Exit 0 when ready within the time given (milliseconds), 1 when not, 2 on wrong use.
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +43,27 @@ bool wmReady(xcb_connection_t* c, xcb_window_t root)
     return w != XCB_WINDOW_NONE && windowProperty(c, w, check) == w;
 }
 
-bool trayReady(xcb_connection_t* c)
+// Whether the first desktop's work area is less than the whole screen.
+bool panelLeftOut(xcb_connection_t* c, const xcb_screen_t* screen)
+{
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    bool less = false;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) >= 16) {
+        const auto* area = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        less = area[2] < screen->width_in_pixels || area[3] < screen->height_in_pixels;
+    }
+    std::free(r);
+    return less;
+}
+
+bool trayReady(xcb_connection_t* c, const xcb_screen_t* screen)
 {
     const xcb_atom_t selection = atom(c, "_NET_SYSTEM_TRAY_S0");
     xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool owned = r && r->owner != XCB_WINDOW_NONE;
     std::free(r);
-    return owned;
+    return owned && panelLeftOut(c, screen);
 }
 
 } // namespace
@@ -62,8 +79,8 @@ int main(int argc, char** argv)
     while (std::chrono::steady_clock::now() < deadline) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         if (!xcb_connection_has_error(c)) {
-            xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            const bool ready = what == "wm" ? wmReady(c, root) : trayReady(c);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const bool ready = what == "wm" ? wmReady(c, screen->root) : trayReady(c, screen);
             xcb_disconnect(c);
             if (ready)
                 return 0;

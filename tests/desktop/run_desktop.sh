@@ -90,12 +90,26 @@ case "$tray_edge" in
 left | right) tray_place=(--edge "$tray_edge" --align top --heighttype pixel --height "${KOB_DESKTOP_TRAY_SIZE:-48}") ;;
 *) tray_place=(--edge "$tray_edge" --align right --heighttype pixel --height 24) ;;
 esac
-if [ "$wm" != icewm ]; then
-    HOME="$work/home" trayer "${tray_place[@]}" "${tray_width[@]}" \
-        --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
-    pids+=($!)
-fi
-if ! "$ready" tray 30000; then
+# The desktop is there once the notification area owns the tray and the window manager's work
+# area leaves its panel out. Now and then trayer maps without the window manager taking in its
+# room; a program started then fits itself to the whole screen. That trayer is started anew.
+tray_ready=""
+for _ in 1 2 3; do
+    if [ "$wm" != icewm ]; then
+        HOME="$work/home" trayer "${tray_place[@]}" "${tray_width[@]}" \
+            --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+        tray_pid=$!
+        pids+=("$tray_pid")
+    fi
+    if "$ready" tray 10000; then
+        tray_ready=1
+        break
+    fi
+    [ "$wm" = icewm ] && break
+    kill "$tray_pid" 2>/dev/null
+    wait "$tray_pid" 2>/dev/null
+done
+if [ -z "$tray_ready" ]; then
     cat "$work/wm.log" >&2
     [ -f "$work/trayer.log" ] && cat "$work/trayer.log" >&2
     exit 1
