@@ -220,8 +220,13 @@ TEST_F(WaylandReminders, ThreeDueAtOnceAreEachSeenAndClosedWithoutMovingAnother)
     // The other two close by their buttons too; nothing of them is left on the desktop.
     for (QPointer<frmReminder> r : {first, last}) {
         ASSERT_TRUE(r);
+        // The user aims at the button where the desktop shows it once it has taken the list's
+        // new size and stopped moving it, not where it stood a moment before.
+        ASSERT_TRUE(pumpUntil([&] { return allShownWhole(int(reminderWindows().size())); }, kWaitMs));
         const qsizetype at = reminderWindows().indexOf(r->window());
-        const QList<View> now = reminderViews();
+        QList<View> now = reminderViews();
+        if (now.size() == 1)
+            now = {listView()};
         ASSERT_LT(at, now.size());
         ASSERT_TRUE(mouse.click(::onDesktop(now[at], r->cmdClose, r->cmdClose->rect().center())));
         ASSERT_TRUE(pumpUntil([&] { return !frmReminder::f_OpenReminders().contains(r); }, kWaitMs)) << "the click closed nothing";
