@@ -318,17 +318,26 @@ TEST_F(WaylandReminders, TheRowWithTheKeyboardAnswersItsLetters)
     };
     // The user clicks into a row's title, and goes on to its first button with Tab where
     // toButton. (Each wtype is a keyboard of its own, which comes with the keys and goes after
-    // them: the window is active while they come.)
+    // them: the window is active while they come.) A click that went beside the title, while
+    // the desktop still moved the list after a row went, is made once more, as a user does who
+    // sees no cursor in the title.
     const auto clickInto = [&](frmReminder* r, bool toButton) {
-        return mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
-               pumpUntil(
-                   [&] {
-                       // Under XWayland the window is active as on X11, where the letters are
-                       // shortcuts of the active window.
-                       return r->window()->focusWidget() == r->txtArticleName &&
-                              (QGuiApplication::platformName() != QLatin1String("xcb") || QApplication::activeWindow() == r->window());
-                   },
-                   kWaitMs) &&
+        const auto inTitle = [&] {
+            // Under XWayland the window is active as on X11, where the letters are shortcuts of
+            // the active window.
+            return r->window()->focusWidget() == r->txtArticleName &&
+                   (QGuiApplication::platformName() != QLatin1String("xcb") || QApplication::activeWindow() == r->window());
+        };
+        // A loop of its own, not a wait that clicks: the wait's own events would click again
+        // inside the click's.
+        bool clicked = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!clicked && !clock.hasExpired(kWaitMs))
+            clicked = pumpUntil([&] { return allShownWhole(1); }, kWaitMs) &&
+                      mouse.click(::onDesktop(listView(), r->txtArticleName, r->txtArticleName->rect().center())) &&
+                      pumpUntil(inTitle, 2000);
+        return clicked &&
                (!toButton || (press(QStringLiteral("Tab")) && pumpUntil([&] { return r->window()->focusWidget() == r->cmdOpen; }, kWaitMs)));
     };
 

@@ -629,16 +629,15 @@ TEST_F(Wayland, TrayIconsRightButtonOpensItsMenu)
     ASSERT_FALSE(icon.isNull()) << "no panel";
     QSignalSpy activations(main->trayIcon(), &QSystemTrayIcon::activated);
     // The panel shows the icon once it has asked the program for it: the click is retried
-    // until it arrives.
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (!mouse.moveTo(icon - QPoint(3, 0)) || !mouse.moveTo(icon) || !mouse.send(QStringLiteral("press 3")) ||
-                !mouse.send(QStringLiteral("release 3")))
-                return false;
-            return pumpUntil([&] { return !activations.isEmpty(); }, 1000);
-        },
-        kWaitMs))
-        << "the click did not reach the icon";
+    // until it arrives. A loop of its own, not a wait that clicks: the wait's own events would
+    // click again inside the click's.
+    bool reached = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!reached && !clock.hasExpired(kWaitMs))
+        reached = mouse.moveTo(icon - QPoint(3, 0)) && mouse.moveTo(icon) && mouse.send(QStringLiteral("press 3")) &&
+                  mouse.send(QStringLiteral("release 3")) && pumpUntil([&] { return !activations.isEmpty(); }, 1000);
+    ASSERT_TRUE(reached) << "the click did not reach the icon";
     EXPECT_EQ(activations.first().first().value<QSystemTrayIcon::ActivationReason>(), QSystemTrayIcon::Context);
 
     // The menu is on the desktop: a window of the program, floating, with the two items.
