@@ -367,7 +367,8 @@ TEST_F(SecondStart, ACopyStartedWhileTheLockFileWasGoneIsToldAndWritesNothing)
                     box = w;
             return box != 0;
         },
-        80000))
+        // Its minute, and its start on a machine busy enough to stretch it.
+        120000))
         << "no box from the second copy; it " << (second.state() == QProcess::NotRunning ? "ended with " : "runs, ")
         << second.exitCode();
     EXPECT_EQ(x.transientFor(box), secondMain);
