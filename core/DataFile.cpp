@@ -104,7 +104,8 @@ std::function<bool()>& writeCheck()
 }
 
 // A copy that gave the data folder up to another running copy writes nothing more, not even
-// beside the files: what it holds is older than what that copy saves.
+// beside the files: what it holds is older than what that copy saves. Asked once a write, where
+// the write comes in (write, setValues, noteSet): each asking renews the lock file.
 bool folderGivenUp()
 {
     return writeCheck() && !writeCheck()();
@@ -232,8 +233,6 @@ bool DataFile::write(const QString& text)
 
 bool DataFile::writeNow(const QString& text)
 {
-    if (folderGivenUp())
-        return true;
     if (unreadable())
         return writeJournal();
     QString target = text;
@@ -270,8 +269,6 @@ bool DataFile::writeNow(const QString& text)
 
 bool DataFile::writeJournal()
 {
-    if (folderGivenUp())
-        return true;
     besideFiles();
     auto own = std::find_if(m_kept.begin(), m_kept.end(), [this](const Kept& k) { return m_ownOnDisk && k.file == m_own; });
     bool claimed = false;
@@ -350,7 +347,7 @@ void DataFile::noteSet(const IniFile& image)
     const QStringList acts = m_session.takeActs();
     m_acts += acts;
     // As they happen: a session that ends without its closing keeps them all the same.
-    if (unreadable() && !acts.isEmpty())
+    if (unreadable() && !acts.isEmpty() && !folderGivenUp())
         writeJournal();
 }
 
@@ -379,7 +376,7 @@ bool DataFile::setValues(const QString& section, const QList<std::pair<QString, 
             m_session.set(section, key, value);
         m_acts += m_session.takeActs();
     }
-    return !ini.changed() || writeNow(ini.text());
+    return !ini.changed() || folderGivenUp() || writeNow(ini.text());
 }
 
 QString DataFile::whatStandsInstead() const

@@ -14,14 +14,36 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class WaylandProgram : public ::testing::Test {
 protected:
+    // A window as the desktop has it once the desktop has stopped moving and sizing it (300 ms
+    // alike); no window: no pid.
+    static View settled(const std::function<View()>& view)
+    {
+        View last;
+        QElapsedTimer still;
+        pumpUntil(
+            [&] {
+                const View now = view();
+                if (!now.pid || now.content != last.content || !still.isValid()) {
+                    last = now;
+                    still.start();
+                    return false;
+                }
+                return still.hasExpired(300);
+            },
+            kWaitMs);
+        return last;
+    }
     void SetUp() override
     {
         // Natively, or as an X11 program on the desktop's X server (KOB_WAYLAND_XWAYLAND=1).

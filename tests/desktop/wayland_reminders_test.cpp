@@ -107,21 +107,10 @@ protected:
     // no pid.
     static View listView()
     {
-        View last;
-        QElapsedTimer still;
-        pumpUntil(
-            [&] {
-                const QList<View> views = reminderViews();
-                const View now = views.size() == 1 ? views.first() : View();
-                if (!now.pid || now.content != last.content || !still.isValid()) {
-                    last = now;
-                    still.start();
-                    return false;
-                }
-                return still.hasExpired(300);
-            },
-            kWaitMs);
-        return last;
+        return settled([] {
+            const QList<View> views = reminderViews();
+            return views.size() == 1 ? views.first() : View();
+        });
     }
     // The compositor's command for the main window (what its keys do).
     static void mainWindowCommand(const QString& command)

@@ -97,23 +97,6 @@ protected:
     }
     // The window view() finds, once the desktop has stopped moving it: sway moves a window
     // that has just come once more (when it gives it its title bar). No window: no pid.
-    static View settled(const std::function<View()>& view)
-    {
-        View last;
-        QElapsedTimer still;
-        pumpUntil(
-            [&] {
-                const View now = view();
-                if (!now.pid || now.content != last.content || !still.isValid()) {
-                    last = now;
-                    still.start();
-                    return false;
-                }
-                return still.hasExpired(300);
-            },
-            kWaitMs);
-        return last;
-    }
 
     // Another program, in front with the keyboard: a terminal that writes what is typed into it.
     bool startKeyHolder()
