@@ -181,6 +181,18 @@ void listArticles(frmMain* main, int rows)
     }
 }
 
+// A watched article with its reminder on, ending in ten minutes, within the reminder's lead.
+void watchedWithReminder(const QString& number, const QString& name)
+{
+    g_RemindDefault = 30;
+    tArticle a;
+    a.ArticleNo = number;
+    a.ArticleName = name;
+    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
+    a.Remind = true;
+    s_AddItemRecordsetByAD(a);
+}
+
 // Three articles listed with their thumbnails shown, the large picture on: the grid.
 ResultGrid* thumbnailsListed(frmMain* main)
 {
@@ -580,13 +592,7 @@ TEST_F(Wayland, AReminderIsAlsoADesktopNotification)
     ASSERT_TRUE(service.start());
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_RemindDefault = 30;
-    tArticle a;
-    a.ArticleNo = QStringLiteral("110000000007");
-    a.ArticleName = QStringLiteral("Erinnerter Artikel mit Nachricht");
-    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
-    a.Remind = true;
-    s_AddItemRecordsetByAD(a);
+    watchedWithReminder(QStringLiteral("110000000007"), QStringLiteral("Erinnerter Artikel mit Nachricht"));
     s_CheckReminder(main->iGrid->resultModel());
     ASSERT_TRUE(pumpUntil([&] { return !service.shown().isEmpty(); }, kWaitMs)) << "no desktop notification";
     const QStringList shown = service.shown();
@@ -657,13 +663,7 @@ TEST_F(Wayland, TrayRestoredWindowLiesBeneathTheReminders)
         GTEST_SKIP() << "this desktop has no notification area";
     frmMain* main = start();
     ASSERT_NE(main, nullptr);
-    g_RemindDefault = 30;
-    tArticle a;
-    a.ArticleNo = QStringLiteral("110000000008");
-    a.ArticleName = QStringLiteral("Erinnerter Artikel beim Infobereich");
-    a.EndTime = datevalue::fromDateTime(Clock::now()) + 10.0 / 1440;
-    a.Remind = true;
-    s_AddItemRecordsetByAD(a);
+    watchedWithReminder(QStringLiteral("110000000008"), QStringLiteral("Erinnerter Artikel beim Infobereich"));
     s_CheckReminder(main->iGrid->resultModel());
     const auto reminders = [] {
         for (const View& v : Sway::viewsOf(getpid()))
